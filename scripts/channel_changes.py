@@ -20,14 +20,12 @@ could not be brought to 10.1. Long by nature: it is run by hand, not by the
 test suite.
 """
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import ACQUIRED, BOUND, CHANNEL_UP, NOT_ACQUIRED, STATE, arguments, bring_to_10_1, has  # noqa: E402
+from running_set import ACQUIRED, BOUND, CHANNEL_UP, NOT_ACQUIRED, STATE, arguments, has, viewing_10_1  # noqa: E402
 
 
 def change(s):
@@ -52,39 +50,32 @@ def main():
     parser = arguments("run")
     parser.add_argument("--changes", type=int, default=100)
     a = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="vyr-changes-")
-    try:
-        s, why = bring_to_10_1(a.tvapp, os.path.join(folder, "board"), a.antenna)
+    with viewing_10_1(a, "vyr-changes-") as (s, why, folder):
         if not s:
             print(why)
             return 2
-        try:
-            if "videoPresent = TRUE" not in s.text() and "audioPresent = TRUE" not in s.text():
-                print("the scan's preview found neither picture nor sound: 10.1 is not active, CH+ has nowhere to go")
-                return 2
-            started = time.monotonic()
-            failed = 0
-            took = []
-            for n in range(a.changes):
-                why, seconds = change(s)
-                took.append(seconds)
-                if why:
-                    failed += 1
-                    kept = "%s-change-%d.log" % (folder.rstrip("/"), n + 1)
-                    with open(kept, "w") as f:
-                        f.write(s.text())
-                    print("change %d: %s (the set's output: %s)" % (n + 1, why, kept), flush=True)
-            status = s.power_off()
-            print("%d of %d channel changes ended with the picture (%.0f s; a change %.1f s median, %.1f s at most)"
-                  % (a.changes - failed, a.changes, time.monotonic() - started, statistics.median(took), max(took)))
-            if status != 0:
-                print("\"power\" ended the run with %s" % status)
+        if "videoPresent = TRUE" not in s.text() and "audioPresent = TRUE" not in s.text():
+            print("the scan's preview found neither picture nor sound: 10.1 is not active, CH+ has nowhere to go")
+            return 2
+        started = time.monotonic()
+        failed = 0
+        took = []
+        for n in range(a.changes):
+            why, seconds = change(s)
+            took.append(seconds)
+            if why:
                 failed += 1
-            return 1 if failed else 0
-        finally:
-            s.kill()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+                kept = "%s-change-%d.log" % (folder.rstrip("/"), n + 1)
+                with open(kept, "w") as f:
+                    f.write(s.text())
+                print("change %d: %s (the set's output: %s)" % (n + 1, why, kept), flush=True)
+        status = s.power_off()
+        print("%d of %d channel changes ended with the picture (%.0f s; a change %.1f s median, %.1f s at most)"
+              % (a.changes - failed, a.changes, time.monotonic() - started, statistics.median(took), max(took)))
+        if status != 0:
+            print("\"power\" ended the run with %s" % status)
+            failed += 1
+        return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -25,11 +25,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import ACQUIRED, CHANNEL_UP, arguments, bring_to_10_1, has  # noqa: E402
+from running_set import ACQUIRED, CHANNEL_UP, arguments, has, viewing_10_1  # noqa: E402
 
 HIGHLIGHT = "MenuSystem detected highlight on"
 MENU_KEY = "Menu key received by MenuSystem"
@@ -99,63 +98,56 @@ def main():
     parser.add_argument("--settle", type=int, default=30)
     parser.add_argument("--smaps", default="")
     a = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="vyr-memory-")
-    try:
-        s, why = bring_to_10_1(a.tvapp, os.path.join(folder, "board"), a.antenna)
+    with viewing_10_1(a, "vyr-memory-") as (s, why, folder):
         if not s:
             print(why)
             return 2
-        try:
-            first = s.proc.pid
-            gui = gui_process(first)
-            if gui is None:
-                print("the GUI program runs in the first process: no child to watch")
-                return 2
-            print("first process %d, GUI process %d" % (first, gui), flush=True)
-            if a.smaps:
-                os.makedirs(a.smaps, exist_ok=True)
-            started = time.monotonic()
-            samples = {first: [], gui: []}
-            failed = 0
-            n = 0
-            while True:
-                if n % a.every == 0:
-                    row = []
-                    for pid in (first, gui):
-                        kb = anonymous_kb(pid)
-                        samples[pid].append((n, kb))
-                        row.append("%s kB" % kb)
-                    if a.smaps:
-                        shutil.copyfile("/proc/%d/smaps" % gui, os.path.join(a.smaps, "smaps.%d" % n))
-                    print("round %4d at %6.0f s: first %s, GUI %s" % (n, time.monotonic() - started, row[0], row[1]),
-                          flush=True)
-                if (a.rounds and n >= a.rounds) or (not a.rounds and time.monotonic() - started >= a.minutes * 60):
+        first = s.proc.pid
+        gui = gui_process(first)
+        if gui is None:
+            print("the GUI program runs in the first process: no child to watch")
+            return 2
+        print("first process %d, GUI process %d" % (first, gui), flush=True)
+        if a.smaps:
+            os.makedirs(a.smaps, exist_ok=True)
+        started = time.monotonic()
+        samples = {first: [], gui: []}
+        failed = 0
+        n = 0
+        while True:
+            if n % a.every == 0:
+                row = []
+                for pid in (first, gui):
+                    kb = anonymous_kb(pid)
+                    samples[pid].append((n, kb))
+                    row.append("%s kB" % kb)
+                if a.smaps:
+                    shutil.copyfile("/proc/%d/smaps" % gui, os.path.join(a.smaps, "smaps.%d" % n))
+                print("round %4d at %6.0f s: first %s, GUI %s" % (n, time.monotonic() - started, row[0], row[1]),
+                      flush=True)
+            if (a.rounds and n >= a.rounds) or (not a.rounds and time.monotonic() - started >= a.minutes * 60):
+                break
+            why = one_round(s)
+            n += 1
+            if why:
+                failed += 1
+                kept = "%s-round-%d.log" % (folder.rstrip("/"), n)
+                with open(kept, "w") as f:
+                    f.write(s.text())
+                print("round %d: %s (the set's output: %s)" % (n, why, kept), flush=True)
+                if failed >= 3:
                     break
-                why = one_round(s)
-                n += 1
-                if why:
-                    failed += 1
-                    kept = "%s-round-%d.log" % (folder.rstrip("/"), n)
-                    with open(kept, "w") as f:
-                        f.write(s.text())
-                    print("round %d: %s (the set's output: %s)" % (n, why, kept), flush=True)
-                    if failed >= 3:
-                        break
-            for name, pid in (("first", first), ("GUI", gui)):
-                got = [(r, k) for r, k in samples[pid] if k is not None]
-                late = [(r, k) for r, k in got if r >= a.settle]
-                if got:
-                    print("%s process: %d to %d kB over %d rounds; after round %d %.3f kB a round (%d to %d kB)"
-                          % (name, got[0][1], got[-1][1], got[-1][0], a.settle, slope(late),
-                             late[0][1] if late else 0, late[-1][1] if late else 0))
-            status = s.power_off()
-            print("%d rounds in %.0f s, %d failed; \"power\" ended the run with %s"
-                  % (n, time.monotonic() - started, failed, status))
-            return 1 if failed or status != 0 else 0
-        finally:
-            s.kill()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        for name, pid in (("first", first), ("GUI", gui)):
+            got = [(r, k) for r, k in samples[pid] if k is not None]
+            late = [(r, k) for r, k in got if r >= a.settle]
+            if got:
+                print("%s process: %d to %d kB over %d rounds; after round %d %.3f kB a round (%d to %d kB)"
+                      % (name, got[0][1], got[-1][1], got[-1][0], a.settle, slope(late),
+                         late[0][1] if late else 0, late[-1][1] if late else 0))
+        status = s.power_off()
+        print("%d rounds in %.0f s, %d failed; \"power\" ended the run with %s"
+              % (n, time.monotonic() - started, failed, status))
+        return 1 if failed or status != 0 else 0
 
 
 if __name__ == "__main__":

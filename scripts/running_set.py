@@ -1,18 +1,22 @@
 """The running set driven from outside, for the scripts that time it, watch
 it or change its channels (set_timing_bench.py, watching_cpu.py,
-channel_changes.py).
+channel_changes.py, memory_walk.py).
 
 `Set` runs one tvapp and keeps each line of its output with the time it was
 read from the pipe; `bring_to_10_1` makes a fresh board, marks its
 first-time setup done and scans RF channel 2 of the tree's broadcast ("2"
 and OK on the console), which tunes 10.1, the one channel of the stream
-whose programme is on the air.
+whose programme is on the air; `viewing_10_1` does so in a scratch folder
+of its own and clears up after the script.
 """
 import argparse
+import contextlib
 import os
 import queue
+import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -129,3 +133,18 @@ def bring_to_10_1(tvapp, board, antenna):
             s.kill()
             return None, why
     return s, None
+
+
+@contextlib.contextmanager
+def viewing_10_1(a, prefix):
+    """(the set viewing 10.1, None, its scratch folder) on a fresh board in a new folder named from `prefix`, or
+    (None, why not, the folder); the set is killed and the folder removed at the end. `a`: the parsed arguments."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    s = None
+    try:
+        s, why = bring_to_10_1(a.tvapp, os.path.join(folder, "board"), a.antenna)
+        yield s, why, folder
+    finally:
+        if s:
+            s.kill()
+        shutil.rmtree(folder, ignore_errors=True)

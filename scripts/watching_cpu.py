@@ -17,14 +17,12 @@ Release build; its RESULT line goes into bench.sh's table. Exits 2 when the
 set could not be brought to 10.1.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import arguments, bring_to_10_1  # noqa: E402
+from running_set import arguments, viewing_10_1  # noqa: E402
 
 GOAL_PERCENT = 4.0
 BEFORE_PERCENT = 10.4  # before the packet player woke only for blocks of packets (docs/BENCHMARKS.md)
@@ -73,21 +71,16 @@ def main():
     parser.add_argument("--seconds", type=float, default=30.0)
     parser.add_argument("--threads", action="store_true")
     a = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="vyr-watching-")
-    try:
-        s, why = bring_to_10_1(a.tvapp, os.path.join(folder, "board"), a.antenna)
+    with viewing_10_1(a, "vyr-watching-") as (s, why, folder):
         if not s:
             print(why)
             return 2
-        try:
-            time.sleep(SETTLE_SECONDS)
-            pids = processes(s.proc.pid)
-            before, started = sample(pids), time.monotonic()
-            time.sleep(a.seconds)
-            after, seconds = sample(pids), time.monotonic() - started
-        finally:
-            s.power_off()
-            s.kill()
+        time.sleep(SETTLE_SECONDS)
+        pids = processes(s.proc.pid)
+        before, started = sample(pids), time.monotonic()
+        time.sleep(a.seconds)
+        after, seconds = sample(pids), time.monotonic() - started
+        s.power_off()
         ticks = os.sysconf("SC_CLK_TCK")
 
         def percent(t):
@@ -111,8 +104,6 @@ def main():
         print("RESULT name=watching_cpu ours=%.2f peer=- unit=%%core ratio=- goal=ours<=%g before=%g"
               % (total, GOAL_PERCENT, BEFORE_PERCENT))
         return 0
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
