@@ -132,91 +132,92 @@ uint32_t frame_pixel(const SkinImage& frame, const KitBox& b, int x, int y) {
                   guitest::frame_source(frame.h, b.y2 - b.y1, y - b.y1));
 }
 
-double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame) {
+namespace {
+
+// Each frame ffmpeg decodes of `ts`, scaled to the picture area as the screen scales it (RGB, its rows
+// kPanelPicture's width), handed to `each`; false when ffmpeg could not be started.
+bool each_broadcast_frame(const std::string& ts, const std::function<void(const std::vector<unsigned char>&)>& each) {
   const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
+  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  while (std::fread(f.data(), 1, f.size(), p) == f.size()) each(f);
+  pclose(p);
+  return true;
+}
+
+// The squared differences of the shot's panel rows y1 to y2 (its picture's columns, but those `skip` takes) against
+// a frame of each_broadcast_frame, and how many samples they sum.
+template <typename Skip>
+std::pair<double, size_t> squared_error(const MenuShot& shot, const std::vector<unsigned char>& f, int y1, int y2,
+                                        int x1, int x2, Skip skip) {
+  const size_t w = static_cast<size_t>(kPanelPicture.x2 - kPanelPicture.x1);
+  double squares = 0;
+  size_t samples = 0;
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      if (skip(x, y)) continue;
+      const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+      const size_t in =
+          (static_cast<size_t>(y - kPanelPicture.y1) * w + static_cast<size_t>(x - kPanelPicture.x1)) * 3u;
+      for (size_t c = 0; c < 3; ++c) {
+        const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
+        squares += d * d;
+      }
+      samples += 3;
+    }
+  }
+  return {squares, samples};
+}
+
+double decibels(double mse) { return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0; }
+
+}  // namespace
+
+double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame) {
   // The pattern's moving parts on the panel (measured on ffmpeg's frames, with a margin): the counter and the band.
   const auto moving = [](int x, int y) {
     return (y >= 260 && y < 460 && x >= 965 && x < 1060) || (y >= 525 && y < 650);
   };
   if (shot.pixels().size() != 1280u * 720u * 3u) return 0;
-  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
-                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return 0;
-  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
   double best = 0;
-  for (int k = 0; std::fread(f.data(), 1, f.size(), p) == f.size(); ++k) {
-    double squares = 0;
-    size_t samples = 0;
-    for (int y = part.y1; y < part.y2; ++y) {
-      for (int x = part.x1; x < part.x2; ++x) {
-        if (moving(x, y)) continue;
-        const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
-        const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
-                           static_cast<size_t>(x - kPanelPicture.x1)) *
-                          3u;
-        for (size_t c = 0; c < 3; ++c) {
-          const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
-          squares += d * d;
-        }
-        samples += 3;
+  int k = 0;
+  each_broadcast_frame(ts, [&](const std::vector<unsigned char>& f) {
+    const auto [squares, samples] = squared_error(shot, f, part.y1, part.y2, part.x1, part.x2, moving);
+    if (samples > 0) {
+      const double db = decibels(squares / static_cast<double>(samples));
+      if (db > best) {
+        best = db;
+        if (frame) *frame = k;
       }
     }
-    if (samples == 0) break;
-    const double mse = squares / static_cast<double>(samples);
-    const double db = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
-    if (db > best) {
-      best = db;
-      if (frame) *frame = k;
-    }
-  }
-  pclose(p);
+    ++k;
+  });
   return best;
 }
 
 BandMatch moving_band_match(const MenuShot& shot, const std::string& ts) {
   BandMatch m;
-  const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
   if (shot.pixels().size() != 1280u * 720u * 3u) return m;
-  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
-                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return m;
-  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
   // Each frame's mean squared error over the two halves.
   std::vector<double> upper, lower;
-  auto mse = [&](int y1, int y2) {
-    double squares = 0;
-    size_t samples = 0;
-    for (int y = y1; y < y2; ++y) {
-      for (int x = kPanelPicture.x1; x < kPanelPicture.x2; ++x) {
-        const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
-        const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
-                           static_cast<size_t>(x - kPanelPicture.x1)) *
-                          3u;
-        for (size_t c = 0; c < 3; ++c) {
-          const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
-          squares += d * d;
-        }
-        samples += 3;
-      }
+  const auto none = [](int, int) { return false; };
+  each_broadcast_frame(ts, [&](const std::vector<unsigned char>& f) {
+    for (auto [rows, into] : {std::pair{525, &upper}, std::pair{588, &lower}}) {
+      const auto [squares, samples] = squared_error(shot, f, rows, rows + 63, kPanelPicture.x1, kPanelPicture.x2, none);
+      into->push_back(squares / static_cast<double>(samples));
     }
-    return squares / static_cast<double>(samples);
-  };
-  while (std::fread(f.data(), 1, f.size(), p) == f.size()) {
-    upper.push_back(mse(525, 588));
-    lower.push_back(mse(588, 651));
-  }
-  pclose(p);
+  });
   if (upper.empty()) return m;
   auto best = [](const std::vector<double>& v) {
     return static_cast<int>(std::min_element(v.begin(), v.end()) - v.begin());
   };
-  auto db = [](double e) { return e > 0 ? 10.0 * std::log10(255.0 * 255.0 / e) : 99.0; };
   m.upper = best(upper);
   m.lower = best(lower);
-  m.lower_at_upper_db = db(lower[static_cast<size_t>(m.upper)]);
-  m.lower_db = db(lower[static_cast<size_t>(m.lower)]);
+  m.lower_at_upper_db = decibels(lower[static_cast<size_t>(m.upper)]);
+  m.lower_db = decibels(lower[static_cast<size_t>(m.lower)]);
   return m;
 }
 
