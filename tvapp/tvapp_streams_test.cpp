@@ -1071,6 +1071,11 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
     return moved(mean, now.mean - base.mean, 10) && moved(spread, now.spread - base.spread, 5) &&
            moved(chroma, now.chroma - base.chroma, 8) && moved(hue, turned(now.hue, base.hue), 5);
   };
+  // Two looks of one picture (each figure within 1.5).
+  auto alike = [&](const Look& a, const Look& b) {
+    return std::abs(a.mean - b.mean) < 1.5 && std::abs(a.spread - b.spread) < 1.5 &&
+           std::abs(a.chroma - b.chroma) < 1.5 && std::abs(turned(a.hue, b.hue)) < 1.5;
+  };
   {
     TvappRun r(args, files);
     ASSERT_TRUE(r.up()) << r.out();
@@ -1108,8 +1113,7 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
     ASSERT_TRUE(holding_timeouts(r, [&] {
       return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
         const Look now = picture_look(s);
-        const bool still = std::abs(now.mean - base.mean) < 1.5 && std::abs(now.spread - base.spread) < 1.5 &&
-                           std::abs(now.chroma - base.chroma) < 1.5 && std::abs(turned(now.hue, base.hue)) < 1.5;
+        const bool still = alike(now, base);
         base = now;
         return still;
       });
@@ -1155,12 +1159,15 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
             << r.out();
       }
       ASSERT_TRUE(set(c.name, c.start, c.value)) << r.out().substr(r.out().size() - 2000);
-      Look now;
+      // The bar's value is on the console before the panel has shown its last step: a case's look is taken once
+      // two shots in a row show it, so that the last one is the picture a restart must give again.
+      Look now, before;
       EXPECT_TRUE(holding_timeouts(r,
                                    [&] {
                                      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-                                       now = picture_look(s);
-                                       return looks(now, c.mean, c.spread, c.chroma, c.hue);
+                                       const Look prev = before;
+                                       now = before = picture_look(s);
+                                       return alike(now, prev) && looks(now, c.mean, c.spread, c.chroma, c.hue);
                                      });
                                    }))
           << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
@@ -1184,10 +1191,7 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   EXPECT_TRUE(shoot_until(r, png, shot, taken,
                           [&](const MenuShot& s) {
                             now = picture_look(s);
-                            return std::abs(now.mean - last.mean) < 1.5 && std::abs(now.spread - last.spread) < 1.5 &&
-                                   std::abs(now.chroma - last.chroma) < 1.5 &&
-                                   std::abs(turned(now.hue, last.hue)) < 1.5 &&
-                                   looks(now, kFalls, kFalls, kAny, kFalls);
+                            return alike(now, last) && looks(now, kFalls, kFalls, kAny, kFalls);
                           }))
       << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
       << " against " << last.mean << " " << last.spread << " " << last.chroma << " " << last.hue;
