@@ -354,25 +354,6 @@ int clock_gettime(clockid_t clock, timespec* ts) {
 
 namespace {
 
-// Cancellation held off for a scope; test() lets a pending one happen
-// there, when the thread could be cancelled before.
-class CancelPoint {
- public:
-  CancelPoint() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
-  ~CancelPoint() { pthread_setcancelstate(old_, nullptr); }
-  CancelPoint(const CancelPoint&) = delete;
-  CancelPoint& operator=(const CancelPoint&) = delete;
-  void test() {
-    if (old_ != PTHREAD_CANCEL_ENABLE) return;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    pthread_testcancel();
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-  }
-
- private:
-  int old_ = PTHREAD_CANCEL_ENABLE;
-};
-
 // Gives a sleeper's slot back when the sleep ends, also by cancellation.
 struct SlotRelease {
   Sleeper* slot;
@@ -400,7 +381,7 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
   // A thread is cancelled while it sleeps only where the sleep looks for
   // it, outside the condition wait and the table's lock, and its slot is
   // given back on the way out.
-  CancelPoint cancel;
+  hs::NoCancel cancel;
   Sleeper* me = nullptr;
   {
     hs::MutexGuard g(&g_state->lock);

@@ -27,18 +27,6 @@ int g_listener_count = 0;
 // another thread advanced starts with its own copy free.
 pthread_mutex_t g_advance_lock;
 
-// Cancellation held off for a scope, the thread's own state restored after.
-class NoCancel {
- public:
-  NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state_); }
-  ~NoCancel() { pthread_setcancelstate(state_, nullptr); }
-  NoCancel(const NoCancel&) = delete;
-  NoCancel& operator=(const NoCancel&) = delete;
-
- private:
-  int state_ = PTHREAD_CANCEL_ENABLE;
-};
-
 void init_advance_lock() {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
@@ -109,7 +97,7 @@ void advance(uint64_t delta_ns) {
   // (a sleeper's wake waits a moment) would leave that listener's work half
   // done and its frames unwound without their epilogues. A thread cancelled
   // meanwhile ends at its next cancellation point after the advance.
-  NoCancel whole;
+  hs::NoCancel whole;
   hs::MutexGuard one_at_a_time(advance_lock());
   // A listener must consume the events that are due when it is called; the
   // bound only keeps a faulty one from hanging the caller.

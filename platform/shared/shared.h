@@ -117,6 +117,26 @@ class MutexGuard {
   pthread_mutex_t* m_;
 };
 
+// The calling thread's cancellation held off for a scope, its own state
+// restored after. `test` lets a pending cancellation happen there, when the
+// thread could be cancelled before.
+class NoCancel {
+ public:
+  NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
+  ~NoCancel() { pthread_setcancelstate(old_, nullptr); }
+  NoCancel(const NoCancel&) = delete;
+  NoCancel& operator=(const NoCancel&) = delete;
+  void test() {
+    if (old_ != PTHREAD_CANCEL_ENABLE) return;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    pthread_testcancel();
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+  }
+
+ private:
+  int old_ = PTHREAD_CANCEL_ENABLE;
+};
+
 // A first-fit allocator over one shared arena, for kernel memory. A process
 // that dies inside it leaves the block list repaired by the next caller.
 int arena_init(size_t size);  // 0 or a negative errno; idempotent
