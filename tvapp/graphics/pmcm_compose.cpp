@@ -26,7 +26,11 @@ constexpr int32_t kBandTop = 49;
 constexpr int32_t kTextTop = 55;
 constexpr uint32_t kPipColour = 0xFFAAAAAA;
 
-void blend_surface(BclContext* c) {  // the source by its alpha, the destination ignored
+// The source by its alpha, the destination ignored. A render surface holds the
+// GUI port's blend, whose colours are already weighed by their alpha, and the
+// engine weighs the alpha channel too: a translucent pixel reaches the back
+// buffer at its alpha squared (a panel drawn at 200 covers the video at 157).
+void blend_surface(BclContext* c) {
   bclBlendFunc(c, 4, 7);
   bclEnable(c, kBlend);
 }
