@@ -63,7 +63,16 @@ pthread_mutex_t g_lock;
 thread_local int t_in_access = 0;
 thread_local bool t_kick_pending = false;
 
+// The register window's region, looked at first (most accesses are
+// registers): power_up adds it second, and the one region before it (DRAM)
+// lies below the window unless it is configured to cover it. Null when it
+// would not be the first region to hold the window's addresses.
+Region* g_register_region = nullptr;
+
 Region* region_of_phys(uint32_t phys, uint32_t len) {
+  if (Region* r = g_register_region;
+      r && phys - kRegWindowPhys < kRegWindowSize && len <= kRegWindowSize - (phys - kRegWindowPhys))
+    return r;
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (phys >= r.phys && phys - r.phys < r.size && len <= r.size - (phys - r.phys)) return &r;
@@ -72,6 +81,15 @@ Region* region_of_phys(uint32_t phys, uint32_t len) {
 }
 
 Region* region_of_view(uintptr_t a, uint32_t* phys) {
+  // The regions' views are mappings of their own that never overlap: the
+  // register window's is looked at first.
+  if (Region* r = g_register_region) {
+    const uintptr_t b = reinterpret_cast<uintptr_t>(r->view);
+    if (a >= b && a - b < r->size) {
+      *phys = r->phys + static_cast<uint32_t>(a - b);
+      return r;
+    }
+  }
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     uintptr_t b = reinterpret_cast<uintptr_t>(r.view);
@@ -200,6 +218,7 @@ int power_up(const Config& cfg) {
   if (g_exists) power_down();
   hs::mutex_init(&g_lock);
   g_cfg = cfg;
+  g_register_region = nullptr;
   g_region_count = 0;
   g_hook_count = 1;
   std::memset(g_user_maps, 0, sizeof g_user_maps);
@@ -213,6 +232,10 @@ int power_up(const Config& cfg) {
     return -1;
   }
   g_exists = true;
+  // DRAM before it could cover the window: the window is its region's only
+  // when the search finds it there.
+  g_register_region = nullptr;
+  if (region_of_phys(kRegWindowPhys, kRegWindowSize) == &g_regions[1]) g_register_region = &g_regions[1];
   install_default_registers();
   pci_clear();
   PciFunction main{};
@@ -227,6 +250,7 @@ int power_up(const Config& cfg) {
 }
 
 void power_down() {
+  g_register_region = nullptr;
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {
