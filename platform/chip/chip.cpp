@@ -32,6 +32,7 @@ struct Hook {
   WriteHook write;
   void* ctx;
   uint32_t value;  // for the ready-made behaviours
+  bool unlocked;   // its read runs without the lock (set_unlocked_read)
 };
 
 struct UserMapping {
@@ -116,6 +117,11 @@ uint32_t word_read(Region* r, uint32_t phys) {
   volatile uint32_t* w = word_ptr(r, phys);
   Hook* h = hook_at(r, phys);
   if (!h || !h->read) return *w;
+  if (h->unlocked) {
+    // Keeps and reads no state: the stored word stays as it is.
+    uint32_t stored = *w;
+    return h->read(h->ctx, phys & ~3u, &stored);
+  }
   hs::MutexGuard guard(&g_lock);
   ++t_in_access;
   uint32_t stored = *w;
@@ -208,8 +214,8 @@ void install_default_registers() {
   reg_poke(0x4010, kBridgeWindowPhys >> 16);
   reg_poke(0x4014, 11);  // 64 MiB
   reg_poke(0x401C, 12);  // aperture 1: the first 128 MiB of DRAM
-  set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
-  set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
+  set_unlocked_read(kRegWindowPhys + 0x296C, counter_low_read, ignore_write);
+  set_unlocked_read(kRegWindowPhys + 0x2970, counter_high_read, ignore_write);
 }
 
 }  // namespace
@@ -434,7 +440,15 @@ int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx) {
     if (g_hook_count >= kMaxHooks) return -1;
     slot = static_cast<uint16_t>(g_hook_count++);
   }
-  g_hooks[slot] = {read, write, ctx, 0};
+  g_hooks[slot] = {read, write, ctx, 0, false};
+  return slot;
+}
+
+int set_unlocked_read(uint32_t phys, ReadHook read, WriteHook write) {
+  int slot = set_behaviour(phys, read, write, nullptr);
+  if (slot < 0) return -1;
+  hs::MutexGuard guard(&g_lock);
+  g_hooks[slot].unlocked = true;
   return slot;
 }
 
@@ -457,7 +471,7 @@ void clear_behaviour(uint32_t phys) {
   if (!r || !r->hook_of) return;
   hs::MutexGuard guard(&g_lock);
   uint16_t slot = r->hook_of[(phys - r->phys) >> 2];
-  if (slot) g_hooks[slot] = {nullptr, nullptr, nullptr, 0};
+  if (slot) g_hooks[slot] = {nullptr, nullptr, nullptr, 0, false};
 }
 
 int make_read_only(uint32_t phys, uint32_t value) {
