@@ -44,6 +44,7 @@ constexpr uint64_t kPlayerPeriodNs = 1000000;    // a player without a window lo
 constexpr uint64_t kDefaultWindow = UINT64_MAX;  // set_window's "as the clock plays": kWindowNs in real time, else 0
 constexpr uint32_t kBlockPackets = 16;           // the packets whose filters run under one hold of the contexts' lock
 constexpr uint32_t kPlayBlock = 64;              // the packets a player hands the engine at once
+constexpr uint32_t kRunWrites = 256;  // the writes of a run of packets under one hold of the stream controller's lock
 uint64_t g_window_ns = kDefaultWindow;
 // The moment of the packet the engine delivers in this thread, while it
 // does; thread-local, so never kernel-shared.
@@ -282,10 +283,43 @@ void deliver(int port, const Due* block, uint32_t count) {
         }
       }
     }
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint8_t* pkt = block[first + k].pkt;
+    // A packet whose filters gave outputs alone (no section, no PCR for the
+    // STC units): a run of such packets writes under one hold of the stream
+    // controller's lock, each packet's interrupt points raised after its
+    // writes of a pipe and before the next writes, as one at a time.
+    const auto outputs_alone = [&](uint32_t k) {
+      for (uint32_t i = 0; i < open; ++i) {
+        if (given[k][i].out.section_count != 0 || given[k][i].pcr_due) return false;
+      }
+      return true;
+    };
+    for (uint32_t k = 0; k < n;) {
       t_arrival_ns = block[first + k].at_ns;
       t_delivering = true;
+      if (outputs_alone(k)) {
+        chip::strmif::ClientWrite writes[kRunWrites];
+        uint8_t packet_of[kRunWrites];
+        uint32_t writing = 0, j = k;
+        for (; j < n && outputs_alone(j) && writing + open * kSlotsPerPipe <= kRunWrites; ++j) {
+          for (uint32_t i = 0; i < open; ++i) {
+            const FilterOut& out = given[j][i].out;
+            for (uint32_t o = 0; o < out.outs; ++o) {
+              writes[writing] = {out.out[o].element, block[first + j].pkt + out.out[o].offset, out.out[o].length,
+                                 o + 1 == out.outs};
+              packet_of[writing++] = static_cast<uint8_t>(j);
+            }
+          }
+        }
+        for (uint32_t done = 0; done < writing;) {
+          uint32_t raise4[4] = {};
+          done += chip::strmif::write_clients(writes + done, writing - done, raise4);
+          t_arrival_ns = block[first + packet_of[done - 1]].at_ns;
+          chip::strmif::raise_interrupt_points(raise4);
+        }
+        k = j;
+        continue;
+      }
+      const uint8_t* pkt = block[first + k].pkt;
       for (uint32_t i = 0; i < open; ++i) {
         const int pipe = pipes[i];
         const Given& g = given[k][i];
@@ -302,6 +336,7 @@ void deliver(int port, const Due* block, uint32_t count) {
         chip::strmif::raise_interrupt_points(raise4);
         if (g.pcr_due) chip::tps::pcr_arrives(pipe, g.pcr);
       }
+      ++k;
     }
     t_delivering = false;
   }
