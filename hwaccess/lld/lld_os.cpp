@@ -132,5 +132,8 @@ void lld_wait_for_interrupt(lld_wait_q* q) {
   lld_os_enable_ints();
 }
 
+void lld_os_work_handed(const void* what) { hk_work_handed(what); }
+void lld_os_work_taken(const void* what) { hk_work_taken(what); }
+
 void lld_os_request_flexbus_irq() {}
 void lld_os_free_flexbus_irq() {}

@@ -71,6 +71,10 @@ long lld_timeout_wait_on_q(lld_wait_q* q, long ticks);
 int lld_wakeup_wait_q(lld_wait_q* q);
 int lld_force_wakeup_wait_q(lld_wait_q* q);
 void lld_wait_for_interrupt(lld_wait_q* q);
+// A message left for a reader that was not asleep for it, and the reader
+// having taken every message left (see hk_work_handed).
+void lld_os_work_handed(const void* what);
+void lld_os_work_taken(const void* what);
 
 void lld_os_request_flexbus_irq();
 void lld_os_free_flexbus_irq();

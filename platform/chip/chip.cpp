@@ -32,6 +32,7 @@ struct Hook {
   WriteHook write;
   void* ctx;
   uint32_t value;  // for the ready-made behaviours
+  bool unlocked;   // its read runs without the lock (set_unlocked_read)
 };
 
 struct UserMapping {
@@ -63,7 +64,16 @@ pthread_mutex_t g_lock;
 thread_local int t_in_access = 0;
 thread_local bool t_kick_pending = false;
 
+// The register window's region, looked at first (most accesses are
+// registers): power_up adds it second, and the one region before it (DRAM)
+// lies below the window unless it is configured to cover it. Null when it
+// would not be the first region to hold the window's addresses.
+Region* g_register_region = nullptr;
+
 Region* region_of_phys(uint32_t phys, uint32_t len) {
+  if (Region* r = g_register_region;
+      r && phys - kRegWindowPhys < kRegWindowSize && len <= kRegWindowSize - (phys - kRegWindowPhys))
+    return r;
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (phys >= r.phys && phys - r.phys < r.size && len <= r.size - (phys - r.phys)) return &r;
@@ -72,6 +82,15 @@ Region* region_of_phys(uint32_t phys, uint32_t len) {
 }
 
 Region* region_of_view(uintptr_t a, uint32_t* phys) {
+  // The regions' views are mappings of their own that never overlap: the
+  // register window's is looked at first.
+  if (Region* r = g_register_region) {
+    const uintptr_t b = reinterpret_cast<uintptr_t>(r->view);
+    if (a >= b && a - b < r->size) {
+      *phys = r->phys + static_cast<uint32_t>(a - b);
+      return r;
+    }
+  }
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     uintptr_t b = reinterpret_cast<uintptr_t>(r.view);
@@ -98,6 +117,11 @@ uint32_t word_read(Region* r, uint32_t phys) {
   volatile uint32_t* w = word_ptr(r, phys);
   Hook* h = hook_at(r, phys);
   if (!h || !h->read) return *w;
+  if (h->unlocked) {
+    // Keeps and reads no state: the stored word stays as it is.
+    uint32_t stored = *w;
+    return h->read(h->ctx, phys & ~3u, &stored);
+  }
   hs::MutexGuard guard(&g_lock);
   ++t_in_access;
   uint32_t stored = *w;
@@ -190,8 +214,8 @@ void install_default_registers() {
   reg_poke(0x4010, kBridgeWindowPhys >> 16);
   reg_poke(0x4014, 11);  // 64 MiB
   reg_poke(0x401C, 12);  // aperture 1: the first 128 MiB of DRAM
-  set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
-  set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
+  set_unlocked_read(kRegWindowPhys + 0x296C, counter_low_read, ignore_write);
+  set_unlocked_read(kRegWindowPhys + 0x2970, counter_high_read, ignore_write);
 }
 
 }  // namespace
@@ -200,6 +224,7 @@ int power_up(const Config& cfg) {
   if (g_exists) power_down();
   hs::mutex_init(&g_lock);
   g_cfg = cfg;
+  g_register_region = nullptr;
   g_region_count = 0;
   g_hook_count = 1;
   std::memset(g_user_maps, 0, sizeof g_user_maps);
@@ -213,6 +238,10 @@ int power_up(const Config& cfg) {
     return -1;
   }
   g_exists = true;
+  // DRAM before it could cover the window: the window is its region's only
+  // when the search finds it there.
+  g_register_region = nullptr;
+  if (region_of_phys(kRegWindowPhys, kRegWindowSize) == &g_regions[1]) g_register_region = &g_regions[1];
   install_default_registers();
   pci_clear();
   PciFunction main{};
@@ -227,6 +256,7 @@ int power_up(const Config& cfg) {
 }
 
 void power_down() {
+  g_register_region = nullptr;
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {
@@ -410,7 +440,15 @@ int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx) {
     if (g_hook_count >= kMaxHooks) return -1;
     slot = static_cast<uint16_t>(g_hook_count++);
   }
-  g_hooks[slot] = {read, write, ctx, 0};
+  g_hooks[slot] = {read, write, ctx, 0, false};
+  return slot;
+}
+
+int set_unlocked_read(uint32_t phys, ReadHook read, WriteHook write) {
+  int slot = set_behaviour(phys, read, write, nullptr);
+  if (slot < 0) return -1;
+  hs::MutexGuard guard(&g_lock);
+  g_hooks[slot].unlocked = true;
   return slot;
 }
 
@@ -433,7 +471,7 @@ void clear_behaviour(uint32_t phys) {
   if (!r || !r->hook_of) return;
   hs::MutexGuard guard(&g_lock);
   uint16_t slot = r->hook_of[(phys - r->phys) >> 2];
-  if (slot) g_hooks[slot] = {nullptr, nullptr, nullptr, 0};
+  if (slot) g_hooks[slot] = {nullptr, nullptr, nullptr, 0, false};
 }
 
 int make_read_only(uint32_t phys, uint32_t value) {

@@ -124,6 +124,11 @@ using ReadHook = uint32_t (*)(void* ctx, uint32_t phys, uint32_t* stored);
 using WriteHook = void (*)(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask);
 
 int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx);
+// A behaviour whose read keeps no state and reads none of the models' (the
+// free-running counter's halves, worked out from the clock): the read runs
+// without the model's lock, with no context, and the stored word stays as
+// it is. Writes run as set_behaviour's.
+int set_unlocked_read(uint32_t phys, ReadHook read, WriteHook write);
 void clear_behaviour(uint32_t phys);
 // The behaviour a register has now (null hooks when none), so that a model
 // whose bits share a register with another model's can pass the accesses on.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/frontend/demod_model.h"
@@ -113,6 +116,43 @@ TEST_F(ChipModel, CounterCountsDownAtHalfTheReferenceClock) {
   uint64_t t = 161ull * 27000000ull;
   EXPECT_EQ(~chip::reg_read(0x296C), static_cast<uint32_t>(t));
   EXPECT_EQ(~chip::reg_read(0x2970), static_cast<uint32_t>(t >> 32));
+  pc::use_real();
+}
+
+// A behaviour that holds the model until it is let go.
+std::atomic<int> g_holding{0};
+std::atomic<bool> g_let_go{false};
+uint32_t holding_read(void*, uint32_t, uint32_t* stored) {
+  g_holding = 1;
+  while (!g_let_go) std::this_thread::yield();
+  return *stored;
+}
+
+TEST_F(ChipModel, TheCounterAnswersWhileAnotherBehaviourRuns) {
+  pc::power_on();
+  pc::use_manual();
+  pc::advance(2000000000ull - pc::now_ns());  // 2 s after power-on
+  g_holding = 0;
+  g_let_go = false;
+  ASSERT_GE(chip::set_behaviour(chip::kRegWindowPhys + 0x10C, holding_read, nullptr, nullptr), 0);
+  std::thread holder([] { (void)chip::reg_read(0x10C); });
+  ASSERT_TRUE(vyrtest::wait_until([] { return g_holding.load() == 1; }, "the behaviour to hold the model"));
+  // The counter's halves keep no state: no lock of the model is needed.
+  std::atomic<uint32_t> low{0}, high{1};
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    low = ~chip::reg_read(0x296C);
+    high = ~chip::reg_read(0x2970);
+    read = true;
+  });
+  const bool answered = vyrtest::wait_until([&] { return read.load(); }, "the counter to answer");
+  g_let_go = true;
+  holder.join();
+  reader.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(low.load(), 54000000u);
+  EXPECT_EQ(high.load(), 0u);
+  chip::clear_behaviour(chip::kRegWindowPhys + 0x10C);
   pc::use_real();
 }
 

@@ -103,6 +103,16 @@ int g_signal_posts = 0;
 // Given when a woken sleeper (or one whose deadline's wake-up was given)
 // leaves its queue.
 sem_t g_woken_left;
+// Work handed to a thread that was not asleep for it (hk_work_handed), a
+// place each (`what` null: free); g_woken_left is given too when one is
+// taken.
+struct Handed {
+  const void* what;
+  uint64_t since_mono;  // when it was handed (host monotonic ns)
+};
+constexpr int kMaxHanded = 32;
+Handed g_handed[kMaxHanded];
+int g_handed_count = 0;  // places in use: the clock's looks skip the table while none is
 std::atomic<int> g_watcher_stop{0};
 pid_t g_kernel_pid = 0;
 // The time of day follows the platform clock (manual in tests): it is the
@@ -464,19 +474,29 @@ constexpr uint64_t kWokenLeaveNs = 100000000;
 // sleeper is still on its queue; then the clock sleeps until a woken
 // sleeper leaves. A thread that advances while it holds the CPU waits for
 // none (none could leave).
-bool waits_for(const Sleeper& s, uint64_t* mono) {
+bool waits_for(uint64_t since_mono, uint64_t* mono) {
   if (t_depth > 0) return false;
   if (*mono == 0) *mono = hs::monotonic_ns();
-  return *mono - s.woken_mono <= kWokenLeaveNs;
+  return *mono - since_mono <= kWokenLeaveNs;
+}
+
+// Work handed and not taken holds the clock as a woken sleeper does.
+bool waits_for_handed(uint64_t* mono) {
+  if (__atomic_load_n(&g_handed_count, __ATOMIC_ACQUIRE) == 0) return false;
+  for (const Handed& h : g_handed) {
+    if (h.what && waits_for(h.since_mono, mono)) return true;
+  }
+  return false;
 }
 
 uint64_t next_sleeper_deadline(void*) {
   uint64_t next = UINT64_MAX;
   uint64_t mono = 0;
+  if (waits_for_handed(&mono)) return pc::now_ns();
   for (const Sleeper& s : taken_places()) {
     if (!s.in_use) continue;
     if (s.woken || s.expired) {
-      if (waits_for(s, &mono)) return pc::now_ns();
+      if (waits_for(s.woken_mono, &mono)) return pc::now_ns();
       continue;
     }
     if (s.deadline < next) next = s.deadline;
@@ -492,7 +512,7 @@ void wake_expired(void*, uint64_t now) {
   for (const Sleeper& s : taken_places()) {
     if (!s.in_use) continue;
     if (s.woken || s.expired) {
-      leaving = leaving || waits_for(s, &mono);
+      leaving = leaving || waits_for(s.woken_mono, &mono);
     } else if (s.deadline <= now) {
       due = true;
     }
@@ -506,9 +526,9 @@ void wake_expired(void*, uint64_t now) {
       s.woken_mono = mono;
       give_wake(&s.wake);
     }
-  } else if (leaving) {
-    // Woken, not gone yet: wait for a leave (a moment at most, and the
-    // caller looks again).
+  } else if (leaving || waits_for_handed(&mono)) {
+    // Woken, not gone yet, or work not taken yet: wait for a leave or a
+    // take (a moment at most, and the caller looks again).
     hs::wake_wait(&g_woken_left, hs::monotonic_ns() + 1000000);
   }
 }
@@ -658,6 +678,8 @@ int hk_kernel_start() {
   }
   g_sleeper_top = 0;
   hs::wake_init(&g_woken_left);
+  std::memset(g_handed, 0, sizeof g_handed);
+  g_handed_count = 0;
   hk_internal::log_reset();
   hk_internal::vfs_reset();
   hk_internal::proc_reset();
@@ -996,6 +1018,33 @@ class Asleep {
 bool g_slots_warned = false;
 
 }  // namespace
+
+void hk_work_handed(const void* what) {
+  if (!what || !pc::is_manual()) return;
+  HkCpu cpu;
+  const uint64_t mono = hs::monotonic_ns();
+  Handed* place = nullptr;
+  for (Handed& h : g_handed) {
+    // Handed before and not taken yet: held from then on.
+    if (h.what == what) return;
+    // A place whose work held the clock its longest does so no more.
+    if (!place && (!h.what || mono - h.since_mono > kWokenLeaveNs)) place = &h;
+  }
+  if (!place) return;  // every place holds the clock now: this work does not
+  if (!place->what) __atomic_store_n(&g_handed_count, g_handed_count + 1, __ATOMIC_RELEASE);
+  *place = {what, mono};
+}
+
+void hk_work_taken(const void* what) {
+  if (!what || __atomic_load_n(&g_handed_count, __ATOMIC_ACQUIRE) == 0) return;
+  HkCpu cpu;
+  for (Handed& h : g_handed) {
+    if (h.what != what) continue;
+    h.what = nullptr;
+    __atomic_store_n(&g_handed_count, g_handed_count - 1, __ATOMIC_RELEASE);
+    give_wake(&g_woken_left);
+  }
+}
 
 long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
   // A caller outside the kernel enters it for the sleep (and leaves it

@@ -144,6 +144,15 @@ void hk_wake_up_interruptible(hk_wait_queue_head* q);
 void hk_wake_up(hk_wait_queue_head* q);
 // Gives up the CPU once, letting waiting kernel callers run (a yield).
 void hk_schedule_yield();
+// Work handed to a thread that is not asleep waiting for it (a message queued
+// while its reader is still at the one before): `what` names it (the
+// queue), and hk_work_taken ends it once the thread has taken all of it. On
+// the manual clock an advance does not move past work handed and not taken,
+// as it does not move past a woken sleeper (up to the same 100 ms of host
+// time), so that a model the clock moves on never runs ahead of a reader it
+// has handed work to. In real time nothing is held or kept.
+void hk_work_handed(const void* what);
+void hk_work_taken(const void* what);
 
 // ---- Memory ------------------------------------------------------------------------
 

@@ -524,6 +524,89 @@ TEST_F(HostKernel, TheManualClockMovesOnOnceAWokenSleeperHasLeftItsQueue) {
   pc::use_real();
 }
 
+// Work handed to a thread that was not asleep for it (a message queued for
+// a reader still at the one before) holds the manual clock until it is
+// taken, as a woken sleeper does, up to 100 ms of host time; handed in real
+// time it holds nothing. A listener of the test's own with an event 1 ms on
+// shows when the advance moved past the hold.
+struct HeldEvent {
+  uint64_t at_ns;
+  std::atomic<int> asked{0};
+  std::atomic<bool> fired{false};
+  std::atomic<bool> taking{false};  // the work is being taken
+  std::atomic<bool> taken_when_fired{false};
+  std::atomic<uint64_t> fired_mono{0};
+};
+HeldEvent* g_held_event = nullptr;
+
+TEST_F(HostKernel, TheManualClockMovesOnOnceHandedWorkIsTaken) {
+  struct Case {
+    const char* what;
+    bool handed_on_manual;  // false: handed in real time, then the clock made manual
+    bool taken;             // the reader takes it once the advance has looked a few times
+  };
+  const Case cases[] = {
+      {"taken by its reader", true, true},
+      {"never taken", true, false},
+      {"handed in real time", false, false},
+  };
+  static const int token = 0;
+  static HeldEvent event;
+  g_held_event = &event;
+  ASSERT_EQ(pc::add_listener({[](void*) -> uint64_t {
+                                ++g_held_event->asked;
+                                return g_held_event->fired ? UINT64_MAX : g_held_event->at_ns;
+                              },
+                              [](void*, uint64_t now) {
+                                if (g_held_event->fired || now < g_held_event->at_ns) return;
+                                g_held_event->taken_when_fired = g_held_event->taking.load();
+                                g_held_event->fired_mono = hs::monotonic_ns();
+                                g_held_event->fired = true;
+                              },
+                              nullptr}),
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::use_real();
+    if (c.handed_on_manual) pc::use_manual();
+    event.asked = 0;
+    event.fired = false;
+    event.taking = false;
+    event.taken_when_fired = false;
+    event.at_ns = pc::now_ns() + 1000000;
+    hk_work_handed(&token);
+    const uint64_t handed_mono = hs::monotonic_ns();
+    pc::use_manual();
+    std::atomic<bool> returned{false};
+    std::atomic<uint64_t> advance_mono{0};
+    std::thread advancer([&] {
+      advance_mono = hs::monotonic_ns();
+      pc::advance(10000000);
+      returned = true;
+    });
+    if (c.taken) {
+      // The advance looks at its listeners again and again while it holds.
+      ASSERT_TRUE(vyrtest::wait_until([&] { return event.asked >= 5 || event.fired; }, "the advance holding"));
+      event.taking = true;
+      hk_work_taken(&token);
+    }
+    ASSERT_TRUE(vyrtest::wait_until([&] { return returned.load(); }, "the advance's end"));
+    advancer.join();
+    EXPECT_TRUE(event.fired.load());
+    const uint64_t held_ns = event.fired_mono - handed_mono;
+    if (!c.handed_on_manual) {
+      EXPECT_LT(event.fired_mono - advance_mono, 100000000u) << "held by work handed in real time";
+    } else if (c.taken) {
+      // Past the hold only once taken, or once its bound of host time had gone by (a host too loaded to take it).
+      EXPECT_TRUE(event.taken_when_fired || held_ns >= 100000000) << held_ns << " ns";
+    } else {
+      EXPECT_GE(held_ns, 100000000u) << "the clock moved past work nobody took before its bound";
+    }
+    hk_work_taken(&token);
+  }
+  pc::use_real();
+}
+
 TEST_F(HostKernel, MountsAndTheSystemTimeStayOnTheBoard) {
   EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
   EXPECT_TRUE(board::is_mounted("/mnt/nvram"));

@@ -18,6 +18,7 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
+#include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
 
 namespace {
@@ -333,6 +334,67 @@ void push_reply(uint32_t words, uint32_t tag) {
   uint32_t payload[31] = {tag};
   HkCpu cpu;
   lld_msg_push_from_hkd(&vyr_dev.info, 0x88000000u | (words & 0x1F), payload);
+}
+
+// Messages left for a reader that is not asleep on its queue (still at the
+// one before) hold the manual clock until it has popped every one of them,
+// as a woken sleeper does (up to 100 ms of host time). A listener of the
+// test's own with an event 1 ms on shows when the advance moved past.
+struct ClockLook {
+  uint64_t at_ns;
+  std::atomic<int> asked{0};
+  std::atomic<bool> fired{false};
+  std::atomic<int> popped{0};  // messages the reader had popped when it fired
+  std::atomic<int> popped_when_fired{-1};
+  std::atomic<uint64_t> fired_mono{0};
+};
+ClockLook* g_look = nullptr;
+
+TEST(Queues, MessagesLeftForABusyReaderHoldTheManualClockUntilPopped) {
+  TestMachine m(manual());
+  ASSERT_EQ(m.load_result(), 0);
+  int fd = hd::open(kDev, O_RDWR);
+  int q = create_queue(fd, 2);
+  ASSERT_GE(q, 0);
+  static ClockLook look;
+  g_look = &look;
+  look.at_ns = pc::now_ns() + kMs;
+  ASSERT_EQ(pc::add_listener({[](void*) -> uint64_t {
+                                ++g_look->asked;
+                                return g_look->fired ? UINT64_MAX : g_look->at_ns;
+                              },
+                              [](void*, uint64_t now) {
+                                if (g_look->fired || now < g_look->at_ns) return;
+                                g_look->popped_when_fired = g_look->popped.load();
+                                g_look->fired_mono = hs::monotonic_ns();
+                                g_look->fired = true;
+                              },
+                              nullptr}),
+            0);
+  ASSERT_EQ(post_loopback(fd, 0x88086421, 1), 0);
+  ASSERT_EQ(post_loopback(fd, 0x88086421, 2), 0);
+  const uint64_t posted_mono = hs::monotonic_ns();
+  std::atomic<bool> returned{false};
+  std::thread advancer([&] {
+    pc::advance(10 * kMs);
+    returned = true;
+  });
+  for (int i = 1; i <= 2; ++i) {
+    // The advance looks at its listeners again and again while it holds.
+    const int asked = look.asked;
+    ASSERT_TRUE(vyrtest::wait_until([&] { return look.asked >= asked + 5 || look.fired; }, "the advance holding"));
+    if (i == 2) look.popped = 2;  // said before the pop that ends the hold
+    ASSERT_EQ(wait_for_message(fd, q, 0), 0);
+    if (i == 1) look.popped = 1;
+  }
+  ASSERT_TRUE(vyrtest::wait_until([&] { return returned.load(); }, "the advance's end"));
+  advancer.join();
+  ASSERT_TRUE(look.fired.load());
+  // Past the hold only with every message popped, or once its bound of host time had gone by (a host too loaded).
+  const uint64_t held_ns = look.fired_mono - posted_mono;
+  EXPECT_TRUE(look.popped_when_fired == 2 || held_ns >= 100 * kMs)
+      << look.popped_when_fired.load() << " popped, held " << held_ns << " ns";
+  hd::close(fd);
 }
 
 TEST(Queues, AFullRingGivesUpOnlyItsOldestMessages) {

@@ -120,6 +120,9 @@ void push_one(tag_HKD_DEVICE_INFO* info, lld_msg_area* a, int slot, const void* 
     ring_put(q, static_cast<uint8_t>(len));
     for (uint32_t i = 0; i < len; ++i) ring_put(q, bytes[i]);
     woke = lld_check_wait_q(&a->wait[slot]) != 0;
+    // Nobody asleep for it: the reader is still at a message before (or
+    // has not come yet), and takes this one when it comes back.
+    if (!woke) lld_os_work_handed(q);
   }
   if (woke) lld_wakeup_wait_q(&a->wait[slot]);
 }
@@ -130,6 +133,7 @@ void delete_slot(lld_msg_area* a, int slot) {
     IntsOff off;
     q = a->queue[slot];
     a->queue[slot] = nullptr;
+    lld_os_work_taken(q);  // nobody takes its messages any more
   }
   if (q) lld_os_free(q);
   if (lld_check_wait_q(&a->wait[slot])) wake_all(&a->wait[slot]);
@@ -224,6 +228,7 @@ int lld_msg_queue_flush(tag_HKD_DEVICE_INFO* info, hk_file* client, int id) {
   lld_msg_queue* q = queue_of(info, client, id);
   if (!q) return 0;
   q->read_index = q->write_index = 0;
+  lld_os_work_taken(q);
   return 1;
 }
 
@@ -249,6 +254,9 @@ int lld_msg_pop(tag_HKD_DEVICE_INFO* info, hk_file* client, int id, void* dest) 
     uint8_t b = ring_get(q);
     if (i < LLD_MSG_MAX_BYTES) out[i] = b;
   }
+  // The reader is back for a message: it is through with the one before, and
+  // with the last one left it has taken every one.
+  if (lld_msg_bytes_waiting(q) == 0) lld_os_work_taken(q);
   return 1;
 }
 

@@ -52,26 +52,34 @@ uint32_t audio_enable_as_status(uint32_t en) {
   return (en & ~moved_mask) | out;
 }
 
-uint32_t summary() {
+// The register window as stored, looked up once for a summary (its words
+// read as reg_peek reads them): a summary reads some thirty registers.
+struct Registers {
+  const volatile uint32_t* words =
+      reinterpret_cast<const volatile uint32_t*>(kernel_view(kRegWindowPhys, kRegWindowSize));
+  uint32_t operator[](uint32_t off) const { return words ? words[off / 4] : reg_peek(off); }
+};
+
+uint32_t summary(const Registers& regs) {
   uint32_t s = 0;
   for (const Leaf& l : kLeaves) {
-    uint32_t en = reg_peek(l.enable);
+    uint32_t en = regs[l.enable];
     if (l.status == 0x241C) en = audio_enable_as_status(en);
-    if (reg_peek(l.status) & en) s |= l.summary_bit;
+    if (regs[l.status] & en) s |= l.summary_bit;
   }
   for (const StreamLeaf& l : kStreamLeaves) {
-    uint32_t active = reg_peek(l.status) & reg_peek(l.enable);
-    uint32_t route = reg_peek(l.route);
+    uint32_t active = regs[l.status] & regs[l.enable];
+    uint32_t route = regs[l.route];
     if (active & ~route) s |= 1u << 20;
     if (active & route) s |= 1u << 21;
   }
   return s;
 }
 
-uint32_t gen_value() { return reg_peek(kGenIntStatus) | summary(); }
-
 bool asserted_now() {
-  return (gen_value() & reg_peek(kGenEnable) & 0x7FFFFFFFu) != 0 && (reg_peek(kMasterReg) & kMaster) != 0;
+  const Registers regs;
+  const uint32_t gen = regs[kGenIntStatus] | summary(regs);
+  return (gen & regs[kGenEnable] & 0x7FFFFFFFu) != 0 && (regs[kMasterReg] & kMaster) != 0;
 }
 
 // Re-evaluates the line; `event` marks a new event. Raises it when wanted.
@@ -86,7 +94,7 @@ void evaluate(bool event) {
   if (raise) raise_irq(kMainIrq);
 }
 
-uint32_t gen_read(void*, uint32_t, uint32_t* stored) { return *stored | summary(); }
+uint32_t gen_read(void*, uint32_t, uint32_t* stored) { return *stored | summary(Registers{}); }
 
 void w1c_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored &= ~(value & mask);

@@ -415,9 +415,9 @@ void set_rate(uint32_t element, uint32_t bytes_per_second) {
   if (bytes_per_second) ensure_driver();
 }
 
-uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4) {
-  if (element >= kElements || !data) return 0;
-  hs::MutexGuard guard(&g_mx);
+namespace {
+
+uint32_t write_locked(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4) {
   catch_up_locked(pc::now_ns(), raise4);
   if (!enabled(element)) return 0;
   Element& el = g_el[element];
@@ -426,6 +426,24 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
   wake_for(element);
   input_may_come(element);
   return moved;
+}
+
+}  // namespace
+
+uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4) {
+  if (element >= kElements || !data) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return write_locked(element, data, bytes, raise4);
+}
+
+uint32_t write_clients(const ClientWrite* writes, uint32_t count, uint32_t* raise4) {
+  hs::MutexGuard guard(&g_mx);
+  for (uint32_t i = 0; i < count; ++i) {
+    const ClientWrite& w = writes[i];
+    if (w.element < kElements && w.data) write_locked(w.element, w.data, w.bytes, raise4);
+    if (w.ends_group && (raise4[0] | raise4[1] | raise4[2] | raise4[3])) return i + 1;
+  }
+  return count;
 }
 
 namespace {

@@ -53,6 +53,19 @@ void set_rate(uint32_t element, uint32_t bytes_per_second);
 // register 0x3400..0x340C), for the caller to raise with
 // raise_interrupt_points once it holds no lock of its own.
 uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4);
+// Several write clients' writes (the packet engine's outputs of a run of
+// packets) under one hold of the model's lock: each as write_client writes
+// it, in their order. A group of writes (a packet's outputs of one pipe)
+// ends with `ends_group`; after a group whose writes passed interrupt
+// points the writes stop, their points ORed into raise4 for the caller to
+// raise before it writes on. Answers the writes made.
+struct ClientWrite {
+  uint32_t element;
+  const void* data;
+  uint32_t bytes;
+  bool ends_group;
+};
+uint32_t write_clients(const ClientWrite* writes, uint32_t count, uint32_t* raise4);
 // The read client of an element (a FIFO's reader: the audio decoder's or
 // the post-processing's input, for instance): while the element is
 // enabled, copies bytes from its pointer into `out` and moves the pointer

@@ -208,6 +208,38 @@ TEST_F(StreamModel, TheConsumerFollowsNextTableAndRaisesInterruptPoints) {
   EXPECT_EQ(live[0], 0x20011u);
 }
 
+// Several packets' writes under one hold: each written as write_client
+// writes it, in order; the call stops after the group whose writes passed an
+// interrupt point, its bits for the caller, and the rest follows.
+TEST_F(StreamModel, WritesOfARunStopAfterTheGroupThatPassedAnInterruptPoint) {
+  constexpr uint32_t kBuffer = 0x30000, kSize = 256, kElement = 5;
+  uint32_t d[8];
+  make(d, kBuffer, kSize, 0, vyrsi::kLoop | vyrsi::kLimitAddr);
+  d[5] = kBuffer + 100;  // the byte at 100 moves by in the second group
+  chip::strmif::set_live(kElement, d);
+  enable(kElement, true);
+  uint8_t in[200];
+  for (uint32_t i = 0; i < sizeof in; ++i) in[i] = static_cast<uint8_t>(i * 7 + 3);
+  const chip::strmif::ClientWrite writes[] = {
+      {kElement, in, 60, true},        // bytes 0-59
+      {kElement, in + 60, 30, false},  // 60-89, the second group's first write
+      {kElement, in + 90, 30, true},   // 90-119: passes the point
+      {kElement, in + 120, 60, true},  // 120-179
+      {kElement + 100, in, 60, true},  // no such element: nothing written
+  };
+  uint32_t raise[4] = {};
+  ASSERT_EQ(chip::strmif::write_clients(writes, 5, raise), 3u) << "through the group that passed the point";
+  EXPECT_EQ(raise[0], 1u << kElement);
+  EXPECT_EQ(chip::strmif::interrupt_points(kElement), 1u);
+  uint32_t rest[4] = {};
+  ASSERT_EQ(chip::strmif::write_clients(writes + 3, 2, rest), 2u);
+  EXPECT_EQ(rest[0] | rest[1] | rest[2] | rest[3], 0u);
+  EXPECT_EQ(std::memcmp(chip::kernel_view(kBuffer, 180), in, 180), 0) << "every write in its order";
+  uint32_t live[8];
+  chip::strmif::live(kElement, live);
+  EXPECT_EQ(live[0], kBuffer + 180);
+}
+
 TEST_F(StreamModel, LoopRepeatsAndTheEndWithoutALinkHolds) {
   uint32_t d[8];
   make(d, 0x30000, 128, 0, vyrsi::kLoop);

@@ -1,5 +1,6 @@
 #include "platform/chip/models/transport/tsp_packet_model.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ constexpr uint64_t kPlayerPeriodNs = 1000000;    // a player without a window lo
 constexpr uint64_t kDefaultWindow = UINT64_MAX;  // set_window's "as the clock plays": kWindowNs in real time, else 0
 constexpr uint32_t kBlockPackets = 16;           // the packets whose filters run under one hold of the contexts' lock
 constexpr uint32_t kPlayBlock = 64;              // the packets a player hands the engine at once
+constexpr uint32_t kRunWrites = 256;  // the writes of a run of packets under one hold of the stream controller's lock
 uint64_t g_window_ns = kDefaultWindow;
 // The moment of the packet the engine delivers in this thread, while it
 // does; thread-local, so never kernel-shared.
@@ -149,6 +151,32 @@ struct FilterOut {
   uint32_t outs = 0, section_count = 0;
 };
 
+// The PID registers of slots first..first + kSlotsPerPipe - 1, each read
+// once, into `out`; answers the enabled ones (bit 31), a bit a slot. Read
+// from the window four words a load, their enable bits taken together (every
+// packet reads them, and most slots are off).
+uint32_t read_pid_registers(const Registers& regs, uint32_t first, uint32_t* out) {
+  static_assert(kSlotsPerPipe == 32, "one bit a slot, eight loads of four");
+  if (!regs.words) {
+    uint32_t enabled = 0;
+    for (uint32_t s = 0; s < kSlotsPerPipe; ++s) {
+      out[s] = regs[kPidRegisters + 4 * (first + s)];
+      enabled |= (out[s] >> 31) << s;
+    }
+    return enabled;
+  }
+  // The words change under other processes' writes: read afresh each time.
+  asm volatile("" ::: "memory");
+  const auto* words = const_cast<const uint32_t*>(regs.words) + (kPidRegisters / 4 + first);
+  uint32_t enabled = 0;
+  for (uint32_t q = 0; q < kSlotsPerPipe / 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), v);
+    enabled |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(v))) << (4 * q);
+  }
+  return enabled;
+}
+
 // One packet through pipe p's filters, under the contexts' lock: what the
 // filters write, and whether the packet's PCR goes to the STC units.
 void run_filters(const Registers& regs, int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, uint64_t* pcr) {
@@ -171,17 +199,11 @@ void run_filters(const Registers& regs, int pipe, const uint8_t* pkt, FilterOut*
     chip::mce::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
   }
   const uint32_t routing = regs[kPcrRouting + 4u * static_cast<uint32_t>(pipe)];
-  // The pipe's PID registers, each read once and in order as before; then
-  // only the enabled slots are looked at, in the same order (most packets
-  // meet few of them).
+  // The pipe's PID registers, each read once; then only the enabled slots
+  // are looked at, in the slots' order (most packets meet few of them).
   const uint32_t first_slot = kSlotsPerPipe * static_cast<uint32_t>(pipe);
   std::array<uint32_t, kSlotsPerPipe> pid_reg;
-  uint32_t enabled = 0;
-  static_assert(kSlotsPerPipe <= 32, "one bit a slot");
-  for (uint32_t s = 0; s < kSlotsPerPipe; ++s) {
-    pid_reg[s] = regs[kPidRegisters + 4 * (first_slot + s)];
-    enabled |= (pid_reg[s] >> 31) << s;
-  }
+  uint32_t enabled = read_pid_registers(regs, first_slot, pid_reg.data());
   for (; enabled != 0; enabled &= enabled - 1) {
     const uint32_t s = static_cast<uint32_t>(__builtin_ctz(enabled));
     const uint32_t slot = first_slot + s;
@@ -261,10 +283,43 @@ void deliver(int port, const Due* block, uint32_t count) {
         }
       }
     }
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint8_t* pkt = block[first + k].pkt;
+    // A packet whose filters gave outputs alone (no section, no PCR for the
+    // STC units): a run of such packets writes under one hold of the stream
+    // controller's lock, each packet's interrupt points raised after its
+    // writes of a pipe and before the next writes, as one at a time.
+    const auto outputs_alone = [&](uint32_t k) {
+      for (uint32_t i = 0; i < open; ++i) {
+        if (given[k][i].out.section_count != 0 || given[k][i].pcr_due) return false;
+      }
+      return true;
+    };
+    for (uint32_t k = 0; k < n;) {
       t_arrival_ns = block[first + k].at_ns;
       t_delivering = true;
+      if (outputs_alone(k)) {
+        chip::strmif::ClientWrite writes[kRunWrites];
+        uint8_t packet_of[kRunWrites];
+        uint32_t writing = 0, j = k;
+        for (; j < n && outputs_alone(j) && writing + open * kSlotsPerPipe <= kRunWrites; ++j) {
+          for (uint32_t i = 0; i < open; ++i) {
+            const FilterOut& out = given[j][i].out;
+            for (uint32_t o = 0; o < out.outs; ++o) {
+              writes[writing] = {out.out[o].element, block[first + j].pkt + out.out[o].offset, out.out[o].length,
+                                 o + 1 == out.outs};
+              packet_of[writing++] = static_cast<uint8_t>(j);
+            }
+          }
+        }
+        for (uint32_t done = 0; done < writing;) {
+          uint32_t raise4[4] = {};
+          done += chip::strmif::write_clients(writes + done, writing - done, raise4);
+          t_arrival_ns = block[first + packet_of[done - 1]].at_ns;
+          chip::strmif::raise_interrupt_points(raise4);
+        }
+        k = j;
+        continue;
+      }
+      const uint8_t* pkt = block[first + k].pkt;
       for (uint32_t i = 0; i < open; ++i) {
         const int pipe = pipes[i];
         const Given& g = given[k][i];
@@ -281,6 +336,7 @@ void deliver(int port, const Due* block, uint32_t count) {
         chip::strmif::raise_interrupt_points(raise4);
         if (g.pcr_due) chip::tps::pcr_arrives(pipe, g.pcr);
       }
+      ++k;
     }
     t_delivering = false;
   }

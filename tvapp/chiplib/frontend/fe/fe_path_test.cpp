@@ -72,14 +72,28 @@ VYR_STANDIN_NS(chip::tps, void, pcr_arrives, (int input, uint64_t pcr27)) {
   }
   VYR_REAL(pcr_arrives)(input, pcr27);
 }
-VYR_STANDIN_NS(chip::strmif, uint32_t, write_client,
-               (uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4)) {
+namespace {
+// A PES header written: its stream's PTS.
+void see_pes(const void* data, uint32_t bytes) {
   const auto* b = static_cast<const uint8_t*>(data);
   if (bytes >= 14 && b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[7] & 0x80u)) {
     std::lock_guard<std::mutex> g(g_seen.mutex);
     g_seen.pts[b[3]].push_back(pts_at(b + 9));
   }
+}
+}  // namespace
+VYR_STANDIN_NS(chip::strmif, uint32_t, write_client,
+               (uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4)) {
+  see_pes(data, bytes);
   return VYR_REAL(write_client)(element, data, bytes, raise4);
+}
+// A run of packets' outputs: each write seen in its order, the ones the run
+// makes (it may stop after a group whose writes passed interrupt points).
+VYR_STANDIN_NS(chip::strmif, uint32_t, write_clients,
+               (const chip::strmif::ClientWrite* writes, uint32_t count, uint32_t* raise4)) {
+  const uint32_t made = VYR_REAL(write_clients)(writes, count, raise4);
+  for (uint32_t i = 0; i < made; ++i) see_pes(writes[i].data, writes[i].bytes);
+  return made;
 }
 
 namespace {
