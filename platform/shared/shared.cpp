@@ -137,6 +137,10 @@ void mutex_init(pthread_mutex_t* m) {
 
 namespace {
 
+// How often a taken lock is tried again before the thread sleeps on it
+// (about 300 pauses: a few microseconds).
+constexpr int kLockLooks = 300;
+
 timespec mono_at(uint64_t ns) {
   timespec ts;
   ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
@@ -147,12 +151,21 @@ timespec mono_at(uint64_t ns) {
 }  // namespace
 
 bool mutex_lock(pthread_mutex_t* m) {
-  // A taken lock puts the thread to sleep in the kernel until the lock is
-  // handed to it: nothing here looks at it again and again.
-  int r;
-  do {
+  // The host layers hold their locks for a few microseconds at a time, so a
+  // lock found taken is looked at again for about as long before the thread
+  // sleeps in the kernel: a sleep costs both threads a system call and a
+  // hand-off, several times more than the wait. A lock released to a waiter
+  // that already sleeps is that waiter's (the kernel hands it over), so a
+  // look can never take it past one.
+  int r = EBUSY;
+  for (int look = 0; look < kLockLooks && r == EBUSY; ++look) {
+    if (look > 0) __builtin_ia32_pause();
+    r = pthread_mutex_trylock(m);
+  }
+  while (r != 0 && r != EOWNERDEAD) {
     r = pthread_mutex_lock(m);
-  } while (r == EAGAIN || r == EINTR);
+    if (r != EAGAIN && r != EINTR) break;
+  }
   if (r != EOWNERDEAD) return false;
   pthread_mutex_consistent(m);
   return true;
