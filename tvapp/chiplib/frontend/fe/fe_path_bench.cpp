@@ -15,12 +15,20 @@
 // manual clock moves the stream's length at once (SPEED 0: the feeder's
 // pacing holds no packet back and the path runs as fast as it can) or at
 // SPEED times real time; the player hands the path its packets in the
-// real-time player's blocks (tsp_packet_model.h). Every section the four section filters should deliver
-// (95 a copy) is accounted for: delivered whole, reported with the
-// hardware's error, or lost: as fast as it goes, at real time (the stream
-// once), at 10 and at 100 times real time (the looped stream). The goal:
+// real-time player's blocks (tsp_packet_model.h). The margin is measured
+// twice: with both processes free to run on every processor of the host,
+// and with each held to one processor, the same for both, as the set's
+// one CPU runs them (the host kernel's CPU lock stands for that processor).
+// On one processor a hand-off between the player and the interrupt
+// retrieval thread is a thread switch; free, it can also wake an idle
+// processor, which a many-core host charges to both threads. Every section
+// the four section filters should deliver (95 a copy) is accounted for:
+// delivered whole, reported with the hardware's error, or lost: as fast as
+// it goes (free and on one processor), at real time (the stream once), at
+// 10 and at 100 times real time (the looped stream). The goal:
 // at most 0.4 us a packet at the margin, at most 2.5 times ffmpeg's, and
 // no section lost at any speed.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +74,30 @@ void sleeper(uint32_t us) {
   std::this_thread::sleep_for(std::chrono::microseconds(g_clock_follows ? 20 : 20000));
 }
 
+// The processor both sides run on when they are held to one (-1: free).
+int g_one_processor = -1;
+
+// Called in a forked child before it runs its side: holds it to the one
+// processor when asked.
+void hold_to_one_processor(bool one) {
+  if (!one || g_one_processor < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(g_one_processor, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// The first processor this process may run on, or -1.
+int first_processor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  return -1;
+}
+
 double process_cpu_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -73,9 +105,10 @@ double process_cpu_seconds() {
 }
 
 // ffmpeg's CPU time (user + system) for one remux of the file, or -1.
-double ffmpeg_cpu_seconds(const std::string& file) {
+double ffmpeg_cpu_seconds(const std::string& file, bool one) {
   const pid_t pid = fork();
   if (pid == 0) {
+    hold_to_one_processor(one);
     execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", file.c_str(), "-map", "0", "-c",
            "copy", "-f", "null", "-", static_cast<char*>(nullptr));
     _exit(127);
@@ -195,13 +228,14 @@ struct Feed {
 
 // Runs this program as its own process on a file; its CPU time is its own
 // report (the time the path ran, the machine's start-up left out).
-Feed run_feed(const std::string& self, const std::string& file, double speed) {
+Feed run_feed(const std::string& self, const std::string& file, double speed, bool one = false) {
   Feed f;
   int out[2];
   if (pipe(out) != 0) return f;
   const std::string speed_text = std::to_string(speed);
   const pid_t pid = fork();
   if (pid == 0) {
+    hold_to_one_processor(one);
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
@@ -229,11 +263,11 @@ constexpr int kRounds = 5;
 
 // kRounds runs as fast as it goes: the median CPU time, and the sections of
 // the worst run, so that a section lost in any run is reported.
-Feed median_run(const std::string& self, const std::string& file) {
-  Feed worst = run_feed(self, file, 0);
+Feed median_run(const std::string& self, const std::string& file, bool one) {
+  Feed worst = run_feed(self, file, 0, one);
   std::vector<double> cpu{worst.cpu};
   for (int round = 1; round < kRounds && worst.ok; ++round) {
-    Feed f = run_feed(self, file, 0);
+    Feed f = run_feed(self, file, 0, one);
     if (!f.ok) return f;
     cpu.push_back(f.cpu);
     if (f.sections - f.errors < worst.sections - worst.errors) worst = f;
@@ -243,14 +277,34 @@ Feed median_run(const std::string& self, const std::string& file) {
 }
 
 // The median of kRounds of ffmpeg's CPU times on `file`, or -1.
-double ffmpeg_median(const std::string& file) {
+double ffmpeg_median(const std::string& file, bool one) {
   std::vector<double> cpu;
   for (int round = 0; round < kRounds; ++round) {
-    const double t = ffmpeg_cpu_seconds(file);
+    const double t = ffmpeg_cpu_seconds(file, one);
     if (t < 0) return -1;
     cpu.push_back(t);
   }
   return vyrbench::median(cpu);
+}
+
+// The margin: the stream once and the long loop, each side the median of
+// its runs, free or held to one processor.
+struct Margin {
+  Feed one, many;
+  double peer_one = -1, peer_many = -1;
+  bool ok() const { return one.ok && many.ok && peer_one >= 0 && peer_many >= 0; }
+  double extra() const { return static_cast<double>(many.packets - one.packets); }
+  double ours_us() const { return (many.cpu - one.cpu) / extra() * 1e6; }
+  double peer_us() const { return (peer_many - peer_one) / extra() * 1e6; }
+};
+
+Margin measure_margin(const std::string& self, const std::string& file, const std::string& long_loop, bool one) {
+  Margin m;
+  m.one = median_run(self, file, one);
+  m.many = median_run(self, long_loop, one);
+  m.peer_one = ffmpeg_median(file, one);
+  m.peer_many = ffmpeg_median(long_loop, one);
+  return m;
 }
 
 }  // namespace
@@ -344,36 +398,45 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  const Feed one = median_run(self, file), many = median_run(self, long_loop);
+  g_one_processor = first_processor();
+  const Margin free = measure_margin(self, file, long_loop, false), held = measure_margin(self, file, long_loop, true);
   const Feed real1 = run_feed(self, file, 1), real10 = run_feed(self, looped, 10),
              real100 = run_feed(self, looped, 100);
-  const double peer_one = ffmpeg_median(file), peer_many = ffmpeg_median(long_loop);
   std::remove(looped.c_str());
   std::remove(long_loop.c_str());
   rmdir(folder);
-  if (!one.ok || !many.ok || !real1.ok || !real10.ok || !real100.ok || peer_one < 0 || peer_many < 0) {
-    std::printf("a run failed (ours %d %d %d %d %d, ffmpeg %.3f %.3f)\n", one.ok, many.ok, real1.ok, real10.ok,
-                real100.ok, peer_one, peer_many);
+  if (!free.ok() || !held.ok() || !real1.ok || !real10.ok || !real100.ok) {
+    std::printf("a run failed (ours %d %d %d %d %d %d %d, ffmpeg %.3f %.3f %.3f %.3f)\n", free.one.ok, free.many.ok,
+                held.one.ok, held.many.ok, real1.ok, real10.ok, real100.ok, free.peer_one, free.peer_many,
+                held.peer_one, held.peer_many);
     return 1;
   }
-  const double extra = static_cast<double>(many.packets - one.packets);
-  const double ours_us = (many.cpu - one.cpu) / extra * 1e6, peer_us = (peer_many - peer_one) / extra * 1e6;
-  const double bits_per_second = static_cast<double>(many.packets) * 188.0 * 8.0 / many.stream_seconds;
+  const Feed& one = free.one;
+  const double bits_per_second = static_cast<double>(free.many.packets) * 188.0 * 8.0 / free.many.stream_seconds;
   std::printf("stream: %u packets (%.1f s at %.2f Mbit/s), looped %d times: %u packets (%.1f s)\n", one.packets,
-              one.stream_seconds, bits_per_second / 1e6, kMarginCopies, many.packets, many.stream_seconds);
+              one.stream_seconds, bits_per_second / 1e6, kMarginCopies, free.many.packets, free.many.stream_seconds);
   std::printf("once: %u sections, %u with the error, PES %zu bytes\n", one.sections, one.errors, one.pes);
-  std::printf("path:   %.4f s and %.4f s CPU; ffmpeg: %.4f s and %.4f s CPU\n", one.cpu, many.cpu, peer_one, peer_many);
-  std::printf("per packet at the margin: path %.3f us, ffmpeg %.3f us, path / ffmpeg = %.2f\n", ours_us, peer_us,
-              ours_us / peer_us);
-  if (!(ours_us > 0) || !(peer_us > 0)) {
-    std::printf("a margin that is not positive (path %.3f us, ffmpeg %.3f us): nothing was measured\n", ours_us,
-                peer_us);
-    return 1;
+  for (const auto& [m, how] :
+       {std::pair{&free, "free on every processor"}, std::pair{&held, "each held to processor "}}) {
+    std::printf("%s%s: path %.4f s and %.4f s CPU; ffmpeg: %.4f s and %.4f s CPU\n", how,
+                m == &held ? std::to_string(g_one_processor).c_str() : "", m->one.cpu, m->many.cpu, m->peer_one,
+                m->peer_many);
+    std::printf("  per packet at the margin: path %.3f us, ffmpeg %.3f us, path / ffmpeg = %.2f\n", m->ours_us(),
+                m->peer_us(), m->ours_us() / m->peer_us());
+    if (!(m->ours_us() > 0) || !(m->peer_us() > 0)) {
+      std::printf("a margin that is not positive (path %.3f us, ffmpeg %.3f us): nothing was measured\n", m->ours_us(),
+                  m->peer_us());
+      return 1;
+    }
   }
-  // Before the player handed its packets over in blocks: 1.49 us a packet.
+  // Before the player handed its packets over in blocks: 1.49 us a packet
+  // (free on every processor).
   constexpr double kBeforeUs = 1.49;
-  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5", kBeforeUs);
-  const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
+  vyrbench::result("transport_path_per_packet", free.ours_us(), free.peer_us(), "us", "ours<=0.4,ratio<=2.5",
+                   kBeforeUs);
+  vyrbench::result("transport_path_per_packet_one_processor", held.ours_us(), held.peer_us(), "us",
+                   "ours<=0.4,ratio<=2.5");
+  const double load = free.ours_us() * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
   struct Run {
@@ -382,7 +445,8 @@ int main(int argc, char** argv) {
     uint32_t copies;
   };
   uint32_t lost_anywhere = 0;
-  for (const Run& r : {Run{"as fast as it goes", many, kMarginCopies}, Run{"at real time, once", real1, 1},
+  for (const Run& r : {Run{"as fast as it goes", free.many, kMarginCopies},
+                       Run{"on one processor", held.many, kMarginCopies}, Run{"at real time, once", real1, 1},
                        Run{"at 10x real time", real10, kCopies}, Run{"at 100x real time", real100, kCopies}}) {
     const uint32_t want = kSectionsPerCopy * r.copies;
     const uint32_t whole = r.f.sections - r.f.errors, lost = want > r.f.sections ? want - r.f.sections : 0;
@@ -392,8 +456,11 @@ int main(int argc, char** argv) {
     if (lost) status = 1;
   }
   constexpr double kGoalUs = 0.4, kGoalRatio = 2.5;
-  const bool met = ours_us <= kGoalUs && ours_us / peer_us <= kGoalRatio && lost_anywhere == 0;
-  std::printf("goal: <= %.1f us a packet and <= %.1f x ffmpeg, no section lost: %s (%.3f us, %.2f x, %u lost)\n",
-              kGoalUs, kGoalRatio, met ? "met" : "missed", ours_us, ours_us / peer_us, lost_anywhere);
+  for (const auto& [m, how] : {std::pair{&free, "free"}, std::pair{&held, "on one processor"}}) {
+    const bool met = m->ours_us() <= kGoalUs && m->ours_us() / m->peer_us() <= kGoalRatio && lost_anywhere == 0;
+    std::printf("goal, %s: <= %.1f us a packet and <= %.1f x ffmpeg, no section lost: %s (%.3f us, %.2f x, %u lost)\n",
+                how, kGoalUs, kGoalRatio, met ? "met" : "missed", m->ours_us(), m->ours_us() / m->peer_us(),
+                lost_anywhere);
+  }
   return status;
 }
