@@ -1,5 +1,6 @@
 #include "platform/shared/shared.h"
 
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -138,8 +139,19 @@ void mutex_init(pthread_mutex_t* m) {
 namespace {
 
 // How often a taken lock is tried again before the thread sleeps on it
-// (about 300 pauses: a few microseconds).
+// (about 300 pauses: a few microseconds). Only a holder on another
+// processor can let it go meanwhile: a process held to one processor
+// looks no more.
 constexpr int kLockLooks = 300;
+
+int lock_looks() {
+  static const int looks = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1 ? kLockLooks : 0;
+  }();
+  return looks;
+}
 
 timespec mono_at(uint64_t ns) {
   timespec ts;
@@ -158,7 +170,8 @@ bool mutex_lock(pthread_mutex_t* m) {
   // that already sleeps is that waiter's (the kernel hands it over), so a
   // look can never take it past one.
   int r = EBUSY;
-  for (int look = 0; look < kLockLooks && r == EBUSY; ++look) {
+  const int looks = lock_looks();
+  for (int look = 0; look < looks && r == EBUSY; ++look) {
     if (look > 0) __builtin_ia32_pause();
     r = pthread_mutex_trylock(m);
   }

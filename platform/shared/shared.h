@@ -44,12 +44,13 @@ void unmap(void* p, size_t len);
 // such as the chip's physical memory). Returns the descriptor or -1.
 int memory_file(const char* name, size_t size);
 
-// Process-shared, robust mutex; lock() repairs a mutex whose owner died
-// and answers true when it did, so that the caller can repair what the dead
-// owner left half done. A thread that finds it taken tries it again for a
-// few microseconds, then sleeps until the lock is handed to it: a released
-// lock goes to the waiter first in line (by priority, then by arrival),
-// never to a thread that comes later.
+// Process-shared, robust mutex; lock() repairs a mutex whose owner died and
+// answers true when it did, so that the caller can repair what the dead owner
+// left half done. A thread that finds it taken tries it again for a few
+// microseconds (where the process may run on more than one processor), then
+// sleeps until the lock is handed to it: a released lock goes to the waiter
+// first in line (by priority, then by arrival), never to a thread that comes
+// later.
 void mutex_init(pthread_mutex_t* m);
 bool mutex_lock(pthread_mutex_t* m);
 bool mutex_trylock(pthread_mutex_t* m);
