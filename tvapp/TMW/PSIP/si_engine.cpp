@@ -65,10 +65,13 @@ uint32_t take_command(SiEngineInstance* in, SiRingEntry* out) {
 // ---- Timers -------------------------------------------------------------------------------------
 
 // Every armed or running slot runs from here; the wait in 10 ms ticks until
-// the first of them ends (rounded down), or -1 when none runs.
-int32_t timer_next_wait(SiEngineInstance* in) {
+// the first of them ends (rounded down), or -1 when none runs. A slot that
+// starts running starts with no microseconds carried (`carry_us`, below).
+int32_t timer_next_wait(SiEngineInstance* in, uint32_t* carry_us) {
   int64_t least = -1;
-  for (SiTimer& t : in->timers) {
+  for (uint32_t i = 0; i < SI_TIMERS; ++i) {
+    SiTimer& t = in->timers[i];
+    if (t.state == SI_TIMER_ARMED) carry_us[i] = 0;
     if (t.state == SI_TIMER_ARMED || t.state == SI_TIMER_RUNNING) {
       t.state = SI_TIMER_RUNNING;
       if (least < 0 || t.remaining_ms < least) least = t.remaining_ms;
@@ -77,23 +80,37 @@ int32_t timer_next_wait(SiEngineInstance* in) {
   return least < 0 ? -1 : static_cast<int32_t>(least / 10);
 }
 
+// A remaining time under 10 ms does not wait at all, so the loop turns far
+// more often than once a millisecond until the slot ends. No time between
+// two notes is lost: each turn's elapsed time runs from the last turn's
+// second note (the time the callbacks and the bookkeeping took passed for
+// the other slots too), and each slot keeps the microseconds that made no
+// whole millisecond (`carry_us`) for the next turn. Otherwise a turn of a
+// few microseconds would take nothing off, and the thread would turn on
+// until one turn happened to last a millisecond.
 void timer_thread(void* arg) {
   auto* in = static_cast<SiEngineInstance*>(arg);
+  uint32_t carry_us[SI_TIMERS] = {};
   int32_t wait = 0;
   {
     DalLockGuard g(&in->data_lock);
-    wait = timer_next_wait(in);
+    wait = timer_next_wait(in, carry_us);
   }
   VyrCore_EventSet(in->timer_ack);
+  uint32_t before = tmw_get_time_us();
   while (in->timer_quit == 0) {
-    const uint32_t before = tmw_get_time_us();
     VyrCore_EventWait(in->timer_wake, 1, wait);
     if (in->timer_quit == 2) break;
     const uint32_t after = tmw_get_time_us();
     DalLockGuard g(&in->data_lock);
-    const uint32_t elapsed = tmw_time_us_between(before, after) / 1000;
-    for (SiTimer& t : in->timers) {
+    const uint32_t elapsed_us = tmw_time_us_between(before, after);
+    before = after;
+    for (uint32_t i = 0; i < SI_TIMERS; ++i) {
+      SiTimer& t = in->timers[i];
       if (t.state != SI_TIMER_RUNNING) continue;
+      const uint32_t us = carry_us[i] + elapsed_us;
+      const uint32_t elapsed = us / 1000;
+      carry_us[i] = us % 1000;
       if (elapsed < t.remaining_ms) {
         t.remaining_ms -= elapsed;
       } else {
@@ -102,7 +119,7 @@ void timer_thread(void* arg) {
         t.state = SI_TIMER_FREE;
       }
     }
-    wait = timer_next_wait(in);
+    wait = timer_next_wait(in, carry_us);
   }
   VyrCore_EventSet(in->timer_ack);
 }

@@ -258,6 +258,31 @@ TEST_F(Engine, TimersKeepTheirOwnExpiry) {
   EXPECT_EQ(in_->timers[b].state, SI_TIMER_FREE);
 }
 
+// Under 10 ms a timer does not wait: its thread turns at once, far more
+// often than once a millisecond. Each turn's microseconds still count, and
+// the timer ends at its own moment, not once a turn happens to last a
+// whole millisecond.
+TEST_F(Engine, ATimerUnderTenMillisecondsCountsEveryTurnsMicroseconds) {
+  g_fired[0] = 0;
+  const uint64_t t0 = pc::now_ns();
+  int32_t a = -1;
+  {
+    DalLockGuard g(&in_->data_lock);
+    ASSERT_EQ(si_timer_arm(in_, &a, fired_first, 5), SI_OK);
+  }
+  // Its time counts once the thread runs it.
+  ASSERT_TRUE(sitest::eventually([&] {
+    DalLockGuard g(&in_->data_lock);
+    return in_->timers[a].state == SI_TIMER_RUNNING;
+  }));
+  for (int step = 0; step < 49; ++step) pc::advance(kMs / 10);
+  EXPECT_EQ(g_fired[0].load(), 0u) << "4.9 ms of 5";
+  pc::advance(kMs / 10);
+  ASSERT_TRUE(sitest::eventually([] { return g_fired[0].load() != 0; })) << "the timer never ended";
+  EXPECT_EQ(g_fired[0].load() - t0, 5 * kMs);
+  EXPECT_EQ(in_->timers[a].state, SI_TIMER_FREE);
+}
+
 TEST_F(Engine, TimerAndTriggerSlots) {
   DalLockGuard g(&in_->data_lock);
   int32_t index[5] = {-1, -1, -1, -1, -1};
