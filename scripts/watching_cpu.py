@@ -10,10 +10,18 @@ watching and printed as a share of one core beside the goal, "met" or
 "missed". With --threads it also prints each thread's share and wake-ups
 a second (its context switches), the busiest first.
 
-    scripts/watching_cpu.py [--tvapp BUILD/tvapp/tvapp] [--seconds 30] [--threads]
+The set is watched twice: free to run on every processor of the host, and
+with both processes held to one processor, as the set's one CPU runs them.
+On a quiet many-core host each wake-up of a thread finds its processor idle
+and costs more than the thread's work: with --wake-twin, wake_twin then
+sleeps on as many threads as the set woke, each as often as its twin, doing
+nothing else, for as long; its share of a core is what the host charges for
+the set's wake-ups alone (no goal).
+
+    scripts/watching_cpu.py [--tvapp BUILD/tvapp/tvapp] [--wake-twin BUILD/bench/wake_twin] [--seconds 30] [--threads]
 
 Run by scripts/bench.sh as one of the benchmarks (watching_cpu), on a
-Release build; its RESULT line goes into bench.sh's table. Exits 2 when the
+Release build; its RESULT lines go into bench.sh's table. Exits 2 when the
 set could not be brought to 10.1.
 """
 import os
@@ -66,44 +74,85 @@ def sample(pids):
     return seen
 
 
-def main():
-    parser = arguments("bench")
-    parser.add_argument("--seconds", type=float, default=30.0)
-    parser.add_argument("--threads", action="store_true")
-    a = parser.parse_args()
+def twin_percent(twin, seconds, rates):
+    """(share of a core, wake-ups a second) of wake_twin sleeping at `rates` for `seconds`, or None."""
+    run = subprocess.run([twin, "%g" % seconds] + ["%.1f" % r for r in rates], capture_output=True, text=True,
+                         timeout=seconds + 60)
+    fields = dict(f.split("=", 1) for f in run.stdout.split()[1:] if "=" in f)
+    if run.returncode != 0 or "percent" not in fields:
+        print("wake_twin failed (%d): %s" % (run.returncode, run.stderr.strip()))
+        return None
+    return float(fields["percent"]), float(fields["wakes"])
+
+
+def watch(a, label):
+    """The set's share of a core over --seconds of watching 10.1 and the wake-ups a second of each of its threads,
+    printed; (share, [wake-ups a second]) or None when the set could not be brought to 10.1."""
     with viewing_10_1(a, "vyr-watching-") as (s, why, folder):
         if not s:
             print(why)
-            return 2
+            return None
         time.sleep(SETTLE_SECONDS)
         pids = processes(s.proc.pid)
         before, started = sample(pids), time.monotonic()
         time.sleep(a.seconds)
         after, seconds = sample(pids), time.monotonic() - started
         s.power_off()
-        ticks = os.sysconf("SC_CLK_TCK")
+    ticks = os.sysconf("SC_CLK_TCK")
 
-        def percent(t):
-            return 100.0 * t / ticks / seconds
+    def percent(t):
+        return 100.0 * t / ticks / seconds
 
-        rows = []
-        for key, (cpu, switches, name) in after.items():
-            cpu0, switches0, _ = before.get(key, (0, 0, name))
-            rows.append((cpu - cpu0, (switches - switches0) / seconds, key, name))
-        if a.threads:
-            print("%-8s %-8s %-16s %8s %10s" % ("process", "thread", "name", "% core", "wakes/s"))
-            for cpu, wakes, (pid, tid), name in sorted(rows, reverse=True):
-                if cpu or wakes >= 1.0:
-                    print("%-8d %-8d %-16s %8.2f %10.1f" % (pid, tid, name, percent(cpu), wakes))
-        per_process = {pid: sum(r[0] for r in rows if r[2][0] == pid) for pid in pids}
-        total = percent(sum(per_process.values()))
-        shares = ", ".join("%d: %.1f %%" % (pid, percent(t)) for pid, t in sorted(per_process.items()))
-        met = total <= GOAL_PERCENT
-        print("watching 10-1 for %.0f s: %.1f %% of a core (%s; %.0f wake-ups/s), goal <= %.0f %%: %s"
-              % (seconds, total, shares, sum(r[1] for r in rows), GOAL_PERCENT, "met" if met else "missed"))
-        print("RESULT name=watching_cpu ours=%.2f peer=- unit=%%core ratio=- goal=ours<=%g before=%g"
-              % (total, GOAL_PERCENT, BEFORE_PERCENT))
-        return 0
+    rows = []
+    for key, (cpu, switches, name) in after.items():
+        cpu0, switches0, _ = before.get(key, (0, 0, name))
+        rows.append((cpu - cpu0, (switches - switches0) / seconds, key, name))
+    if a.threads:
+        print("%-8s %-8s %-16s %8s %10s" % ("process", "thread", "name", "% core", "wakes/s"))
+        for cpu, wakes, (pid, tid), name in sorted(rows, reverse=True):
+            if cpu or wakes >= 1.0:
+                print("%-8d %-8d %-16s %8.2f %10.1f" % (pid, tid, name, percent(cpu), wakes))
+    per_process = {pid: sum(r[0] for r in rows if r[2][0] == pid) for pid in pids}
+    total = percent(sum(per_process.values()))
+    shares = ", ".join("%d: %.1f %%" % (pid, percent(t)) for pid, t in sorted(per_process.items()))
+    print("watching 10-1 %s for %.0f s: %.1f %% of a core (%s; %.0f wake-ups/s), goal <= %.0f %%: %s"
+          % (label, seconds, total, shares, sum(r[1] for r in rows), GOAL_PERCENT,
+             "met" if total <= GOAL_PERCENT else "missed"))
+    return total, [r[1] for r in rows if r[1] >= 1.0]
+
+
+def main():
+    parser = arguments("bench")
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--threads", action="store_true")
+    parser.add_argument("--wake-twin", help="wake_twin, to replay the set's wake-ups alone (BUILD/bench/wake_twin)")
+    a = parser.parse_args()
+    free = os.sched_getaffinity(0)
+    one = {min(free)}
+    results = []
+    for label, cpus, suffix in (("free on every processor", free, ""),
+                                ("held to one processor", one, "_one_processor")):
+        os.sched_setaffinity(0, cpus)  # the set and the twin inherit it
+        try:
+            watched = watch(a, label)
+            if watched is None:
+                return 2
+            total, rates = watched
+            results.append("RESULT name=watching_cpu%s ours=%.2f peer=- unit=%%core ratio=- goal=ours<=%g%s"
+                           % (suffix, total, GOAL_PERCENT, " before=%g" % BEFORE_PERCENT if not suffix else ""))
+            if a.wake_twin:
+                twin = twin_percent(a.wake_twin, a.seconds, rates)
+                if twin is None:
+                    return 1
+                print("the same wake-ups alone (%.0f a second, %d sleepers doing nothing else): %.1f %% of a core"
+                      % (twin[1], len(rates), twin[0]))
+                results.append("RESULT name=watching_wakes_alone%s ours=%.2f peer=- unit=%%core ratio=- goal=-"
+                               % (suffix, twin[0]))
+        finally:
+            os.sched_setaffinity(0, free)
+    for line in results:
+        print(line)
+    return 0
 
 
 if __name__ == "__main__":
