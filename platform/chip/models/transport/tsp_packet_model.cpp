@@ -40,7 +40,12 @@ uint8_t g_started[kSlots];  // a PES filter saw its first unit start
 uint32_t g_taken[kSlots];
 uint32_t g_dropped[kSlots];
 
-constexpr uint64_t kPlayerPeriodNs = 1000000;    // a player without a window looks again at least this often
+// A player without a window looks again at least this often. One with a
+// window sleeps until its next packet has waited the window: a moment a
+// window and the gap to that packet ahead. Its longest sleep is two
+// windows and this, so that a sleep ends there, not a window on and short
+// of it with a second wake for the rest.
+constexpr uint64_t kPlayerPeriodNs = 1000000;
 constexpr uint64_t kDefaultWindow = UINT64_MAX;  // set_window's "as the clock plays": kWindowNs in real time, else 0
 constexpr uint32_t kBlockPackets = 16;           // the packets whose filters run under one hold of the contexts' lock
 constexpr uint32_t kPlayBlock = 64;              // the packets a player hands the engine at once
@@ -684,7 +689,7 @@ bool start_player(int port, const char* path, bool repeat) {
     }
     if (wake_of(p) <= pc::now_ns()) play_due(port, pc::now_ns());
   } else {
-    p->driver.start(std::max(kPlayerPeriodNs, p->window_ns), play_step, p, "chip-ts-player");
+    p->driver.start(kPlayerPeriodNs + 2 * p->window_ns, play_step, p, "chip-ts-player");
   }
   return true;
 }

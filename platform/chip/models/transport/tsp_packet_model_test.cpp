@@ -1,10 +1,15 @@
 // The packet path's player on the manual clock: packets handed to the engine in blocks (a wake when the next packet
 // has waited the window) go in in the file's order, never before their moment, and each as at its own moment: the
-// STC units latch every PCR as when one packet goes in a wake.
+// STC units latch every PCR as when one packet goes in a wake. In real time its thread wakes once a window.
 #include "platform/chip/models/transport/tsp_packet_model.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +22,7 @@
 #include "platform/chip/models/transport/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 
 // What went in through the engine, while a test records it.
 namespace {
@@ -155,6 +161,74 @@ TEST_F(TspPlayer, PacketsInBlocksKeepTheirOrderAndEachItsOwnMoment) {
     // last one: at most one wake a window.
     EXPECT_LE(block.wakes, block.span_ns / window + 1) << "wakes, window " << window;
   }
+}
+
+// The voluntary context switches of this process's thread named `name` (its
+// sleeps and its waits), or -1 when none runs.
+long voluntary_switches(const char* name) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  long switches = -1;
+  while (const dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string thread;
+    if (!std::getline(comm, thread) || thread != name) continue;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches = std::stol(line.substr(24));
+    }
+  }
+  closedir(tasks);
+  return switches;
+}
+
+// In real time the player's thread sleeps until its next packet has waited
+// the window, and then plays: one wake a window, never a sleep that ends
+// short of that moment and a second one for the rest.
+TEST_F(TspPlayer, InRealTimeThePlayerWakesOnceAWindow) {
+  chip::destroy();
+  pc::clear_listeners();
+  pc::power_on();
+  pc::use_real();
+  ASSERT_EQ(chip::create(chip::Config()), 0);
+  chip::tsp_packet::set_window(chip::tsp_packet::kWindowNs);
+  open_every_packet();
+  {
+    std::lock_guard<std::mutex> g(g_seen.mutex);
+    g_seen.packets.clear();
+    g_seen.moments.clear();
+    g_seen.arrivals.clear();
+    g_seen.pcrs.clear();
+    g_seen.recording = true;
+  }
+  ASSERT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortA, stream().c_str()));
+  const uint32_t count = chip::tsp_packet::packet_count(chip::tsp_packet::kPortA);
+  ASSERT_GT(count, 1000u);
+  const uint64_t span_ns = chip::tsp_packet::due_ns(chip::tsp_packet::kPortA, count - 1) -
+                           chip::tsp_packet::due_ns(chip::tsp_packet::kPortA, 0);
+  long first = -1, last = -1;
+  ASSERT_TRUE(vyrtest::eventually([&] {
+    const long now = voluntary_switches("chip-ts-player");
+    if (now >= 0) {
+      if (first < 0) first = now;
+      last = now;
+    }
+    return !chip::tsp_packet::playing(chip::tsp_packet::kPortA);
+  })) << "the stream played to its end";
+  {
+    std::lock_guard<std::mutex> g(g_seen.mutex);
+    g_seen.recording = false;
+    EXPECT_EQ(g_seen.packets.size(), count) << "every packet went in";
+  }
+  ASSERT_GE(first, 0) << "the player ran in a thread of its own";
+  const long windows = static_cast<long>(span_ns / chip::tsp_packet::kWindowNs);
+  ASSERT_GT(windows, 500) << "a stream of seconds";
+  // A wake comes a window after the first packet due since the last one,
+  // so a little less than one a window; a sleep cut short at one window
+  // would make some two a window.
+  EXPECT_LE(last - first, windows + windows / 4) << "wakes over " << windows << " windows";
 }
 
 }  // namespace
