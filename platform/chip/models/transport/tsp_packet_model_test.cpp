@@ -98,24 +98,32 @@ class TspPlayer : public chipmodeltest::ChipModelTest {
     chip::reg_write(chip::tsp_packet::kPcrRouting, 0x80u);
   }
 
-  // The stream played through with the given window on a fresh chip, the
-  // clock moved a millisecond at a time.
-  static Played play(uint64_t window_ns) {
+  // A fresh chip on the manual or the real clock whose players take the
+  // given window, every packet opened and recorded from now on.
+  static void fresh_chip_recording(bool manual_clock, uint64_t window_ns) {
     chip::destroy();
     pc::clear_listeners();
     pc::power_on();
-    pc::use_manual();
-    EXPECT_EQ(chip::create(chip::Config()), 0);
+    if (manual_clock) {
+      pc::use_manual();
+    } else {
+      pc::use_real();
+    }
+    ASSERT_EQ(chip::create(chip::Config()), 0);
     chip::tsp_packet::set_window(window_ns);
     open_every_packet();
-    {
-      std::lock_guard<std::mutex> g(g_seen.mutex);
-      g_seen.packets.clear();
-      g_seen.moments.clear();
-      g_seen.arrivals.clear();
-      g_seen.pcrs.clear();
-      g_seen.recording = true;
-    }
+    std::lock_guard<std::mutex> g(g_seen.mutex);
+    g_seen.packets.clear();
+    g_seen.moments.clear();
+    g_seen.arrivals.clear();
+    g_seen.pcrs.clear();
+    g_seen.recording = true;
+  }
+
+  // The stream played through with the given window on a fresh chip, the
+  // clock moved a millisecond at a time.
+  static Played play(uint64_t window_ns) {
+    fresh_chip_recording(true, window_ns);
     Played out;
     EXPECT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortA, stream().c_str()));
     out.count = chip::tsp_packet::packet_count(chip::tsp_packet::kPortA);
@@ -188,21 +196,8 @@ long voluntary_switches(const char* name) {
 // the window, and then plays: one wake a window, never a sleep that ends
 // short of that moment and a second one for the rest.
 TEST_F(TspPlayer, InRealTimeThePlayerWakesOnceAWindow) {
-  chip::destroy();
-  pc::clear_listeners();
-  pc::power_on();
-  pc::use_real();
-  ASSERT_EQ(chip::create(chip::Config()), 0);
-  chip::tsp_packet::set_window(chip::tsp_packet::kWindowNs);
-  open_every_packet();
-  {
-    std::lock_guard<std::mutex> g(g_seen.mutex);
-    g_seen.packets.clear();
-    g_seen.moments.clear();
-    g_seen.arrivals.clear();
-    g_seen.pcrs.clear();
-    g_seen.recording = true;
-  }
+  fresh_chip_recording(false, chip::tsp_packet::kWindowNs);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortA, stream().c_str()));
   const uint32_t count = chip::tsp_packet::packet_count(chip::tsp_packet::kPortA);
   ASSERT_GT(count, 1000u);
