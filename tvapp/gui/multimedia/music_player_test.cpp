@@ -177,13 +177,13 @@ struct RepeatCase {
   int32_t playing;         // its own last start then
 };
 
-TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirstSongStopped) {
+TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirstUnmarkedSongStopped) {
   const RepeatCase cases[] = {{1, "play 2 0", 2, 2}, {2, "play 1 0", 1, -2}, {0, "stop", -1, 2}};
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(c.repeat);
     MultiMedia::MusicPlayer* p = open_music(three());
     ASSERT_NE(p, nullptr);
-    g_music.songs[0].marked = 1;
+    g_music.songs[0].marked = 1;  // the list's first song is skip-marked
     settings(0, c.repeat);
     play(p, 2);
     song_done(2);
@@ -191,9 +191,12 @@ TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirs
     EXPECT_EQ(p->CurrentSong, c.current);
     EXPECT_EQ(p->PlayingSong, c.playing);
     if (c.repeat == 0) {
-      EXPECT_EQ(g_music.track, 0) << "the status reports the first song";
+      // The end of the list leaves the first song the player would play shown as stopped: the search passes over
+      // the skip-marked first song, as the music list's own reset after a scan does.
+      EXPECT_EQ(g_music.track, 1) << "the status reports the first unmarked song";
       EXPECT_EQ(g_music.state, 2u);
-      EXPECT_EQ(p->ShownSong, 0);
+      EXPECT_EQ(p->ShownSong, 1);
+      EXPECT_EQ(g_music.count("play 0 0"), 0u) << "the marked song never starts";
     }
     TearDown();
     SetUp();
