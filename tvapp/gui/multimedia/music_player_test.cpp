@@ -786,6 +786,34 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
 }
 
+TEST_F(SettingsDialog, EachControlShowsTheNavigatorArrowsOfItsOwnNavigation) {
+  ASSERT_NE(open_music(three()), nullptr);
+  MultiMedia::MusicSettings* d = open_settings();
+  ASSERT_NE(d, nullptr);
+  // The repeat button no arrow, the gap button and the check box up, the done button up and left.
+  const struct {
+    const char* what;
+    Core::View* control;
+    uint8_t up, down, left, right;
+  } cases[] = {{"repeat", d->RepeatButton, 0, 0, 0, 0},
+               {"gap", d->GapButton, 1, 0, 0, 0},
+               {"shuffle", d->ShuffleBox, 1, 0, 0, 0},
+               {"done", d->DoneButton, 1, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit_group_focus(d, c.control);
+    kit_pass();
+    ASSERT_EQ(d->focus, c.control);
+    const SkinBin::Navigator* n = d->SettingsNavigator;
+    EXPECT_EQ(n->UpArrow, c.up);
+    EXPECT_EQ(n->DownArrow, c.down);
+    EXPECT_EQ(n->LeftArrow, c.left);
+    EXPECT_EQ(n->RightArrow, c.right);
+  }
+  d->Dismiss(d);
+  kit_pass();
+}
+
 // A class on the music panel's whose slots 40 and 41 only record the panel they ran for: the panel's buttons reach
 // the slots through the object's class, so that a class built on the panel's takes them over.
 XObject* g_settings_slot_ran = nullptr;
