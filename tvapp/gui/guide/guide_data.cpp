@@ -331,7 +331,7 @@ Structures::ChannelData* DataSource_GetChannelData(const Structures::TMW_VIRTUAL
   if (!channel) return nullptr;
   TMW_CHANNEL_INFO info{};
   if (TMW_GetChannelInfo(channel->Major, channel->Minor, &info) != 0) return nullptr;
-  Structures::ChannelData* d = ChannelData_New(channel->Major, channel->Minor);
+  Structures::ChannelData* d = Structures::ChannelData::New(channel->Major, channel->Minor);
   if (!d) return nullptr;
   info.name[sizeof info.name - 1] = 0;
   d->Name = kit_string_c(info.name);
