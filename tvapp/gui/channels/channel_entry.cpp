@@ -227,7 +227,7 @@ void ChannelEntry::TuneEntered() {
   if (sources) sources->SelectTVSource();
   if (!Navigator || Major <= 0) return;
   if (Minor >= 0) {
-    ChannelNavigator_TuneChannel(Navigator, Major, Minor);
+    Structures::ChannelNavigator::TuneChannel(Navigator, Major, Minor);
     return;
   }
   bool no_map = false, tuned = false;
@@ -258,7 +258,7 @@ void ChannelEntry::TuneEntered() {
   if (carried) VyrCore_MemFree(carried);
   if (tuned) return;
   if (target && !no_map) {
-    ChannelNavigator_TuneChannel(Navigator, to.major, to.minor);
+    Structures::ChannelNavigator::TuneChannel(Navigator, to.major, to.minor);
     return;
   }
   if (TMW_ScanSingleChannel(static_cast<uint32_t>(Major)) != 0) TMW_AbortSingleChannelScan();

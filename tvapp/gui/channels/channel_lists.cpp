@@ -332,9 +332,9 @@ void ChannelListPage::Reload() {
   trace(text(kChannelTexts_LIST_RELOAD));
   if (!Table) return;
   if (kit_is(this, &Favorites::FavoriteListSTBClass)) {
-    TMW_Channels_LoadForList(Table, ListNumber);
+    Structures::TMW_Channels::LoadForList(Table, ListNumber);
   } else {
-    TMW_Channels_LoadFromChannelMap(Table);
+    Structures::TMW_Channels::LoadFromChannelMap(Table);
   }
   RowCount = Table->Count > 0 ? static_cast<int32_t>(Table->Count) : 1;
   if (Current > RowCount - 1) Current = RowCount - 1;
@@ -357,7 +357,7 @@ Structures::ChannelData* ChannelListPage::ItemAt(int32_t i) {
   if (i < 0) return nullptr;
   if (!has_channels(this)) {
     if (i != 0) return nullptr;
-    Structures::ChannelData* d = ChannelData_New(PlaceholderMajor, PlaceholderMinor);
+    Structures::ChannelData* d = Structures::ChannelData::New(PlaceholderMajor, PlaceholderMinor);
     if (!d) return nullptr;
     d->Name = PlaceholderName;
     d->Locked = PlaceholderLocked;
@@ -366,7 +366,7 @@ Structures::ChannelData* ChannelListPage::ItemAt(int32_t i) {
   }
   const Structures::ChannelData* e = entry(this, i);
   if (!e) return nullptr;
-  Structures::ChannelData* d = ChannelData_New(e->Major, e->Minor);
+  Structures::ChannelData* d = Structures::ChannelData::New(e->Major, e->Minor);
   if (!d) return nullptr;
   d->Name = e->Name;
   d->ListFlag = e->Active;
@@ -449,7 +449,7 @@ void MasterChannelListSTB::SelectAll() {
   if (!Table || Table->Count == 0) return;
   for (uint32_t i = 0; i < Table->Count; ++i) Table->Channels[i]->Active = 1;
   if (TMW_AddChannelToList(0, ChannelLists::kAll, ChannelLists::kAll) != 0)
-    TMW_Channels_LoadFromChannelMap(Table);  // what the middleware holds
+    Structures::TMW_Channels::LoadFromChannelMap(Table);  // what the middleware holds
   ShowRows();
 }
 
@@ -457,7 +457,8 @@ void MasterChannelListSTB::DeselectAll() {
   if (gui_debug_mask & 1) kit_trace(kit_text({&kChannelTexts, kChannelTexts_LIST_DESELECT_ALL}));
   if (!Table || Table->Count == 0) return;
   for (uint32_t i = 0; i < Table->Count; ++i) Table->Channels[i]->Active = 0;
-  if (TMW_RemoveChannelFromList(0, ChannelLists::kAll, ChannelLists::kAll) != 0) TMW_Channels_LoadFromChannelMap(Table);
+  if (TMW_RemoveChannelFromList(0, ChannelLists::kAll, ChannelLists::kAll) != 0)
+    Structures::TMW_Channels::LoadFromChannelMap(Table);
   ShowRows();
 }
 
@@ -488,7 +489,7 @@ void ChannelLocksListSTB::LockAll() {
   const int32_t r = TMW_SetChannelLock(ChannelLists::kAll, ChannelLists::kAll, 1);
   if (r != 0) {
     gui_console("\n error %d occurs when set channel lock to true", static_cast<int>(r));
-    if (Table) TMW_Channels_LoadFromChannelMap(Table);  // what the middleware holds
+    if (Table) Structures::TMW_Channels::LoadFromChannelMap(Table);  // what the middleware holds
   }
   ShowRows();
 }
@@ -500,7 +501,7 @@ void ChannelLocksListSTB::UnlockAll() {
   const int32_t r = TMW_SetChannelLock(ChannelLists::kAll, ChannelLists::kAll, 0);
   if (r != 0) {
     if (gui_debug_mask & 1) gui_console("(APP:ChannelLocks: unlock all error %d)\n", static_cast<int>(r));
-    if (Table) TMW_Channels_LoadFromChannelMap(Table);
+    if (Table) Structures::TMW_Channels::LoadFromChannelMap(Table);
   }
   ShowRows();
 }
@@ -536,7 +537,7 @@ void FavoriteListSTB::ClearList() {
   if (!Table || Table->Count == 0) return;
   for (uint32_t i = 0; i < Table->Count; ++i) Table->Channels[i]->InList = 0;
   if (TMW_RemoveChannelFromList(static_cast<uint32_t>(ListNumber), ChannelLists::kAll, ChannelLists::kAll) != 0)
-    TMW_Channels_LoadForList(Table, ListNumber);  // what the middleware holds
+    Structures::TMW_Channels::LoadForList(Table, ListNumber);  // what the middleware holds
   ShowRows();
 }
 

@@ -171,7 +171,7 @@ TEST_F(EntryOnTheStream, TheEntryTunesThroughTheChannelAgentAndFreesTheRfChannel
   auto* nav = static_cast<Structures::ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, root_));
   ASSERT_EQ(kit_add_root(nav), 0);
   nav->Owner = root_;
-  ASSERT_EQ(ChannelNavigator_TuneChannel(nav, 10, 3), 1);
+  ASSERT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 10, 3), 1);
   ASSERT_EQ(current(), oracle[2]);
 
   struct Case {
@@ -185,7 +185,7 @@ TEST_F(EntryOnTheStream, TheEntryTunesThroughTheChannelAgentAndFreesTheRfChannel
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tuned.minor);
     if (current() == c.tuned) {
-      ASSERT_EQ(ChannelNavigator_TuneChannel(nav, 10, 2), 1);
+      ASSERT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 10, 2), 1);
     }
     auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, root_));
     ASSERT_NE(e, nullptr);

@@ -95,7 +95,7 @@ void TimeDateBanner::SetText(Core::String* s) {
 void TimeDateBanner::Refresh() {
   auto* now = static_cast<Structures::LocalTime*>(kit_new(&Structures::LocalTimeClass, nullptr));
   if (!now) return;
-  LocalTime_Refresh(now);
+  Structures::LocalTime::Refresh(now);
   const uint32_t weekday = now->WeekDay >= 0 && now->WeekDay < 7 ? static_cast<uint32_t>(now->WeekDay) : 0;
   const uint32_t month = now->Month >= 0 && now->Month < 12 ? static_cast<uint32_t>(now->Month) : 0;
   Core::String* separator = text(kChannelTexts_TIME_DATE_SEPARATOR);

@@ -29,36 +29,6 @@ bool same(const TMW_VIRTUAL_CHANNEL& a, const TMW_VIRTUAL_CHANNEL& b) {
   return a.Major == b.Major && a.Minor == b.Minor;
 }
 
-void on_timer(XObject* receiver, XObject*) {
-  auto* n = static_cast<ChannelNavigator*>(receiver);
-  kit_timer_enable(n->Timer, 0);
-  n->TimerFlag = 0;
-}
-
-void navigator_init(XObject* self) {
-  auto* n = static_cast<ChannelNavigator*>(self);
-  n->FirstFlag = 1;
-  for (TMW_VIRTUAL_CHANNEL* c : {&n->RecallChannel, &n->FallbackChannel, &n->TunedChannel}) {
-    c->header.cls = &Structures::TMW_VIRTUAL_CHANNELClass;
-    set_channel(*c, -2, -2);
-  }
-  n->Sources.header.cls = &Structures::InputSourceClass;
-  n->Timer = kit_timer(self, 5000, 0, kit_slot(self, on_timer));
-}
-void navigator_done(XObject* self) {
-  auto* n = static_cast<ChannelNavigator*>(self);
-  for (TMW_VIRTUAL_CHANNEL* c : {&n->RecallChannel, &n->FallbackChannel, &n->TunedChannel}) c->header.cls = nullptr;
-  n->Sources.header.cls = nullptr;
-  n->Timer = nullptr;
-  n->Store = nullptr;
-  n->Owner = nullptr;
-}
-void navigator_mark(XObject* self) {
-  auto* n = static_cast<ChannelNavigator*>(self);
-  kit_mark(n->Timer);
-  kit_mark(n->Store);
-}
-
 // The application root the navigator's events go to: the root its owner
 // hangs in (or is), else the kit's root.
 Core::Root* owner_root(const ChannelNavigator* self) {
@@ -114,7 +84,7 @@ void store_last_source(ChannelNavigator* self, int32_t source) {
 }
 
 void store_recall(ChannelNavigator* self, const TMW_VIRTUAL_CHANNEL& c) {
-  ChannelNavigator_SetRecallChannel(self, c.Major, c.Minor);
+  Structures::ChannelNavigator::SetRecallChannel(self, c.Major, c.Minor);
 }
 
 // The TV source in the main window, the source it showed before noted
@@ -136,13 +106,43 @@ int32_t finish(ChannelNavigator* self, uint32_t status) {
 namespace Structures {
 KitClass ChannelNavigatorClass =
     widget_class<KitClass>("Structures::ChannelNavigator", &XObjectClass, sizeof(ChannelNavigator), [](KitClass& c) {
-      c.Init = navigator_init;
-      c.Done = navigator_done;
-      c.Mark = navigator_mark;
+      c.Init = ChannelNavigator::Init;
+      c.Done = ChannelNavigator::Done;
+      c.Mark = ChannelNavigator::Mark;
     });
 }  // namespace Structures
 
-int32_t ChannelNavigator_ParseNumber(const Core::String* text) {
+void ChannelNavigator::OnTimer(XObject* self, XObject*) {
+  auto* n = static_cast<ChannelNavigator*>(self);
+  kit_timer_enable(n->Timer, 0);
+  n->TimerFlag = 0;
+}
+
+void ChannelNavigator::Init(XObject* self) {
+  auto* n = static_cast<ChannelNavigator*>(self);
+  n->FirstFlag = 1;
+  for (TMW_VIRTUAL_CHANNEL* c : {&n->RecallChannel, &n->FallbackChannel, &n->TunedChannel}) {
+    c->header.cls = &Structures::TMW_VIRTUAL_CHANNELClass;
+    set_channel(*c, -2, -2);
+  }
+  n->Sources.header.cls = &Structures::InputSourceClass;
+  n->Timer = kit_timer(self, 5000, 0, kit_slot(self, ChannelNavigator::OnTimer));
+}
+void ChannelNavigator::Done(XObject* self) {
+  auto* n = static_cast<ChannelNavigator*>(self);
+  for (TMW_VIRTUAL_CHANNEL* c : {&n->RecallChannel, &n->FallbackChannel, &n->TunedChannel}) c->header.cls = nullptr;
+  n->Sources.header.cls = nullptr;
+  n->Timer = nullptr;
+  n->Store = nullptr;
+  n->Owner = nullptr;
+}
+void ChannelNavigator::Mark(XObject* self) {
+  auto* n = static_cast<ChannelNavigator*>(self);
+  kit_mark(n->Timer);
+  kit_mark(n->Store);
+}
+
+int32_t Structures::ChannelNavigator::ParseNumber(const Core::String* text) {
   const uint32_t n = kit_string_length(text);
   uint32_t i = 0;
   bool negative = false;
@@ -159,7 +159,7 @@ int32_t ChannelNavigator_ParseNumber(const Core::String* text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-TMW_VIRTUAL_CHANNEL* ChannelNavigator_GetRecallChannel(ChannelNavigator* self) {
+TMW_VIRTUAL_CHANNEL* Structures::ChannelNavigator::GetRecallChannel(ChannelNavigator* self) {
   auto* r = static_cast<TMW_VIRTUAL_CHANNEL*>(kit_new(&Structures::TMW_VIRTUAL_CHANNELClass, nullptr));
   if (!r) return nullptr;
   set_channel(*r, self->RecallChannel.Major, self->RecallChannel.Minor);
@@ -171,18 +171,18 @@ TMW_VIRTUAL_CHANNEL* ChannelNavigator_GetRecallChannel(ChannelNavigator* self) {
     Core::String* major = store_of(self) ? PersistentData::PersistentData::GetValue(
                                                store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)))
                                          : nullptr;
-    r->Major = ChannelNavigator_ParseNumber(major);
+    r->Major = Structures::ChannelNavigator::ParseNumber(major);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MAJOR)), r->Major);
     Core::String* minor = store_of(self) ? PersistentData::PersistentData::GetValue(
                                                store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)))
                                          : nullptr;
-    r->Minor = ChannelNavigator_ParseNumber(minor);
+    r->Minor = Structures::ChannelNavigator::ParseNumber(minor);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MINOR)), r->Minor);
   }
   return r;
 }
 
-void ChannelNavigator_SetRecallChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
+void Structures::ChannelNavigator::SetRecallChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
   if (self->RecallChannel.Major == major && self->RecallChannel.Minor == minor) {
     set_channel(self->FallbackChannel, self->TunedChannel.Major, self->TunedChannel.Minor);
   } else {
@@ -196,8 +196,8 @@ void ChannelNavigator_SetRecallChannel(ChannelNavigator* self, int32_t major, in
   store_of(self)->SetValue(kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)), kit_string_int(minor));
 }
 
-int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
-  TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
+int32_t Structures::ChannelNavigator::Step(ChannelNavigator* self, int32_t up) {
+  TMW_VIRTUAL_CHANNEL* r = Structures::ChannelNavigator::GetRecallChannel(self);
   if (!r) return 1;
   const int32_t w = self->Sources.FindTVWindow();
   if (w < 0) return finish(self, kNavigatorNoTvWindow);
@@ -223,7 +223,7 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
       store_recall(self, *r);
     } else {
       set_channel(self->TunedChannel, n.major, n.minor);
-      ChannelNavigator_SetRecallChannel(self, c.major, c.minor);
+      Structures::ChannelNavigator::SetRecallChannel(self, c.major, c.minor);
     }
   }
   if (w == 0) store_tv_marker(self);
@@ -233,24 +233,26 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
   return 1;
 }
 
-int32_t ChannelNavigator_ChannelUp(ChannelNavigator* self) {
-  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn()) return ChannelNavigator_Step(self, 1);
-  return ChannelNavigator_SwitchToTV(self);
+int32_t Structures::ChannelNavigator::ChannelUp(ChannelNavigator* self) {
+  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn())
+    return Structures::ChannelNavigator::Step(self, 1);
+  return Structures::ChannelNavigator::SwitchToTV(self);
 }
 
-int32_t ChannelNavigator_ChannelDown(ChannelNavigator* self) {
-  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn()) return ChannelNavigator_Step(self, 0);
-  return ChannelNavigator_SwitchToTV(self);
+int32_t Structures::ChannelNavigator::ChannelDown(ChannelNavigator* self) {
+  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn())
+    return Structures::ChannelNavigator::Step(self, 0);
+  return Structures::ChannelNavigator::SwitchToTV(self);
 }
 
-int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
+int32_t Structures::ChannelNavigator::Recall(ChannelNavigator* self) {
   const int32_t w = self->Sources.FindTVWindow();
   if (w < 0) {
     self->Sources.SetDualWindowFlag(0);
     main_to_tv(self);
     return 1;
   }
-  TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
+  TMW_VIRTUAL_CHANNEL* r = Structures::ChannelNavigator::GetRecallChannel(self);
   if (!r) return 1;
   uint32_t status = 0;
   CmChannelKey any{-2, -2};
@@ -267,14 +269,14 @@ int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
       store_recall(self, *r);
     } else {
       set_channel(self->TunedChannel, r->Major, r->Minor);
-      ChannelNavigator_SetRecallChannel(self, c.major, c.minor);
+      Structures::ChannelNavigator::SetRecallChannel(self, c.major, c.minor);
     }
   }
   return finish(self, status);
 }
 
-int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
-  TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
+int32_t Structures::ChannelNavigator::TuneChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
+  TMW_VIRTUAL_CHANNEL* r = Structures::ChannelNavigator::GetRecallChannel(self);
   if (!r) return 1;
   int32_t w = self->Sources.FindTVWindow();
   if (w < 0 && self->Sources.IsDualWindowOn()) return finish(self, kNavigatorNoTvWindow);
@@ -306,13 +308,13 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
       store_recall(self, *r);
     } else {
       set_channel(self->TunedChannel, major, minor);
-      ChannelNavigator_SetRecallChannel(self, c.major, c.minor);
+      Structures::ChannelNavigator::SetRecallChannel(self, c.major, c.minor);
     }
   }
   return finish(self, status);
 }
 
-int32_t ChannelNavigator_SwitchToTV(ChannelNavigator* self) {
+int32_t Structures::ChannelNavigator::SwitchToTV(ChannelNavigator* self) {
   if (self->Sources.IsMainSourceTV()) {
     self->Sources.SetDualWindowFlag(0);
     return 1;
@@ -334,7 +336,7 @@ int32_t ChannelNavigator_SwitchToTV(ChannelNavigator* self) {
   return 1;
 }
 
-int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* table, int32_t list) {
+int32_t Structures::ChannelNavigator::LoadFavorites(ChannelNavigator* self, TMW_Channels* table, int32_t list) {
   for (uint32_t i = 0; i < table->Count && i < Structures::kChannelTableSize; ++i) table->Channels[i] = nullptr;
   table->Count = 0;
   table->AnalogueCount = 0;
@@ -360,7 +362,7 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
 
   CmChannelKey c{-2, -2};
   if (TMW_GetCurrentChannel(w, &c) != TMW_OK) return 1;
-  ChannelData* current = ChannelData_New(c.major, c.minor);
+  ChannelData* current = Structures::ChannelData::New(c.major, c.minor);
   if (!current) return 1;
   TMW_CHANNEL_INFO info{};
   current->Active = TMW_GetChannelInfo(c.major, c.minor, &info) == TMW_OK ? (info.active ? 1 : 0) : 1;
@@ -381,25 +383,25 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
     const bool after = n.major > c.major || (n.major == c.major && n.minor > c.minor);
     if (!inserted && after) {
       current->InList = 0;
-      TMW_Channels_Append(table, current);
+      Structures::TMW_Channels::Append(table, current);
       inserted = true;
     }
-    ChannelData* rec = ChannelData_New(n.major, n.minor);
+    ChannelData* rec = Structures::ChannelData::New(n.major, n.minor);
     if (!rec) break;
     rec->Active = 1;
     rec->InList = member ? 1 : 0;
-    TMW_Channels_Append(table, rec);
+    Structures::TMW_Channels::Append(table, rec);
     if (is_current) inserted = true;
     taken = true;
   }
   if (!taken) {
     current->InList = 0;
     if (c.major == -2) current->Active = 0;
-    TMW_Channels_Append(table, current);
+    Structures::TMW_Channels::Append(table, current);
   } else if (!inserted) {
     // The current channel comes after every member: it closes the list.
     current->InList = 0;
-    TMW_Channels_Append(table, current);
+    Structures::TMW_Channels::Append(table, current);
   }
   return 1;
 }

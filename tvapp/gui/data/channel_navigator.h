@@ -35,28 +35,33 @@ struct ChannelNavigator : XObject {
   // The settings store the navigator reads and stores in when set; else
   // the one of its owner's application root (none: nothing is read or stored).
   PersistentData::PersistentData* Store;
+
+  // Every operation answers 1 when nothing is to be reported, 0 after it
+  // broadcast a channel event with its status.
+  static int32_t ChannelUp(ChannelNavigator* self);
+  static int32_t ChannelDown(ChannelNavigator* self);
+  static int32_t Step(ChannelNavigator* self, int32_t up);
+  static int32_t Recall(ChannelNavigator* self);
+  // Tunes the TV window to (major, minor) as given (an analogue minor -2
+  // too); a minor of -1 tunes the major's first channel.
+  static int32_t TuneChannel(ChannelNavigator* self, int32_t major, int32_t minor);
+  static int32_t SwitchToTV(ChannelNavigator* self);
+  // The table holds the members of favourite list `list` and the current
+  // channel (InList 0 when it is no member) in channel-map order; answers 1.
+  static int32_t LoadFavorites(ChannelNavigator* self, TMW_Channels* table, int32_t list);
+  // A new channel object: the channel recall would tune.
+  static TMW_VIRTUAL_CHANNEL* GetRecallChannel(ChannelNavigator* self);
+  static void SetRecallChannel(ChannelNavigator* self, int32_t major, int32_t minor);
+  // A decimal integer: an empty or absent text gives 0, a leading minus sign
+  // negates, reading stops at the first character that is not a digit.
+  static int32_t ParseNumber(const Core::String* text);
+
+  // The class slots and the timer's.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnTimer(XObject* self, XObject* sender);
 };
 extern KitClass ChannelNavigatorClass;
 
 }  // namespace Structures
-
-// Every operation answers 1 when nothing is to be reported, 0 after it
-// broadcast a channel event with its status.
-int32_t ChannelNavigator_ChannelUp(Structures::ChannelNavigator* self);
-int32_t ChannelNavigator_ChannelDown(Structures::ChannelNavigator* self);
-int32_t ChannelNavigator_Step(Structures::ChannelNavigator* self, int32_t up);
-int32_t ChannelNavigator_Recall(Structures::ChannelNavigator* self);
-// Tunes the TV window to (major, minor) as given (an analogue minor -2
-// too); a minor of -1 tunes the major's first channel.
-int32_t ChannelNavigator_TuneChannel(Structures::ChannelNavigator* self, int32_t major, int32_t minor);
-int32_t ChannelNavigator_SwitchToTV(Structures::ChannelNavigator* self);
-// The table holds the members of favourite list `list` and the current
-// channel (InList 0 when it is no member) in channel-map order; answers 1.
-int32_t ChannelNavigator_LoadFavorites(Structures::ChannelNavigator* self, Structures::TMW_Channels* table,
-                                       int32_t list);
-// A new channel object: the channel recall would tune.
-Structures::TMW_VIRTUAL_CHANNEL* ChannelNavigator_GetRecallChannel(Structures::ChannelNavigator* self);
-void ChannelNavigator_SetRecallChannel(Structures::ChannelNavigator* self, int32_t major, int32_t minor);
-// A decimal integer: an empty or absent text gives 0, a leading minus sign
-// negates, reading stops at the first character that is not a digit.
-int32_t ChannelNavigator_ParseNumber(const Core::String* text);

@@ -32,7 +32,7 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   // The table of the channel map: 10.1 to 10.4 in order, as dvbinfo lists the stream's table.
   auto* table = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
   ASSERT_EQ(kit_add_root(table), 0);
-  TMW_Channels_LoadFromChannelMap(table);
+  Structures::TMW_Channels::LoadFromChannelMap(table);
   std::vector<Key> loaded;
   for (uint32_t i = 0; i < table->Count; ++i) loaded.push_back({table->Channels[i]->Major, table->Channels[i]->Minor});
   const std::vector<Key> oracle = dvbinfo_channels();
@@ -48,9 +48,9 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   // Scan loads of channels the map does not hold: in key order, the second 2.3 replacing the first.
   auto* scanned = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
   ASSERT_EQ(kit_add_root(scanned), 0);
-  for (Key k : {Key{5, 1}, Key{2, 1}, Key{2, 3}}) TMW_Channels_LoadFromScanEvent(scanned, scan_event({k}));
+  for (Key k : {Key{5, 1}, Key{2, 1}, Key{2, 3}}) Structures::TMW_Channels::LoadFromScanEvent(scanned, scan_event({k}));
   const Structures::ChannelData* first = scanned->Channels[1];
-  TMW_Channels_LoadFromScanEvent(scanned, scan_event({{2, 3}}));
+  Structures::TMW_Channels::LoadFromScanEvent(scanned, scan_event({{2, 3}}));
   std::vector<Key> sorted;
   for (uint32_t i = 0; i < scanned->Count; ++i)
     sorted.push_back({scanned->Channels[i]->Major, scanned->Channels[i]->Minor});
@@ -70,20 +70,20 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   EXPECT_EQ(current(), (Key{10, 1}));
 
   // To the last channel, then CH+ wraps to the first.
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav, 10, 4), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 10, 4), 1);
   EXPECT_EQ(current(), (Key{10, 4}));
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav), 1);
   EXPECT_EQ(current(), (Key{10, 1}));
   EXPECT_EQ(nav->TunedChannel.Major, 10);
   EXPECT_EQ(nav->TunedChannel.Minor, 1);
   EXPECT_EQ(nav->RecallChannel.Minor, 4);
-  EXPECT_EQ(ChannelNavigator_ChannelDown(nav), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelDown(nav), 1);
   EXPECT_EQ(current(), (Key{10, 4}));
   EXPECT_TRUE(g_statuses.empty());
 
   // A direct tune to a channel the map does not hold: 130, and the picture stays.
   const size_t tunes = steps::count("AVSM_SetChannel");
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav, 99, 1), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 99, 1), 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{130}));
   EXPECT_EQ(current(), (Key{10, 4}));
   EXPECT_NE(lines().find("TMW_SetChannel to 99.1 returned error code 8, staying on channel 10.4\n"), std::string::npos);
@@ -92,14 +92,14 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   set_pump_step(2000000);
 
   // The major's first channel, and a favourite list without the current channel.
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav, 10, -1), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 10, -1), 1);
   EXPECT_EQ(current(), (Key{10, 1}));
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav, 10, 3), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav, 10, 3), 1);
   ASSERT_EQ(TMW_AddChannelToList(1, 10, 2), 0);
   ASSERT_EQ(TMW_AddChannelToList(1, 10, 4), 0);
   auto* favourites = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
   ASSERT_EQ(kit_add_root(favourites), 0);
-  EXPECT_EQ(ChannelNavigator_LoadFavorites(nav, favourites, 1), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::LoadFavorites(nav, favourites, 1), 1);
   struct Row {
     int32_t major, minor;
     uint8_t in_list;

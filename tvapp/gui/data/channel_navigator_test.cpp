@@ -87,17 +87,17 @@ TEST_F(Navigator, StartsWithNoChannelsAndItsFlagClearedByItsTimerOnce) {
 TEST_F(Navigator, ChannelUpOnTheLastChannelWrapsToTheFirstAndDownWrapsBack) {
   g_mw.current[0][0] = 5;
   g_mw.current[0][1] = 1;
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(current(), (Key{2, 1}));
   EXPECT_EQ(key(nav_->TunedChannel), (Key{2, 1}));
   EXPECT_EQ(key(nav_->RecallChannel), (Key{5, 1})) << "the channel that was on screen";
   EXPECT_EQ(setting("RecallMajor"), u"5");
   EXPECT_EQ(setting("RecallMinor"), u"1");
   EXPECT_EQ(setting("LastSource"), u"TV");
-  EXPECT_EQ(ChannelNavigator_ChannelDown(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelDown(nav_), 1);
   EXPECT_EQ(current(), (Key{5, 1}));
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(current(), (Key{2, 3}));
   EXPECT_TRUE(g_statuses.empty());
 }
@@ -105,7 +105,7 @@ TEST_F(Navigator, ChannelUpOnTheLastChannelWrapsToTheFirstAndDownWrapsBack) {
 TEST_F(Navigator, ARefusedStepIsLoggedAndKeepsTheTargetAsTheTunedChannel) {
   g_mw.set_channel_answer = 1;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("TMW_SetChannel to 2.3 returned with 1\n"), std::string::npos);
   EXPECT_EQ(current(), (Key{2, 1}));
   EXPECT_EQ(key(nav_->TunedChannel), (Key{2, 3}));
@@ -116,39 +116,40 @@ TEST_F(Navigator, ARefusedStepIsLoggedAndKeepsTheTargetAsTheTunedChannel) {
 TEST_F(Navigator, SwitchingBackToTvWithoutACurrentChannelPostsNoChannel) {
   g_mw.source[0] = 2;
   g_mw.current[0][0] = g_mw.current[0][1] = -2;
-  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::SwitchToTV(nav_), 0);
   EXPECT_EQ(g_mw.source[0], 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{129}));
-  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 1) << "TV in the main window: the dual window off, nothing else";
+  EXPECT_EQ(Structures::ChannelNavigator::SwitchToTV(nav_), 1)
+      << "TV in the main window: the dual window off, nothing else";
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 0);
 }
 
 TEST_F(Navigator, StepsSkipInactiveAndHiddenChannels) {
   set_map({{2, 1, "A"}, {2, 3, "B", 0}, {4, 1, "H", 1, 0, 0, 1}, {5, 1, "C"}});
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(current(), (Key{5, 1}));
 }
 
 TEST_F(Navigator, AnEmptyMapPostsNoChannelForChannelUpAndForRecall) {
   set_map({});
   g_mw.current[0][0] = g_mw.current[0][1] = -2;
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 0);
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{129, 129}));
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 0);
 }
 
 TEST_F(Navigator, AMapOfInactiveChannelsPostsNoneActive) {
   set_map({{2, 1, "A", 0}, {2, 3, "B", 0}});
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 0) << "stepping off an inactive channel finds none";
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 0) << "stepping off an inactive channel finds none";
   EXPECT_EQ(key(nav_->TunedChannel), (Key{-2, -2}));
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{132, 132}));
 }
 
 TEST_F(Navigator, ADirectTuneToAnAbsentChannelPostsRefusedAndStaysOnTheChannel) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav_, 9, 9), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav_, 9, 9), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("TMW_SetChannel to 9.9 returned error code 8, staying on channel 2.1\n"), std::string::npos)
       << out;
@@ -159,11 +160,11 @@ TEST_F(Navigator, ADirectTuneToAnAbsentChannelPostsRefusedAndStaysOnTheChannel) 
 
 TEST_F(Navigator, ADirectTuneTakesStoredNumbersAsTheyAreAndAMinorOfMinusOneAsTheMajorsFirstChannel) {
   set_map({{2, 1, "A"}, {3, -2, "ANALOGUE"}, {5, 2, "C"}, {5, 7, "D"}});
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav_, 3, -2), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav_, 3, -2), 1);
   EXPECT_EQ(current(), (Key{3, -2}));
   EXPECT_EQ(key(nav_->TunedChannel), (Key{3, -2}));
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 1}));
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav_, 5, -1), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav_, 5, -1), 1);
   EXPECT_EQ(current(), (Key{5, 2}));
   EXPECT_EQ(key(nav_->TunedChannel), (Key{5, -1})) << "the request as it was passed";
   EXPECT_EQ(key(nav_->RecallChannel), (Key{3, -2}));
@@ -171,10 +172,10 @@ TEST_F(Navigator, ADirectTuneTakesStoredNumbersAsTheyAreAndAMinorOfMinusOneAsThe
 }
 
 TEST_F(Navigator, RecallSwapsBetweenTheLastTwoChannelsAndOutlivesARestart) {
-  ASSERT_EQ(ChannelNavigator_TuneChannel(nav_, 5, 1), 1);
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 1);
+  ASSERT_EQ(Structures::ChannelNavigator::TuneChannel(nav_, 5, 1), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 1);
   EXPECT_EQ(current(), (Key{2, 1}));
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 1);
   EXPECT_EQ(current(), (Key{5, 1}));
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 1}));
 
@@ -188,16 +189,16 @@ TEST_F(Navigator, RecallSwapsBetweenTheLastTwoChannelsAndOutlivesARestart) {
   nav_ = make_navigator();
   g_mw.current[0][0] = 2;
   g_mw.current[0][1] = 3;
-  Structures::TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(nav_);
+  Structures::TMW_VIRTUAL_CHANNEL* r = Structures::ChannelNavigator::GetRecallChannel(nav_);
   EXPECT_EQ(key(*r), (Key{2, 1}));
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 1);
   EXPECT_EQ(current(), (Key{2, 1}));
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 3}));
 }
 
 TEST_F(Navigator, RecallOfAChannelTheMapNoLongerHasPostsRefused) {
-  ChannelNavigator_SetRecallChannel(nav_, 7, 7);
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 0);
+  Structures::ChannelNavigator::SetRecallChannel(nav_, 7, 7);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{130}));
   EXPECT_EQ(current(), (Key{2, 1}));
 }
@@ -205,21 +206,21 @@ TEST_F(Navigator, RecallOfAChannelTheMapNoLongerHasPostsRefused) {
 TEST_F(Navigator, TheFallbackIsRecalledWhenTheRecallChannelIsTheOneTuned) {
   nav_->TunedChannel.Major = 5;
   nav_->TunedChannel.Minor = 1;
-  ChannelNavigator_SetRecallChannel(nav_, 2, 3);  // fallback := the old recall (-2, -2)
-  ChannelNavigator_SetRecallChannel(nav_, 2, 3);  // the same again: fallback := tuned
+  Structures::ChannelNavigator::SetRecallChannel(nav_, 2, 3);  // fallback := the old recall (-2, -2)
+  Structures::ChannelNavigator::SetRecallChannel(nav_, 2, 3);  // the same again: fallback := tuned
   EXPECT_EQ(key(nav_->FallbackChannel), (Key{5, 1}));
   nav_->TunedChannel.Major = 2;
   nav_->TunedChannel.Minor = 3;
-  EXPECT_EQ(key(*ChannelNavigator_GetRecallChannel(nav_)), (Key{5, 1}));
+  EXPECT_EQ(key(*Structures::ChannelNavigator::GetRecallChannel(nav_)), (Key{5, 1}));
   nav_->FallbackChannel.Minor = -2;
-  EXPECT_EQ(key(*ChannelNavigator_GetRecallChannel(nav_)), (Key{2, 3}));
+  EXPECT_EQ(key(*Structures::ChannelNavigator::GetRecallChannel(nav_)), (Key{2, 3}));
 }
 
 TEST_F(Navigator, ChannelUpOnAnExternalInputSwitchesBackToTvAndRetunesWithoutAStep) {
   g_mw.source[0] = 2;  // an external input in the main window, the dual window off
   g_mw.source[1] = 1;
   store_->SetValue(kit_string_c("LastSource"), kit_string_c("TV"));
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(g_mw.source[0], 0);
   EXPECT_EQ(current(), (Key{2, 1}));
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 1) << "the current channel again";
@@ -232,8 +233,8 @@ TEST_F(Navigator, NoWindowShowingTvWithTheDualWindowOnPostsNoTvWindow) {
   g_mw.source[0] = 1;
   g_mw.source[1] = 2;
   g_mw.dual = 1;
-  EXPECT_EQ(ChannelNavigator_TuneChannel(nav_, 5, 1), 0);
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::TuneChannel(nav_, 5, 1), 0);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 0);
   EXPECT_EQ(g_statuses, (std::vector<uint32_t>{131, 131}));
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 0);
 }
@@ -244,7 +245,7 @@ TEST_F(Navigator, TvInThePipWindowIsWhereTheStepTunes) {
   g_mw.dual = 1;
   g_mw.current[1][0] = 2;
   g_mw.current[1][1] = 3;
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(current(1), (Key{5, 1}));
   EXPECT_EQ(current(0), (Key{2, 1}));
 }
@@ -253,7 +254,7 @@ TEST_F(Navigator, RecallWithoutTvInAnyWindowOnlySwitchesTheMainWindowToTv) {
   g_mw.source[0] = 2;
   g_mw.source[1] = 1;
   g_mw.dual = 2;
-  EXPECT_EQ(ChannelNavigator_Recall(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::Recall(nav_), 1);
   EXPECT_EQ(g_mw.dual, 0u);
   EXPECT_EQ(g_mw.source[0], 0);
   EXPECT_EQ(setting("LastSource"), u"2");
@@ -280,26 +281,26 @@ TEST_F(Navigator, AFavouriteListWithoutTheCurrentChannelShowsItAtItsPlaceOutside
       out.push_back({table->Channels[i]->Major, table->Channels[i]->Minor, table->Channels[i]->InList});
     return out;
   };
-  EXPECT_EQ(ChannelNavigator_LoadFavorites(nav_, table, 1), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::LoadFavorites(nav_, table, 1), 1);
   EXPECT_EQ(rows(), (std::vector<Row>{{2, 1, 1}, {2, 3, 0}, {5, 1, 1}}));
 
   // The current channel after every member closes the list; a member current channel is itself.
   g_mw.current[0][0] = 7;
   g_mw.current[0][1] = 1;
-  ChannelNavigator_LoadFavorites(nav_, table, 1);
+  Structures::ChannelNavigator::LoadFavorites(nav_, table, 1);
   EXPECT_EQ(rows(), (std::vector<Row>{{2, 1, 1}, {5, 1, 1}, {7, 1, 0}}));
   g_mw.current[0][0] = 5;
-  ChannelNavigator_LoadFavorites(nav_, table, 1);
+  Structures::ChannelNavigator::LoadFavorites(nav_, table, 1);
   EXPECT_EQ(rows(), (std::vector<Row>{{2, 1, 1}, {5, 1, 1}}));
 
   // An empty list shows the current channel alone.
-  ChannelNavigator_LoadFavorites(nav_, table, 3);
+  Structures::ChannelNavigator::LoadFavorites(nav_, table, 3);
   EXPECT_EQ(rows(), (std::vector<Row>{{5, 1, 0}}));
   EXPECT_EQ(table->Channels[0]->Active, 1);
 
   // The TV source comes back into the main window first.
   g_mw.source[0] = 2;
-  ChannelNavigator_LoadFavorites(nav_, table, 1);
+  Structures::ChannelNavigator::LoadFavorites(nav_, table, 1);
   EXPECT_EQ(g_mw.source[0], 0);
 }
 
@@ -311,16 +312,16 @@ TEST_F(Navigator, ParseNumberReadsDecimalDigitsUpToTheFirstOther) {
   for (const Case& c :
        {Case{nullptr, 0}, Case{"", 0}, Case{"42", 42}, Case{"-7", -7}, Case{"12a3", 12}, Case{"x9", 0}, Case{"-", 0}}) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
-    EXPECT_EQ(ChannelNavigator_ParseNumber(c.text ? kit_string_c(c.text) : nullptr), c.value);
+    EXPECT_EQ(Structures::ChannelNavigator::ParseNumber(c.text ? kit_string_c(c.text) : nullptr), c.value);
   }
 }
 
 TEST_F(Navigator, WithoutASettingsStoreNothingIsStoredAndTheKeysReadAsZero) {
   nav_->Store = nullptr;
-  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_EQ(Structures::ChannelNavigator::ChannelUp(nav_), 1);
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 1}));
   nav_->RecallChannel.Major = -2;
-  EXPECT_EQ(key(*ChannelNavigator_GetRecallChannel(nav_)), (Key{0, 0}));
+  EXPECT_EQ(key(*Structures::ChannelNavigator::GetRecallChannel(nav_)), (Key{0, 0}));
 }
 
 }  // namespace
@@ -342,7 +343,7 @@ TEST_F(Navigator, InTheApplicationRootTheNavigatorUsesTheRootsSettingsStore) {
   auto* n = static_cast<ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, screen));
   ASSERT_EQ(kit_add_root(n), 0);
   n->Owner = screen;
-  ASSERT_EQ(ChannelNavigator_TuneChannel(n, 5, 1), 1);
+  ASSERT_EQ(Structures::ChannelNavigator::TuneChannel(n, 5, 1), 1);
   PersistentData::PersistentData* store = static_cast<MainApp::Root*>(app)->settings;
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(str(PersistentData::PersistentData::GetValue(store, kit_string_c("RecallMajor"))), u"2");

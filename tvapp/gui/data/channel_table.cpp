@@ -12,42 +12,10 @@ using Structures::TMW_Channels;
 
 namespace {
 
-void data_init(XObject* self) {
-  auto* d = static_cast<ChannelData*>(self);
-  d->ScanWord0 = 0;
-  d->Name = kit_text(gui_data_text(kGuiDataTexts_DEFAULT_CHANNEL_NAME));
-}
-void data_done(XObject* self) { static_cast<ChannelData*>(self)->Name = nullptr; }
-void data_mark(XObject* self) { kit_mark(static_cast<ChannelData*>(self)->Name); }
-
 Core::String* no_channel_name() {
   const KitLangText name{{gui_data_text(kGuiDataTexts_NO_CHANNEL_0), gui_data_text(kGuiDataTexts_NO_CHANNEL_1),
                           gui_data_text(kGuiDataTexts_NO_CHANNEL_2)}};
   return kit_lang_text(name);
-}
-
-// The embedded "no channel" record lives inside the table: it is given its
-// class at the table's Init and leaves it at its Done.
-void table_init(XObject* self) {
-  auto* t = static_cast<TMW_Channels*>(self);
-  t->NoChannel.header.cls = &Structures::ChannelDataClass;
-  t->NoChannel.Major = -1;
-  t->NoChannel.Minor = -1;
-  t->NoChannel.ScanWord0 = 0;
-  t->NoChannel.Name = no_channel_name();
-}
-void table_reinit(XObject* self) { static_cast<TMW_Channels*>(self)->NoChannel.Name = no_channel_name(); }
-void table_done(XObject* self) {
-  auto* t = static_cast<TMW_Channels*>(self);
-  for (ChannelData*& c : t->Channels) c = nullptr;
-  t->Count = 0;
-  t->NoChannel.Name = nullptr;
-  t->NoChannel.header.cls = nullptr;
-}
-void table_mark(XObject* self) {
-  auto* t = static_cast<TMW_Channels*>(self);
-  for (ChannelData* c : t->Channels) kit_mark(c);
-  kit_mark(t->NoChannel.Name);
 }
 
 // The walk position of the channel-map load (one load at a time).
@@ -66,20 +34,50 @@ uint8_t is_digital(int32_t minor) { return minor != 0 && minor != -2 ? 1 : 0; }
 namespace Structures {
 KitClass ChannelDataClass =
     widget_class<KitClass>("Structures::ChannelData", &XObjectClass, sizeof(ChannelData), [](KitClass& c) {
-      c.Init = data_init;
-      c.Done = data_done;
-      c.Mark = data_mark;
+      c.Init = ChannelData::Init;
+      c.Done = ChannelData::Done;
+      c.Mark = ChannelData::Mark;
     });
 KitClass TMW_ChannelsClass =
     widget_class<KitClass>("Structures::TMW_Channels", &XObjectClass, sizeof(TMW_Channels), [](KitClass& c) {
-      c.Init = table_init;
-      c.ReInit = table_reinit;
-      c.Done = table_done;
-      c.Mark = table_mark;
+      c.Init = TMW_Channels::Init;
+      c.ReInit = TMW_Channels::ReInit;
+      c.Done = TMW_Channels::Done;
+      c.Mark = TMW_Channels::Mark;
     });
 }  // namespace Structures
 
-ChannelData* ChannelData_New(int32_t major, int32_t minor) {
+void ChannelData::Init(XObject* self) {
+  auto* d = static_cast<ChannelData*>(self);
+  d->ScanWord0 = 0;
+  d->Name = kit_text(gui_data_text(kGuiDataTexts_DEFAULT_CHANNEL_NAME));
+}
+void ChannelData::Done(XObject* self) { static_cast<ChannelData*>(self)->Name = nullptr; }
+void ChannelData::Mark(XObject* self) { kit_mark(static_cast<ChannelData*>(self)->Name); }
+
+void TMW_Channels::Init(XObject* self) {
+  auto* t = static_cast<TMW_Channels*>(self);
+  t->NoChannel.header.cls = &Structures::ChannelDataClass;
+  t->NoChannel.Major = -1;
+  t->NoChannel.Minor = -1;
+  t->NoChannel.ScanWord0 = 0;
+  t->NoChannel.Name = no_channel_name();
+}
+void TMW_Channels::ReInit(XObject* self) { static_cast<TMW_Channels*>(self)->NoChannel.Name = no_channel_name(); }
+void TMW_Channels::Done(XObject* self) {
+  auto* t = static_cast<TMW_Channels*>(self);
+  for (ChannelData*& c : t->Channels) c = nullptr;
+  t->Count = 0;
+  t->NoChannel.Name = nullptr;
+  t->NoChannel.header.cls = nullptr;
+}
+void TMW_Channels::Mark(XObject* self) {
+  auto* t = static_cast<TMW_Channels*>(self);
+  for (ChannelData* c : t->Channels) kit_mark(c);
+  kit_mark(t->NoChannel.Name);
+}
+
+ChannelData* Structures::ChannelData::New(int32_t major, int32_t minor) {
   auto* d = static_cast<ChannelData*>(kit_new(&Structures::ChannelDataClass, nullptr));
   if (!d) return nullptr;
   d->Major = major;
@@ -87,11 +85,11 @@ ChannelData* ChannelData_New(int32_t major, int32_t minor) {
   return d;
 }
 
-int32_t TMW_Channels_Append(TMW_Channels* self, ChannelData* record) {
-  return TMW_Channels_InsertAt(self, self->Count, record);
+int32_t Structures::TMW_Channels::Append(TMW_Channels* self, ChannelData* record) {
+  return Structures::TMW_Channels::InsertAt(self, self->Count, record);
 }
 
-int32_t TMW_Channels_InsertAt(TMW_Channels* self, uint32_t index, ChannelData* record) {
+int32_t Structures::TMW_Channels::InsertAt(TMW_Channels* self, uint32_t index, ChannelData* record) {
   if (!record || self->Count >= Structures::kChannelTableSize || index > self->Count) return 0;
   for (uint32_t i = self->Count; i > index; --i) self->Channels[i] = self->Channels[i - 1];
   self->Channels[index] = record;
@@ -99,7 +97,7 @@ int32_t TMW_Channels_InsertAt(TMW_Channels* self, uint32_t index, ChannelData* r
   return 1;
 }
 
-int32_t TMW_Channels_Clear(TMW_Channels* self, int32_t reason) {
+int32_t Structures::TMW_Channels::Clear(TMW_Channels* self, int32_t reason) {
   kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_CLEAR)), reason);
   for (uint32_t i = 0; i < self->Count && i < Structures::kChannelTableSize; ++i) self->Channels[i] = nullptr;
   self->Count = 0;
@@ -109,7 +107,7 @@ int32_t TMW_Channels_Clear(TMW_Channels* self, int32_t reason) {
   return 1;
 }
 
-TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event) {
+TMW_Channels* Structures::TMW_Channels::LoadFromScanEvent(TMW_Channels* self, XObject* event) {
   auto* e = kit_as<Events::ChannelScanProgressEvent>(event, Events::ChannelScanProgressEventClass);
   if (!e) return self;
   self->Percent = e->Percent;
@@ -120,7 +118,7 @@ TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event)
   for (uint32_t i = 0; i < n; ++i) {
     const Structures::TMW_VIRTUAL_CHANNEL* ch = e->Channels[i];
     if (!ch) continue;
-    ChannelData* rec = ChannelData_New(ch->Major, ch->Minor);
+    ChannelData* rec = Structures::ChannelData::New(ch->Major, ch->Minor);
     if (!rec) return self;
     rec->SignalStrength = e->ScanWord1;
     rec->ScanWord0 = static_cast<double>(e->ScanWord0);
@@ -145,7 +143,7 @@ TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event)
       self->Channels[at] = rec;  // the channel is counted already
       continue;
     }
-    if (!TMW_Channels_InsertAt(self, at, rec)) continue;  // a full table takes no more
+    if (!Structures::TMW_Channels::InsertAt(self, at, rec)) continue;  // a full table takes no more
     if (rec->Digital) {
       ++self->DigitalCount;
     } else {
@@ -156,7 +154,7 @@ TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event)
   return self;
 }
 
-void TMW_Channels_LoadFromChannelMap(TMW_Channels* self) {
+void Structures::TMW_Channels::LoadFromChannelMap(TMW_Channels* self) {
   for (uint32_t i = 0; i < self->Count && i < Structures::kChannelTableSize; ++i) self->Channels[i] = nullptr;
   self->Count = 0;
   Core::String* name = kit_text(gui_data_text(kGuiDataTexts_DEFAULT_CHANNEL_NAME));
@@ -167,7 +165,7 @@ void TMW_Channels_LoadFromChannelMap(TMW_Channels* self) {
     CmChannelKey next{-2, -2};
     if (TMW_GetNextChannel(0, g_map_walk.major, g_map_walk.minor, &next, 4, 0, 0) != TMW_OK) break;
     g_map_walk = next;
-    ChannelData* rec = ChannelData_New(next.major, next.minor);
+    ChannelData* rec = Structures::ChannelData::New(next.major, next.minor);
     if (!rec) break;
     TMW_CHANNEL_INFO info{};
     if (TMW_GetChannelInfo(next.major, next.minor, &info) == TMW_OK) {
@@ -179,12 +177,12 @@ void TMW_Channels_LoadFromChannelMap(TMW_Channels* self) {
     rec->Name = name;
     rec->Active = active;
     rec->Locked = locked;
-    TMW_Channels_Append(self, rec);
+    Structures::TMW_Channels::Append(self, rec);
   }
   g_map_walk = {-1, -1};
 }
 
-int32_t TMW_Channels_LoadForList(TMW_Channels* self, int8_t list) {
+int32_t Structures::TMW_Channels::LoadForList(TMW_Channels* self, int8_t list) {
   for (uint32_t i = 0; i < self->Count && i < Structures::kChannelTableSize; ++i) self->Channels[i] = nullptr;
   self->Count = 0;
   self->AnalogueCount = 0;
@@ -198,7 +196,7 @@ int32_t TMW_Channels_LoadForList(TMW_Channels* self, int8_t list) {
     CmChannelKey next{-2, -2};
     if (TMW_GetNextChannel(0, at.major, at.minor, &next, 5, 0, 0) != TMW_OK) break;
     at = next;
-    ChannelData* rec = ChannelData_New(next.major, next.minor);
+    ChannelData* rec = Structures::ChannelData::New(next.major, next.minor);
     if (!rec) break;
     TMW_CHANNEL_INFO info{};
     if (TMW_GetChannelInfo(next.major, next.minor, &info) == TMW_OK) {
@@ -209,7 +207,7 @@ int32_t TMW_Channels_LoadForList(TMW_Channels* self, int8_t list) {
     }
     rec->Name = name;
     rec->InList = in_list;
-    TMW_Channels_Append(self, rec);
+    Structures::TMW_Channels::Append(self, rec);
   }
   return 1;
 }

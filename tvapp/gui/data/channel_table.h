@@ -31,6 +31,14 @@ struct ChannelData : XObject {
   uint8_t ListFlag;  // the channel is in the master list (channel list 0)
   uint8_t pad2;
   uint32_t SignalStrength;  // percent: the scan progress event's ScanWord1
+
+  // A new record of the channel (the default name, every flag 0).
+  static ChannelData* New(int32_t major, int32_t minor);
+
+  // The class slots.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass ChannelDataClass;
 
@@ -44,28 +52,32 @@ struct TMW_Channels : XObject {
   uint32_t DigitalCount;
   uint32_t Word1Count;    // channels added by scan loads whose signal strength is 60 or more
   ChannelData NoChannel;  // (-1, -1) with the language's "no channel" name
+
+  // Adds the channels of a scan-progress event in the order of their keys;
+  // an event of another class changes nothing. Answers the table.
+  static TMW_Channels* LoadFromScanEvent(TMW_Channels* self, XObject* event);
+  // The table rebuilt from the channel map (every channel not left out by
+  // status bit 30) with each channel's name, active flag and lock.
+  static void LoadFromChannelMap(TMW_Channels* self);
+  // The table rebuilt from the channel map's active channels with each
+  // channel's name and its membership of list `list`; answers 1.
+  static int32_t LoadForList(TMW_Channels* self, int8_t list);
+  // Writes the trace line with `reason`, then empties the table and its
+  // counters; answers 1.
+  static int32_t Clear(TMW_Channels* self, int32_t reason);
+  // Appends the record (a full table refuses it: 0); answers 1 when added.
+  static int32_t Append(TMW_Channels* self, ChannelData* record);
+  // Inserts the record at `index`, moving what follows up by one (a full
+  // table refuses it: 0); answers 1 when added.
+  static int32_t InsertAt(TMW_Channels* self, uint32_t index, ChannelData* record);
+
+  // The class slots: the embedded "no channel" record lives inside the table,
+  // given its class at Init and leaving it at Done.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass TMW_ChannelsClass;
 
 }  // namespace Structures
-
-// A new record of the channel (the default name, every flag 0).
-Structures::ChannelData* ChannelData_New(int32_t major, int32_t minor);
-
-// Adds the channels of a scan-progress event in the order of their keys;
-// an event of another class changes nothing. Answers the table.
-Structures::TMW_Channels* TMW_Channels_LoadFromScanEvent(Structures::TMW_Channels* self, XObject* event);
-// The table rebuilt from the channel map (every channel not left out by
-// status bit 30) with each channel's name, active flag and lock.
-void TMW_Channels_LoadFromChannelMap(Structures::TMW_Channels* self);
-// The table rebuilt from the channel map's active channels with each
-// channel's name and its membership of list `list`; answers 1.
-int32_t TMW_Channels_LoadForList(Structures::TMW_Channels* self, int8_t list);
-// Writes the trace line with `reason`, then empties the table and its
-// counters; answers 1.
-int32_t TMW_Channels_Clear(Structures::TMW_Channels* self, int32_t reason);
-// Appends the record (a full table refuses it: 0); answers 1 when added.
-int32_t TMW_Channels_Append(Structures::TMW_Channels* self, Structures::ChannelData* record);
-// Inserts the record at `index`, moving what follows up by one (a full
-// table refuses it: 0); answers 1 when added.
-int32_t TMW_Channels_InsertAt(Structures::TMW_Channels* self, uint32_t index, Structures::ChannelData* record);

@@ -46,7 +46,7 @@ class ChannelTable : public kittest::Kit {
 TEST_F(ChannelTable, ScanLoadsSortByKeyAndAReloadedChannelReplacesItsRecordLeavingTheCounters) {
   set_map({{2, 3, "KTWO"}});
   for (Key k : {Key{5, 1}, Key{2, 1}, Key{2, 3}}) {
-    EXPECT_EQ(TMW_Channels_LoadFromScanEvent(table_, scan_event({k})), table_);
+    EXPECT_EQ(Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({k})), table_);
   }
   EXPECT_EQ(keys(), (std::vector<Key>{{2, 1}, {2, 3}, {5, 1}}));
   EXPECT_EQ(table_->DigitalCount, 3u);
@@ -55,7 +55,7 @@ TEST_F(ChannelTable, ScanLoadsSortByKeyAndAReloadedChannelReplacesItsRecordLeavi
 
   // 2.3 again (its name known now): the record is replaced, nothing is counted twice.
   set_map({{2, 3, "KTWO-HD", 1, 1}});
-  TMW_Channels_LoadFromScanEvent(table_, scan_event({{2, 3}}, 9, 61, 80));
+  Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({{2, 3}}, 9, 61, 80));
   EXPECT_EQ(keys(), (std::vector<Key>{{2, 1}, {2, 3}, {5, 1}}));
   EXPECT_EQ(table_->Count, 3u);
   EXPECT_NE(table_->Channels[1], first);
@@ -85,8 +85,8 @@ TEST_F(ChannelTable, TheCountersTakeTheKindOfEachChannelAndTheSixtiethScanWord) 
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.major);
-    TMW_Channels_Clear(table_, 0);
-    TMW_Channels_LoadFromScanEvent(table_, scan_event({c.key}, 1, c.word1));
+    Structures::TMW_Channels::Clear(table_, 0);
+    Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({c.key}, 1, c.word1));
     EXPECT_EQ(table_->AnalogueCount, c.analogue);
     EXPECT_EQ(table_->DigitalCount, c.digital);
     EXPECT_EQ(table_->Word1Count, c.word1_count);
@@ -97,7 +97,7 @@ TEST_F(ChannelTable, TheCountersTakeTheKindOfEachChannelAndTheSixtiethScanWord) 
 
 TEST_F(ChannelTable, AChannelWithoutInformationTakesTheNameOfTheOneReadBeforeInTheSameEvent) {
   set_map({{3, 1, "THREE", 1, 1}});
-  TMW_Channels_LoadFromScanEvent(table_, scan_event({{1, 1}, {3, 1}, {3, 2}}));
+  Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({{1, 1}, {3, 1}, {3, 2}}));
   ASSERT_EQ(table_->Count, 3u);
   EXPECT_EQ(str(table_->Channels[0]->Name), u"---") << "the first keeps the default";
   EXPECT_EQ(table_->Channels[0]->ScanFlag, 0);
@@ -106,7 +106,7 @@ TEST_F(ChannelTable, AChannelWithoutInformationTakesTheNameOfTheOneReadBeforeInT
 
   // An event of another class changes nothing.
   XObject* other = kit_new(&Events::FullScanCompletedEventClass, nullptr);
-  EXPECT_EQ(TMW_Channels_LoadFromScanEvent(table_, other), table_);
+  EXPECT_EQ(Structures::TMW_Channels::LoadFromScanEvent(table_, other), table_);
   EXPECT_EQ(table_->Count, 3u);
   EXPECT_EQ(table_->Percent, 40u);
 }
@@ -114,7 +114,7 @@ TEST_F(ChannelTable, AChannelWithoutInformationTakesTheNameOfTheOneReadBeforeInT
 TEST_F(ChannelTable, TheChannelMapLoadLeavesOutHiddenChannelsAndCarriesInformationOver) {
   std::vector<Channel> map = {{2, 1, "TWO", 0, 0, 0x1FE}, {2, 2, "HIDDEN", 1, 0, 0, 1}, {9, 1, "NINE", 1, 0, 0x01}};
   set_map(map);
-  TMW_Channels_LoadFromChannelMap(table_);
+  Structures::TMW_Channels::LoadFromChannelMap(table_);
   EXPECT_EQ(keys(), (std::vector<Key>{{2, 1}, {9, 1}}));
   EXPECT_EQ(str(table_->Channels[0]->Name), u"TWO");
   EXPECT_EQ(table_->Channels[0]->Active, 0);
@@ -127,7 +127,7 @@ TEST_F(ChannelTable, TheChannelMapLoadLeavesOutHiddenChannelsAndCarriesInformati
 TEST_F(ChannelTable, AChannelMapRecordWithoutInformationKeepsTheValuesOfTheOneBefore) {
   set_map({{1, 1, "ONE", 0, 0, 0x07}, {2, 1, "TWO", 1, 0, 0x33}, {3, 1, "THREE", 1, 0, 0x44}});
   g_mw.info_fails = {1, 3};
-  TMW_Channels_LoadFromChannelMap(table_);
+  Structures::TMW_Channels::LoadFromChannelMap(table_);
   ASSERT_EQ(table_->Count, 3u);
   EXPECT_EQ(str(table_->Channels[0]->Name), u"---") << "the first: the defaults";
   EXPECT_EQ(table_->Channels[0]->Active, 0);
@@ -143,18 +143,18 @@ TEST_F(ChannelTable, TheListLoadTakesActiveChannelsWithTheirMembership) {
   a.lists = {2};
   c.lists = {1, 2};
   set_map({a, b, c});
-  TMW_Channels_LoadFromScanEvent(table_, scan_event({{7, 7}}));
-  EXPECT_EQ(TMW_Channels_LoadForList(table_, 2), 1);
+  Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({{7, 7}}));
+  EXPECT_EQ(Structures::TMW_Channels::LoadForList(table_, 2), 1);
   EXPECT_EQ(keys(), (std::vector<Key>{{1, 1}, {3, 1}})) << "the inactive 1.2 is left out";
   EXPECT_EQ(table_->Channels[0]->InList, 1);
   EXPECT_EQ(table_->Channels[1]->InList, 1);
   EXPECT_EQ(table_->DigitalCount, 0u);
-  TMW_Channels_LoadForList(table_, 1);
+  Structures::TMW_Channels::LoadForList(table_, 1);
   EXPECT_EQ(table_->Channels[0]->InList, 0);
   EXPECT_EQ(table_->Channels[1]->InList, 1);
   EXPECT_EQ(str(table_->Channels[1]->Name), u"C");
 
-  EXPECT_EQ(TMW_Channels_Clear(table_, 5), 1);
+  EXPECT_EQ(Structures::TMW_Channels::Clear(table_, 5), 1);
   EXPECT_EQ(table_->Count, 0u);
   EXPECT_EQ(table_->Channels[0], nullptr);
 }
@@ -163,26 +163,26 @@ TEST_F(ChannelTable, TheLoadsStopAtTheTablesFourThousandAndNinetySixRecords) {
   std::vector<Channel> map;
   for (int32_t i = 0; i < 4200; ++i) map.push_back({1 + i / 100, 1 + i % 100, "X"});
   set_map(map);
-  TMW_Channels_LoadFromChannelMap(table_);
+  Structures::TMW_Channels::LoadFromChannelMap(table_);
   EXPECT_EQ(table_->Count, Structures::kChannelTableSize);
   EXPECT_EQ(table_->Channels[4095]->Major, 1 + 4095 / 100);
-  TMW_Channels_LoadForList(table_, 0);
+  Structures::TMW_Channels::LoadForList(table_, 0);
   EXPECT_EQ(table_->Count, Structures::kChannelTableSize);
   EXPECT_EQ(g_mw.calls["TMW_GetNextChannel"], 2 * 4096) << "no walk beyond the limit";
 
   // Scan loads of 4,200 channels: a full table takes no further channel
   // and does not count it; a channel it holds is still replaced.
-  TMW_Channels_Clear(table_, 0);
+  Structures::TMW_Channels::Clear(table_, 0);
   for (int32_t major = 1; major <= 42; ++major) {
     std::vector<Key> keys;
     for (int32_t minor = 1; minor <= 100; ++minor) keys.push_back({major, minor});
-    TMW_Channels_LoadFromScanEvent(table_, scan_event(keys));
+    Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event(keys));
   }
   EXPECT_EQ(table_->Count, Structures::kChannelTableSize);
   EXPECT_EQ(table_->DigitalCount, Structures::kChannelTableSize);
   EXPECT_EQ(table_->Channels[4095]->SortKey, 41 * 65536 + 96);
   ChannelData* held = table_->Channels[0];
-  TMW_Channels_LoadFromScanEvent(table_, scan_event({{0, 5}, {1, 1}}));
+  Structures::TMW_Channels::LoadFromScanEvent(table_, scan_event({{0, 5}, {1, 1}}));
   EXPECT_EQ(table_->Count, Structures::kChannelTableSize);
   EXPECT_EQ(table_->Channels[0]->SortKey, 65537) << "0.5 was not let in";
   EXPECT_NE(table_->Channels[0], held) << "1.1 replaced";

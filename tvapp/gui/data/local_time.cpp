@@ -27,19 +27,19 @@ int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 
 
 }  // namespace
 
-LocalTime* LocalTime_Refresh(LocalTime* self) {
+LocalTime* LocalTime::Refresh(LocalTime* self) {
   struct tm now{};
   if (TMW_GetLocalTime(&now) != 0) {
-    LocalTime_Set(self, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Set(self, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     return self;
   }
-  LocalTime_Set(self, now.tm_year, now.tm_mon, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, now.tm_wday,
-                now.tm_yday, now.tm_isdst);
+  Set(self, now.tm_year, now.tm_mon, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, now.tm_wday, now.tm_yday,
+      now.tm_isdst);
   return self;
 }
 
-void LocalTime_Set(LocalTime* self, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                   int32_t second, int32_t week_day, int32_t year_day, int32_t dst) {
+void LocalTime::Set(LocalTime* self, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                    int32_t second, int32_t week_day, int32_t year_day, int32_t dst) {
   self->Year = year;
   self->Month = month;
   self->Day = day;
@@ -51,13 +51,13 @@ void LocalTime_Set(LocalTime* self, int32_t year, int32_t month, int32_t day, in
   self->Dst = dst;
 }
 
-int64_t LocalTime_DifferenceTo(const LocalTime* self, const LocalTime* other) {
+int64_t LocalTime::DifferenceTo(const LocalTime* self, const LocalTime* other) {
   const int64_t d = seconds_of(self) - seconds_of(other);
   kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_TIME_DIFFERENCE)), static_cast<int32_t>(d));
   return d;
 }
 
-LocalTime* LocalTime_Add(const LocalTime* self, int64_t seconds) {
+LocalTime* LocalTime::Add(const LocalTime* self, int64_t seconds) {
   char line[160];
   std::snprintf(line, sizeof line, "%i%i%i%i%i%i%lli", self->Year + 1900, self->Month + 1, self->Day, self->Hour,
                 self->Minute, self->Second, static_cast<long long>(seconds));
@@ -70,8 +70,8 @@ LocalTime* LocalTime_Add(const LocalTime* self, int64_t seconds) {
   const int64_t days = floor_div(at, 86400);
   Core::Time* january = kit_time_of(k->Year, 1, 1, 0, 0, 0);
   const int64_t year_start = january ? floor_div(kit_time_seconds(january), 86400) : days;
-  LocalTime_Set(r, k->Year - 1900, k->Month - 1, k->Day, k->Hour, k->Minute, k->Second,
-                static_cast<int32_t>(((days + 4) % 7 + 7) % 7), static_cast<int32_t>(days - year_start), self->Dst);
+  Set(r, k->Year - 1900, k->Month - 1, k->Day, k->Hour, k->Minute, k->Second,
+      static_cast<int32_t>(((days + 4) % 7 + 7) % 7), static_cast<int32_t>(days - year_start), self->Dst);
   std::snprintf(line, sizeof line, "%i%i%i%i%i%i", k->Year, k->Month, k->Day, k->Hour, k->Minute, k->Second);
   kit_trace_c(line);
   return r;

@@ -19,15 +19,15 @@ struct LocalTime : XObject {
   int32_t WeekDay;  // 0 Sunday to 6 Saturday
   int32_t YearDay;  // 0-365
   int32_t Dst;      // daylight-saving flag
+
+  // The middleware's local time; every field 0 when it cannot be read. Answers the record.
+  static LocalTime* Refresh(LocalTime* self);
+  static void Set(LocalTime* self, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                  int32_t second, int32_t week_day, int32_t year_day, int32_t dst);
+  // Seconds from `other` to this record (this minus other).
+  static int64_t DifferenceTo(const LocalTime* self, const LocalTime* other);
+  // A new record `seconds` after this one, its week and year day computed, its daylight flag copied.
+  static LocalTime* Add(const LocalTime* self, int64_t seconds);
 };
 extern KitClass LocalTimeClass;
 }  // namespace Structures
-
-// The middleware's local time; every field 0 when it cannot be read. Answers the record.
-Structures::LocalTime* LocalTime_Refresh(Structures::LocalTime* self);
-void LocalTime_Set(Structures::LocalTime* self, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                   int32_t second, int32_t week_day, int32_t year_day, int32_t dst);
-// Seconds from `other` to this record (this minus other).
-int64_t LocalTime_DifferenceTo(const Structures::LocalTime* self, const Structures::LocalTime* other);
-// A new record `seconds` after this one, its week and year day computed, its daylight flag copied.
-Structures::LocalTime* LocalTime_Add(const Structures::LocalTime* self, int64_t seconds);

@@ -55,14 +55,14 @@ class Time : public kittest::Kit {
   LocalTime* make(int y, int mo, int d, int h, int mi, int s, int dst = 0) {
     auto* t = static_cast<LocalTime*>(kit_new(&Structures::LocalTimeClass, nullptr));
     kit_add_root(t);
-    LocalTime_Set(t, y - 1900, mo - 1, d, h, mi, s, 0, 0, dst);
+    Structures::LocalTime::Set(t, y - 1900, mo - 1, d, h, mi, s, 0, 0, dst);
     return t;
   }
 };
 
 TEST_F(Time, ADayAfterSaturdayThirtyFirstOfDecemberIsSundayTheFirstOfJanuary) {
   LocalTime* t = make(2022, 12, 31, 21, 15, 0, 1);
-  LocalTime* next = LocalTime_Add(t, 86400);
+  LocalTime* next = Structures::LocalTime::Add(t, 86400);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(fields(next), python(2022, 12, 31, 21, 15, 0, 86400));
   EXPECT_EQ(next->WeekDay, 0);
@@ -91,7 +91,7 @@ TEST_F(Time, SpansAddAsPythonsDatetimeAddsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + "/" + std::to_string(c.mo) + "/" + std::to_string(c.d) + " + " +
                  std::to_string(c.seconds));
-    LocalTime* r = LocalTime_Add(make(c.y, c.mo, c.d, c.h, c.mi, c.s), c.seconds);
+    LocalTime* r = Structures::LocalTime::Add(make(c.y, c.mo, c.d, c.h, c.mi, c.s), c.seconds);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(fields(r), python(c.y, c.mo, c.d, c.h, c.mi, c.s, c.seconds));
   }
@@ -100,9 +100,9 @@ TEST_F(Time, SpansAddAsPythonsDatetimeAddsThem) {
 TEST_F(Time, TheDifferenceToAnEarlierRecordIsPositiveToALaterOneNegative) {
   LocalTime* a = make(2022, 12, 31, 23, 0, 0);
   LocalTime* b = make(2023, 1, 1, 1, 30, 15);
-  EXPECT_EQ(LocalTime_DifferenceTo(b, a), 2 * 3600 + 30 * 60 + 15);
-  EXPECT_EQ(LocalTime_DifferenceTo(a, b), -(2 * 3600 + 30 * 60 + 15));
-  EXPECT_EQ(LocalTime_DifferenceTo(a, a), 0);
+  EXPECT_EQ(Structures::LocalTime::DifferenceTo(b, a), 2 * 3600 + 30 * 60 + 15);
+  EXPECT_EQ(Structures::LocalTime::DifferenceTo(a, b), -(2 * 3600 + 30 * 60 + 15));
+  EXPECT_EQ(Structures::LocalTime::DifferenceTo(a, a), 0);
 }
 
 TEST_F(Time, RefreshReadsTheMiddlewaresTimeAndAFailureZeroesEveryField) {
@@ -118,12 +118,12 @@ TEST_F(Time, RefreshReadsTheMiddlewaresTimeAndAFailureZeroesEveryField) {
   g_now.tm_yday = 280;
   g_now.tm_isdst = 1;
   g_time_answer = 0;
-  EXPECT_EQ(LocalTime_Refresh(t), t);
+  EXPECT_EQ(Structures::LocalTime::Refresh(t), t);
   EXPECT_EQ(
       (std::vector<int32_t>{t->Second, t->Minute, t->Hour, t->Day, t->Month, t->Year, t->WeekDay, t->YearDay, t->Dst}),
       (std::vector<int32_t>{5, 6, 7, 8, 9, 126, 4, 280, 1}));
   g_time_answer = 4;
-  LocalTime_Refresh(t);
+  Structures::LocalTime::Refresh(t);
   EXPECT_EQ(
       (std::vector<int32_t>{t->Second, t->Minute, t->Hour, t->Day, t->Month, t->Year, t->WeekDay, t->YearDay, t->Dst}),
       (std::vector<int32_t>(9, 0)));

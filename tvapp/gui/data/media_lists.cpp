@@ -16,36 +16,6 @@ using Structures::TMW_Photos;
 
 namespace {
 
-// A list (TMW_Photos or TMW_MP3s) made with no entry fetched.
-template <typename List>
-void list_init(XObject* self) {
-  static_cast<List*>(self)->LastIndex = -1;
-}
-void chain_done(XObject* self) {
-  auto* c = static_cast<TMW_FolderPatrilineage*>(self);
-  for (Core::String*& p : c->Paths) p = nullptr;
-  c->PathCount = 0;
-}
-void chain_mark(XObject* self) {
-  for (Core::String* p : static_cast<TMW_FolderPatrilineage*>(self)->Paths) kit_mark(p);
-}
-void file_init(XObject* self) {
-  auto* f = static_cast<FileData*>(self);
-  f->Flag = 0;
-  f->Checked = 0;
-  f->Kind = 0;
-}
-void file_done(XObject* self) { static_cast<FileData*>(self)->Name = nullptr; }
-void file_mark(XObject* self) { kit_mark(static_cast<FileData*>(self)->Name); }
-
-constexpr KitClass data_class(const char* name, uint32_t size, KitInitFn init, KitInitFn done, KitMarkFn mark) {
-  KitClass c = widget_class<KitClass>(name, &XObjectClass, size);
-  c.Init = init;
-  c.Done = done;
-  c.Mark = mark;
-  return c;
-}
-
 int32_t next_photo(int32_t after) {
   int32_t id = -1;
   return TMW_GetNextPhoto(after, &id, 0, 0, 0, 0) == TMW_OK ? id : -1;
@@ -101,13 +71,42 @@ bool settled_entry(List* self, int32_t index, int32_t (*total)(List*), int32_t* 
 }  // namespace
 
 namespace Structures {
-KitClass TMW_PhotosClass =
-    data_class("Structures::TMW_Photos", sizeof(TMW_Photos), list_init<TMW_Photos>, nullptr, nullptr);
-KitClass TMW_MP3sClass = data_class("Structures::TMW_MP3s", sizeof(TMW_MP3s), list_init<TMW_MP3s>, nullptr, nullptr);
-KitClass TMW_FolderPatrilineageClass =
-    data_class("Structures::TMW_FolderPatrilineage", sizeof(TMW_FolderPatrilineage), nullptr, chain_done, chain_mark);
-KitClass FileDataClass = data_class("Structures::FileData", sizeof(FileData), file_init, file_done, file_mark);
+KitClass TMW_PhotosClass = widget_class<KitClass>("Structures::TMW_Photos", &XObjectClass, sizeof(TMW_Photos),
+                                                  [](KitClass& c) { c.Init = TMW_Photos::Init; });
+KitClass TMW_MP3sClass = widget_class<KitClass>("Structures::TMW_MP3s", &XObjectClass, sizeof(TMW_MP3s),
+                                                [](KitClass& c) { c.Init = TMW_MP3s::Init; });
+KitClass TMW_FolderPatrilineageClass = widget_class<KitClass>("Structures::TMW_FolderPatrilineage", &XObjectClass,
+                                                              sizeof(TMW_FolderPatrilineage), [](KitClass& c) {
+                                                                c.Done = TMW_FolderPatrilineage::Done;
+                                                                c.Mark = TMW_FolderPatrilineage::Mark;
+                                                              });
+KitClass FileDataClass =
+    widget_class<KitClass>("Structures::FileData", &XObjectClass, sizeof(FileData), [](KitClass& c) {
+      c.Init = FileData::Init;
+      c.Done = FileData::Done;
+      c.Mark = FileData::Mark;
+    });
 }  // namespace Structures
+
+// A list is made with no entry fetched.
+void TMW_Photos::Init(XObject* self) { static_cast<TMW_Photos*>(self)->LastIndex = -1; }
+void TMW_MP3s::Init(XObject* self) { static_cast<TMW_MP3s*>(self)->LastIndex = -1; }
+void TMW_FolderPatrilineage::Done(XObject* self) {
+  auto* c = static_cast<TMW_FolderPatrilineage*>(self);
+  for (Core::String*& p : c->Paths) p = nullptr;
+  c->PathCount = 0;
+}
+void TMW_FolderPatrilineage::Mark(XObject* self) {
+  for (Core::String* p : static_cast<TMW_FolderPatrilineage*>(self)->Paths) kit_mark(p);
+}
+void FileData::Init(XObject* self) {
+  auto* f = static_cast<FileData*>(self);
+  f->Flag = 0;
+  f->Checked = 0;
+  f->Kind = 0;
+}
+void FileData::Done(XObject* self) { static_cast<FileData*>(self)->Name = nullptr; }
+void FileData::Mark(XObject* self) { kit_mark(static_cast<FileData*>(self)->Name); }
 
 // ---- Photos -------------------------------------------------------------------------------------
 

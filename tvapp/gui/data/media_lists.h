@@ -36,6 +36,9 @@ struct TMW_Photos : XObject {
   static int32_t IndexOf(const TMW_Photos* self, int32_t id);
   // The last folder (with `folders`, bit 15 set) or else the last photo; -1 when neither exists.
   static int32_t QueryLastEntry(TMW_Photos* self, int32_t folders);
+
+  // The class slots.
+  static void Init(XObject* self);
 };
 extern KitClass TMW_PhotosClass;
 
@@ -52,6 +55,9 @@ struct TMW_MP3s : XObject {
   // A stored entry, else one more entry fetched after the last one held (its
   // id, whatever index was asked for), -1 when none can be fetched.
   static int32_t GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders);
+
+  // The class slots.
+  static void Init(XObject* self);
 };
 extern KitClass TMW_MP3sClass;
 
@@ -61,6 +67,10 @@ struct TMW_FolderPatrilineage : XObject {
 
   // The chain of the path's ancestor folders, from the root down, without the path itself.
   static void SetPath(TMW_FolderPatrilineage* self, const Core::String* path);
+
+  // The class slots.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass TMW_FolderPatrilineageClass;
 
@@ -70,6 +80,11 @@ struct FileData : XObject {
   uint8_t Checked;     // ticked in its row's check box
   int16_t Kind;        // 0 at creation; kFileKindFolder marks a folder
   Core::String* Name;  // a music entry's title, artist and album joined by "\n"; a folder's last path component
+
+  // The class slots.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 static_assert(sizeof(FileData) == 24, "the file record: header, flags, kind, name");
 inline constexpr int16_t kFileKindFolder = 1;

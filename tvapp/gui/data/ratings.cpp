@@ -11,24 +11,6 @@
 
 namespace {
 
-constexpr KitClass plain_class(const char* name, uint32_t size, KitInitFn done = nullptr, KitMarkFn mark = nullptr) {
-  KitClass c = widget_class<KitClass>(name, &XObjectClass, size);
-  c.Done = done;
-  c.Mark = mark;
-  return c;
-}
-
-void rating_data_done(XObject* self) {
-  auto* r = static_cast<DynamicRatings::RatingData*>(self);
-  r->Name = nullptr;
-  r->Text = nullptr;
-}
-void rating_data_mark(XObject* self) {
-  auto* r = static_cast<DynamicRatings::RatingData*>(self);
-  kit_mark(r->Name);
-  kit_mark(r->Text);
-}
-
 Core::String* text_of(const char* bytes, size_t size) {
   return kit_string_bytes(bytes, static_cast<uint32_t>(strnlen(bytes, size)));
 }
@@ -39,15 +21,29 @@ constexpr size_t kTextBytes = 151;
 }  // namespace
 
 namespace Structures {
-KitClass USTVRatingClass = plain_class("Structures::USTVRating", sizeof(USTVRating));
-KitClass DynamicRatingClass = plain_class("Structures::DynamicRating", sizeof(DynamicRating));
+KitClass USTVRatingClass = widget_class<KitClass>("Structures::USTVRating", &XObjectClass, sizeof(USTVRating));
+KitClass DynamicRatingClass = widget_class<KitClass>("Structures::DynamicRating", &XObjectClass, sizeof(DynamicRating));
 }  // namespace Structures
 namespace DynamicRatings {
 KitClass RatingDataClass =
-    plain_class("DynamicRatings::RatingData", sizeof(RatingData), rating_data_done, rating_data_mark);
+    widget_class<KitClass>("DynamicRatings::RatingData", &XObjectClass, sizeof(RatingData), [](KitClass& c) {
+      c.Done = RatingData::Done;
+      c.Mark = RatingData::Mark;
+    });
 }  // namespace DynamicRatings
 
-int32_t USTVRating_MapRatingIndex(int16_t group, int16_t level) {
+void DynamicRatings::RatingData::Done(XObject* self) {
+  auto* r = static_cast<RatingData*>(self);
+  r->Name = nullptr;
+  r->Text = nullptr;
+}
+void DynamicRatings::RatingData::Mark(XObject* self) {
+  auto* r = static_cast<RatingData*>(self);
+  kit_mark(r->Name);
+  kit_mark(r->Text);
+}
+
+int32_t Structures::USTVRating::MapRatingIndex(int16_t group, int16_t level) {
   if (group == kUsTvChildGroup) {
     if (level == 0) return 1;
     if (level == 1) return 2;
@@ -57,17 +53,16 @@ int32_t USTVRating_MapRatingIndex(int16_t group, int16_t level) {
   return 0;
 }
 
-uint32_t USTVRating_MapContentMask(int32_t content) {
+uint32_t Structures::USTVRating::MapContentMask(int32_t content) {
   // clang-format off
   constexpr uint32_t kMasks[] = {0x1, 0x10, 0x10000, 0x100, 0x1000000, 0x1000, 0x1111111};
   // clang-format on
   return content >= 0 && content < 7 ? kMasks[content] : 0;
 }
 
-bool USTVRating_IsBlocked(Structures::USTVRating*, int32_t group, int32_t level, int32_t content) {
-  const auto index =
-      static_cast<uint32_t>(USTVRating_MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
-  const uint32_t mask = USTVRating_MapContentMask(content);
+bool Structures::USTVRating::IsBlocked(USTVRating*, int32_t group, int32_t level, int32_t content) {
+  const auto index = static_cast<uint32_t>(MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
+  const uint32_t mask = MapContentMask(content);
   int32_t blocked = 0;
   if (group == kUsTvAgeGroup) {
     if (TMW_GetUsTvAgeRating(index, mask, &blocked) != 0) {
@@ -86,11 +81,11 @@ bool USTVRating_IsBlocked(Structures::USTVRating*, int32_t group, int32_t level,
   return false;
 }
 
-int32_t USTVRating_SetBlocked(Structures::USTVRating*, int32_t group, int32_t level, int32_t content, int32_t blocked) {
+int32_t Structures::USTVRating::SetBlocked(USTVRating*, int32_t group, int32_t level, int32_t content,
+                                           int32_t blocked) {
   if (group != kUsTvAgeGroup && group != kUsTvChildGroup) return 1;
-  const auto index =
-      static_cast<uint32_t>(USTVRating_MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
-  const uint32_t mask = USTVRating_MapContentMask(content);
+  const auto index = static_cast<uint32_t>(MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
+  const uint32_t mask = MapContentMask(content);
   kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_RATING_INDEX)), static_cast<int32_t>(index));
   kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_RATING_MASK)), static_cast<int32_t>(mask));
   if (group == kUsTvAgeGroup) {
@@ -103,14 +98,14 @@ int32_t USTVRating_SetBlocked(Structures::USTVRating*, int32_t group, int32_t le
   return r;
 }
 
-int32_t DynamicRating_SetRatingLevel(Structures::DynamicRating*, uint32_t position, int32_t blocked) {
+int32_t Structures::DynamicRating::SetRatingLevel(DynamicRating*, uint32_t position, int32_t blocked) {
   const int32_t r = TMW_SetRrtLevelBlock(position & 0xFF, (position >> 8) & 0xFF, (position >> 16) & 0xFF, blocked, 1);
   gui_console(r == 0 ? "Set Rating leve to %s is OK.\n" : "Set Rating leve to %s is failed.\n",
               blocked ? "true" : "false");
   return r;
 }
 
-bool DynamicRating_Query(Structures::DynamicRating*, int16_t kind, DynamicRatings::RatingData* record) {
+bool Structures::DynamicRating::Query(DynamicRating*, int16_t kind, DynamicRatings::RatingData* record) {
   if (!record) return false;
   const uint32_t region = record->Position & 0xFF;
   const uint32_t dimension = (record->Position >> 8) & 0xFF;

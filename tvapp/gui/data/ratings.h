@@ -9,11 +9,38 @@
 
 #include "tvapp/gui/kit/kit_string.h"
 
+namespace DynamicRatings {
+struct RatingData;
+}  // namespace DynamicRatings
+
 namespace Structures {
-struct USTVRating : XObject {};
+
+// The US TV grid: a menu's (group, level, content) cells as the middleware's
+// rating index and content mask.
+struct USTVRating : XObject {
+  // True when the cell (group, level, content) is blocked; a failed query or
+  // another group reads as not blocked.
+  static bool IsBlocked(USTVRating* self, int32_t group, int32_t level, int32_t content);
+  // Blocks or unblocks the cell, the stricter ratings with it: 0 on success,
+  // the middleware's result on failure, 1 for another group.
+  static int32_t SetBlocked(USTVRating* self, int32_t group, int32_t level, int32_t content, int32_t blocked);
+  // The middleware's rating index of a grid level (0: none).
+  static int32_t MapRatingIndex(int16_t group, int16_t level);
+  // The middleware's content mask of a grid column (6: every flag).
+  static uint32_t MapContentMask(int32_t content);
+};
 extern KitClass USTVRatingClass;
-struct DynamicRating : XObject {};
+
+// The downloadable rating region table: its region, dimensions and levels.
+struct DynamicRating : XObject {
+  // Blocks or unblocks the level the packed position names.
+  static int32_t SetRatingLevel(DynamicRating* self, uint32_t position, int32_t blocked);
+  // Fills the record from the middleware: kind 1 a dimension, 2 a level, any
+  // other the region. False, the record unchanged, when the middleware fails.
+  static bool Query(DynamicRating* self, int16_t kind, DynamicRatings::RatingData* record);
+};
 extern KitClass DynamicRatingClass;
+
 }  // namespace Structures
 
 namespace DynamicRatings {
@@ -27,6 +54,10 @@ struct RatingData : XObject {
   Core::String* Name;
   int32_t Count;
   Core::String* Text;
+
+  // The class slots.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass RatingDataClass;
 }  // namespace DynamicRatings
@@ -34,21 +65,3 @@ extern KitClass RatingDataClass;
 // The US TV grid's groups.
 inline constexpr int32_t kUsTvChildGroup = 0;
 inline constexpr int32_t kUsTvAgeGroup = 1;
-
-// True when the cell (group, level, content) is blocked; a failed query or
-// another group reads as not blocked.
-bool USTVRating_IsBlocked(Structures::USTVRating* self, int32_t group, int32_t level, int32_t content);
-// Blocks or unblocks the cell, the stricter ratings with it: 0 on success,
-// the middleware's result on failure, 1 for another group.
-int32_t USTVRating_SetBlocked(Structures::USTVRating* self, int32_t group, int32_t level, int32_t content,
-                              int32_t blocked);
-// The middleware's rating index of a grid level (0: none).
-int32_t USTVRating_MapRatingIndex(int16_t group, int16_t level);
-// The middleware's content mask of a grid column (6: every flag).
-uint32_t USTVRating_MapContentMask(int32_t content);
-
-// Blocks or unblocks the level the packed position names.
-int32_t DynamicRating_SetRatingLevel(Structures::DynamicRating* self, uint32_t position, int32_t blocked);
-// Fills the record from the middleware: kind 1 a dimension, 2 a level, any
-// other the region. False, the record unchanged, when the middleware fails.
-bool DynamicRating_Query(Structures::DynamicRating* self, int16_t kind, DynamicRatings::RatingData* record);

@@ -113,22 +113,22 @@ TEST_F(Ratings, GridPositionsBecomeTheMiddlewaresIndexAndMask) {
   };
   for (const Index& c : {Index{0, 0, 1}, Index{0, 1, 2}, Index{0, 2, 0}, Index{1, 0, 0}, Index{1, 1, 0}, Index{1, 2, 2},
                          Index{1, 5, 5}, Index{1, 6, 0}, Index{2, 3, 0}, Index{-1, 1, 0}}) {
-    EXPECT_EQ(USTVRating_MapRatingIndex(c.group, c.level), c.index) << c.group << "/" << c.level;
+    EXPECT_EQ(Structures::USTVRating::MapRatingIndex(c.group, c.level), c.index) << c.group << "/" << c.level;
   }
   const uint32_t masks[] = {0x1, 0x10, 0x10000, 0x100, 0x1000000, 0x1000, 0x1111111, 0, 0};
   for (int32_t content = 0; content < 9; ++content) {
-    EXPECT_EQ(USTVRating_MapContentMask(content == 8 ? -1 : content), masks[content]) << content;
+    EXPECT_EQ(Structures::USTVRating::MapContentMask(content == 8 ? -1 : content), masks[content]) << content;
   }
 }
 
 TEST_F(Ratings, TheChildrensCellAtLevelOneWithContentFourIsIndexTwoMaskOneMillion) {
   g_blocked = 1;
-  EXPECT_TRUE(USTVRating_IsBlocked(us_, 0, 1, 4));
-  EXPECT_EQ(USTVRating_SetBlocked(us_, 0, 1, 4, 1), 0);
+  EXPECT_TRUE(Structures::USTVRating::IsBlocked(us_, 0, 1, 4));
+  EXPECT_EQ(Structures::USTVRating::SetBlocked(us_, 0, 1, 4, 1), 0);
   // Content 6 of any cell is every flag at once; the age group's level 1 is index 0.
-  EXPECT_EQ(USTVRating_SetBlocked(us_, 1, 1, 6, 0), 0);
-  EXPECT_EQ(USTVRating_SetBlocked(us_, 2, 1, 6, 0), 1) << "another group does nothing";
-  EXPECT_FALSE(USTVRating_IsBlocked(us_, 3, 1, 1));
+  EXPECT_EQ(Structures::USTVRating::SetBlocked(us_, 1, 1, 6, 0), 0);
+  EXPECT_EQ(Structures::USTVRating::SetBlocked(us_, 2, 1, 6, 0), 1) << "another group does nothing";
+  EXPECT_FALSE(Structures::USTVRating::IsBlocked(us_, 3, 1, 1));
   EXPECT_EQ(g_calls,
             (std::vector<Call>{
                 {"child?", {2, 0x1000000}}, {"child!", {2, 0x1000000, 1, 1}}, {"age!", {0, 0x1111111, 0, 1}}}));
@@ -138,9 +138,9 @@ TEST_F(Ratings, AFailedGridQueryReadsAsNotBlockedAndAFailedSetSaysSo) {
   g_blocked = 1;
   g_answer = 4;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(USTVRating_IsBlocked(us_, 1, 3, 0));
-  EXPECT_FALSE(USTVRating_IsBlocked(us_, 0, 0, 0));
-  EXPECT_EQ(USTVRating_SetBlocked(us_, 0, 0, 0, 1), 4);
+  EXPECT_FALSE(Structures::USTVRating::IsBlocked(us_, 1, 3, 0));
+  EXPECT_FALSE(Structures::USTVRating::IsBlocked(us_, 0, 0, 0));
+  EXPECT_EQ(Structures::USTVRating::SetBlocked(us_, 0, 0, 0, 1), 4);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Get the US TV rating age group block status error!"), std::string::npos);
   EXPECT_NE(out.find("Get the US TV rating child group block status error!"), std::string::npos);
@@ -149,18 +149,18 @@ TEST_F(Ratings, AFailedGridQueryReadsAsNotBlockedAndAFailedSetSaysSo) {
 
 TEST_F(Ratings, TheRegionTablesQueriesFillTheRecordByKind) {
   record_->Position = 5 | (2 << 8) | (3 << 16);
-  EXPECT_TRUE(DynamicRating_Query(dyn_, 0, record_));
+  EXPECT_TRUE(Structures::DynamicRating::Query(dyn_, 0, record_));
   EXPECT_EQ(str(record_->Name), u"U.S. (50 states)");
   EXPECT_EQ(record_->Count, 8);
-  EXPECT_TRUE(DynamicRating_Query(dyn_, 1, record_));
+  EXPECT_TRUE(Structures::DynamicRating::Query(dyn_, 1, record_));
   EXPECT_EQ(str(record_->Name), u"MPAA");
   EXPECT_EQ(record_->Count, 6);
   EXPECT_EQ(record_->DimensionFlag, 1);
-  EXPECT_TRUE(DynamicRating_Query(dyn_, 2, record_));
+  EXPECT_TRUE(Structures::DynamicRating::Query(dyn_, 2, record_));
   EXPECT_EQ(str(record_->Name), u"PG-13");
   EXPECT_EQ(str(record_->Text), u"Parents Strongly Cautioned");
   EXPECT_EQ(record_->Blocked, 1);
-  EXPECT_EQ(DynamicRating_Query(dyn_, 7, record_), true) << "any other kind asks for the region";
+  EXPECT_EQ(Structures::DynamicRating::Query(dyn_, 7, record_), true) << "any other kind asks for the region";
   EXPECT_EQ(g_calls, (std::vector<Call>{{"region?", {5}},
                                         {"dimension?", {5, 2}},
                                         {"level-info?", {5, 2, 3}},
@@ -171,14 +171,14 @@ TEST_F(Ratings, TheRegionTablesQueriesFillTheRecordByKind) {
 TEST_F(Ratings, ALevelQueryStandsOrFallsByItsBlockCall) {
   record_->Position = 5;
   g_info_answer = 2;  // the texts cannot be read, the block can
-  EXPECT_TRUE(DynamicRating_Query(dyn_, 2, record_));
+  EXPECT_TRUE(Structures::DynamicRating::Query(dyn_, 2, record_));
   EXPECT_EQ(str(record_->Name), u"");
   EXPECT_EQ(record_->Blocked, 1);
   record_->Name = kit_string_c("kept");
   g_answer = 12;  // no table received
-  EXPECT_FALSE(DynamicRating_Query(dyn_, 2, record_));
-  EXPECT_FALSE(DynamicRating_Query(dyn_, 0, record_));
-  EXPECT_FALSE(DynamicRating_Query(dyn_, 1, record_));
+  EXPECT_FALSE(Structures::DynamicRating::Query(dyn_, 2, record_));
+  EXPECT_FALSE(Structures::DynamicRating::Query(dyn_, 0, record_));
+  EXPECT_FALSE(Structures::DynamicRating::Query(dyn_, 1, record_));
   EXPECT_EQ(str(record_->Name), u"kept") << "a failed query leaves the record";
   kit_collect();
   EXPECT_EQ(str(record_->Name), u"kept");
@@ -186,9 +186,9 @@ TEST_F(Ratings, ALevelQueryStandsOrFallsByItsBlockCall) {
 
 TEST_F(Ratings, ALevelBlockTakesThePackedPositionsThreeBytes) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(DynamicRating_SetRatingLevel(dyn_, 0x00040105, 1), 0);
+  EXPECT_EQ(Structures::DynamicRating::SetRatingLevel(dyn_, 0x00040105, 1), 0);
   g_answer = 1;
-  EXPECT_EQ(DynamicRating_SetRatingLevel(dyn_, 0xFF030005, 0), 1);
+  EXPECT_EQ(Structures::DynamicRating::SetRatingLevel(dyn_, 0xFF030005, 0), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(g_calls, (std::vector<Call>{{"level!", {5, 1, 4, 1, 1}}, {"level!", {5, 0, 3, 0, 1}}}));
   EXPECT_NE(out.find("Set Rating leve to true is OK.\n"), std::string::npos);

@@ -180,7 +180,8 @@ XObject* menu_get_item(XObject* self, int32_t index) {
   RatingMenu* m = as_menu(self);
   if (index < 0 || index >= m->Count) return nullptr;
   RatingData* d = new_record(static_cast<uint32_t>(m->Region & 0xFF) | static_cast<uint32_t>(index & 0xFF) << 8);
-  if (d) DynamicRating_Query(access(), 1, d);  // a failed query leaves the row with the record's empty name
+  if (d)
+    Structures::DynamicRating::Query(access(), 1, d);  // a failed query leaves the row with the record's empty name
   return d;
 }
 
@@ -317,7 +318,7 @@ bool DynamicRating::ShowRegionMenuItem(RatingMenuItem* region_row) {
     return false;
   }
   RatingData* region = new_record(static_cast<uint32_t>(kRegion));
-  if (!region || !DynamicRating_Query(access(), 0, region)) return false;
+  if (!region || !Structures::DynamicRating::Query(access(), 0, region)) return false;
   region_row->SetCaptionMode(1);
   region_row->SetData(region);
   kit_view_show(region_row, 1);
@@ -440,7 +441,7 @@ void RatingItemList::LoadLevels() {
   const int32_t levels = dim ? dim->Count : 0;
   for (int32_t i = 0; i < levels && appended < kMaxLevels; ++i) {
     RatingData* level = new_record((dim->Position & 0xFFFF) | static_cast<uint32_t>(i & 0xFF) << 16);
-    if (!level || !DynamicRating_Query(access(), 2, level)) continue;
+    if (!level || !Structures::DynamicRating::Query(access(), 2, level)) continue;
     level->DimensionFlag = dim->DimensionFlag;
     level->FirstLevel = i == 0;
     Levels[static_cast<size_t>(appended++)] = level;
@@ -510,7 +511,7 @@ Forms::ListFormKitClass RatingItemListClass =
 void RatingDialogBox::SetDimension(RatingData* dimension) {
   RatingData* region = new_record(dimension->Position & 0xFF);
   const int32_t before = kit_view_height(this);
-  if (region && DynamicRating_Query(access(), 0, region)) {
+  if (region && Structures::DynamicRating::Query(access(), 0, region)) {
     SetTitle(kit_string_concat(kit_string_concat(region->Name, kit_string_c(" - ")), dimension->Name));
     const int32_t grown = kit_view_height(this) - before;
     if (grown != 0) {

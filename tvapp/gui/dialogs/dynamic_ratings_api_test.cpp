@@ -74,7 +74,7 @@ class RatingScreens : public ratingstest::RatingsApi {
     auto* record = static_cast<RatingData*>(kit_new(&DynamicRatings::RatingDataClass, nullptr));
     record->Position = 5 | d << 8;
     auto* access = static_cast<Structures::DynamicRating*>(kit_new(&Structures::DynamicRatingClass, nullptr));
-    EXPECT_TRUE(DynamicRating_Query(access, 1, record));
+    EXPECT_TRUE(Structures::DynamicRating::Query(access, 1, record));
     DynamicRatings::RatingMenuItem* row = region_row();
     row->SetData(record);
     DynamicRatings::RatingDialogBox* dialog = DynamicRatings::RatingItemList::CreateRatingDialog(row);

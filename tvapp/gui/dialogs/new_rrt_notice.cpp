@@ -67,7 +67,7 @@ void NewRRTReceivedDialogBox::SetRegion(int32_t region) {
   auto* access = static_cast<Structures::DynamicRating*>(kit_new(&Structures::DynamicRatingClass, nullptr));
   if (record && access) {
     record->Position = static_cast<uint32_t>(region) & 0xFF;
-    if (DynamicRating_Query(access, 0, record)) {
+    if (Structures::DynamicRating::Query(access, 0, record)) {
       Core::String* separator = kit_string_c(" - ");
       SetTitle(kit_string_concat(kit_string_concat(record->Name, separator), text(kParentalTexts_NOTICE_TITLE)));
       Core::String* lead = kit_string_concat(text(kParentalTexts_NOTICE_LEAD), kit_string_c(" "));

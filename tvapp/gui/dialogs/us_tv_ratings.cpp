@@ -176,7 +176,7 @@ void grid_mark(XObject* self) {
 }
 
 void set_blocked(USATVRatingArraySTB* g, const USATVRatingData* d, bool blocked) {
-  USTVRating_SetBlocked(g->Access, d->group, d->rating, d->content, blocked ? 1 : 0);
+  Structures::USTVRating::SetBlocked(g->Access, d->group, d->rating, d->content, blocked ? 1 : 0);
 }
 
 void make_current(USATVRatingArraySTB* g, USATVRatingData* d) {
@@ -202,7 +202,7 @@ int32_t USATVRatings_CurrentCell(const USATVRatingArraySTB* grid) {
 
 void USATVRatingArraySTB::Refresh() {
   for (USATVRatingData* d : Records) {
-    d->blocked = USTVRating_IsBlocked(Access, d->group, d->rating, d->content) ? 1 : 0;
+    d->blocked = Structures::USTVRating::IsBlocked(Access, d->group, d->rating, d->content) ? 1 : 0;
     d->button->SetLocked(d->blocked);
   }
 }

@@ -51,7 +51,7 @@ class UsTvGrid : public ratingstest::RatingsApi {
     static const int16_t kContent[] = {0, 0, 0, 0, 0, 0, 4, 1, 1, 3, 3, 3, 5, 5, 5, 2, 2, 2};
     const int16_t group = cell == TvY || cell == TvY7 || cell == Y7FV ? 0 : 1;
     auto* access = static_cast<Structures::USTVRating*>(kit_new(&Structures::USTVRatingClass, nullptr));
-    return USTVRating_IsBlocked(access, group, kRating[cell], kContent[cell]);
+    return Structures::USTVRating::IsBlocked(access, group, kRating[cell], kContent[cell]);
   }
   bool shown_locked(int32_t cell) const { return grid_->Buttons[static_cast<size_t>(cell)]->Locked != 0; }
 

@@ -150,7 +150,7 @@ uint32_t signal_quality(bool* ok) {
 Core::String* date_time() {
   kit_trace(text(kFactoryTexts_SI_DATE_TRACE));
   auto* t = static_cast<Structures::LocalTime*>(kit_new(&Structures::LocalTimeClass, nullptr));
-  if (t) LocalTime_Refresh(t);
+  if (t) Structures::LocalTime::Refresh(t);
   const int32_t month = t ? t->Month + 1 : 1, day = t ? t->Day : 0, year = t ? t->Year + 1900 : 1900;
   const int32_t h = t ? t->Hour : 0, m = t ? t->Minute : 0, s = t ? t->Second : 0;
   Core::String* out = two_digits(month);

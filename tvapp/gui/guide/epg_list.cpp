@@ -312,7 +312,7 @@ void EPGProgramList::SetRowCount(int32_t n) {
 
 void EPGProgramList::Load() {
   auto* now = static_cast<Structures::LocalTime*>(kit_new(&Structures::LocalTimeClass, nullptr));
-  if (now) LocalTime_Refresh(now);
+  if (now) Structures::LocalTime::Refresh(now);
   Release();
   struct tm start{};
   if (now) {
@@ -452,8 +452,8 @@ Guide::EPGListCourier* ListDataSource_GetEvent(Guide::ListDataSource* self, int3
   }
   const struct tm& t = r.StartTime;
   if (c->Start)
-    LocalTime_Set(c->Start, t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday,
-                  t.tm_isdst);
+    Structures::LocalTime::Set(c->Start, t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday,
+                               t.tm_yday, t.tm_isdst);
   c->Duration = static_cast<int32_t>(r.Duration / 60);
   c->Text = r.Title && *r.Title ? kit_string_c(r.Title) : guide_text(kGuideTexts_NO_INFORMATION);
   c->Description =

@@ -207,7 +207,8 @@ EventInfo* DataSource_GetEvent(DataSource* self, uint32_t handle, int32_t index)
     return self->Placeholder;
   }
   const struct tm& t = record.StartTime;
-  LocalTime_Set(start, t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday, t.tm_isdst);
+  Structures::LocalTime::Set(start, t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday,
+                             t.tm_isdst);
   auto* e = static_cast<EventInfo*>(kit_new(&Guide::EventInfoClass, nullptr));
   if (!e) return self->Placeholder;
   e->Start = start;
@@ -231,7 +232,7 @@ int32_t DataSource_Load(DataSource* self) {
   if (!self || !self->Placeholder) return 0;
   auto* now = static_cast<Structures::LocalTime*>(kit_new(&Structures::LocalTimeClass, nullptr));
   if (!now) return self->Count;
-  LocalTime_Refresh(now);
+  Structures::LocalTime::Refresh(now);
   self->PlaceholderFirst = 0;
   DataSource_Release(self);
   const uint32_t request = self->Count < 3 ? static_cast<uint32_t>(self->Count) : 2;
@@ -271,8 +272,8 @@ int32_t DataSource_Load(DataSource* self) {
     p->Duration = 60;
     return 2;
   }
-  if (LocalTime_DifferenceTo(now, e->Start) >= 0) {
-    Structures::LocalTime* end = LocalTime_Add(e->Start, static_cast<int64_t>(e->Duration) * 60);
+  if (Structures::LocalTime::DifferenceTo(now, e->Start) >= 0) {
+    Structures::LocalTime* end = Structures::LocalTime::Add(e->Start, static_cast<int64_t>(e->Duration) * 60);
     p->Start = end ? end : now;
     p->Duration = 60;
   } else {
@@ -330,7 +331,7 @@ Structures::ChannelData* DataSource_GetChannelData(const Structures::TMW_VIRTUAL
   if (!channel) return nullptr;
   TMW_CHANNEL_INFO info{};
   if (TMW_GetChannelInfo(channel->Major, channel->Minor, &info) != 0) return nullptr;
-  Structures::ChannelData* d = ChannelData_New(channel->Major, channel->Minor);
+  Structures::ChannelData* d = Structures::ChannelData::New(channel->Major, channel->Minor);
   if (!d) return nullptr;
   info.name[sizeof info.name - 1] = 0;
   d->Name = kit_string_c(info.name);

@@ -624,7 +624,7 @@ void MediaBrowser::BuildMusicView() {
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
-    if (Structures::TMW_MP3s::GetTotalCount(list->Songs) > 0 || folder_view) {
+    if (list->GetCount() > 0 || folder_view) {
       kit_group_focus(this, list);
       kit_view_show(HelpText, 1);
     } else {

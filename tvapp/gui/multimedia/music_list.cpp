@@ -382,10 +382,12 @@ void MusicList::OnItemToggled(XObject* self, XObject* sender) {
   }
 }
 
+int32_t MusicList::GetCount() { return Structures::TMW_MP3s::GetTotalCount(Songs); }
+
 void MusicList::Reload() {
   CurrentIndex = 0;
   Songs->LastIndex = -1;
-  const int32_t count = Structures::TMW_MP3s::GetTotalCount(Songs);
+  const int32_t count = GetCount();
   kit_list_set_items(this, count > 0 ? count : 0, 0);
   if (count <= 0) {
     kit_ctrl_enable(this, 0);
@@ -397,7 +399,7 @@ void MusicList::Reload() {
 
 void MusicList::SetEnabled(int on) {
   if (on) {
-    if (Structures::TMW_MP3s::GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
+    if (GetCount() < MultiMedia::kKeepRowEntries) {
       Reload();
     } else {
       // The rows stay where they are; only the count can have grown.

@@ -65,6 +65,9 @@ struct MusicList : SkinBin::FileBrowserList {
   // The id of entry `index`, -1 when none.
   int32_t EntryId(int32_t index);
 
+  // The entries of the list: the folder's songs, then its sub-folders while the folder view is on.
+  int32_t GetCount();
+
   // OK on a row (the sender is the row view).
   static void OnItemActivated(XObject* self, XObject* sender);
 

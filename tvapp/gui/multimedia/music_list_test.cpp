@@ -217,6 +217,7 @@ TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTh
     EXPECT_EQ(l->CurrentIndex, c.index);
     EXPECT_EQ(focused_row(), c.index);
     EXPECT_EQ(l->ItemCount, c.entries + c.found_later);
+    EXPECT_EQ(l->GetCount(), c.entries + c.found_later);
     EXPECT_EQ(help(), c.line);
     TearDown();
     SetUp();
@@ -236,6 +237,7 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->ItemCount, 4) << "three songs, then the folder";
+  EXPECT_EQ(l->GetCount(), 4) << "the list's count: its songs and sub-folders";
   key(kKeyInfo);
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
   ASSERT_NE(f, nullptr);

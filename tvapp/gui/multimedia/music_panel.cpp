@@ -41,24 +41,18 @@ void MusicPanel::OnPlayPressed(XObject* self, XObject*) {
   kit_raise(p->ActivitySlot, p);
   kit_raise(p->PlayAllSlot, p);
 }
+// The slide-show and settings buttons reach the panel's slots 41 and 40 through its class, as the photo panel's do.
 void MusicPanel::OnSlideshowPressed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
+  if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::StartViewer, &MultiMedia::MusicPanelClass))
+    op(self);
 }
 void MusicPanel::OnSettingsPressed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
-  if (!owner) return;
-  auto* d = static_cast<MultiMedia::MusicSettings*>(kit_new(&MultiMedia::MusicSettingsClass, nullptr));
-  if (!d) return;
-  const int32_t w = kit_view_width(d), h = kit_view_height(d);
-  kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
-  kit_group_add(owner, d);
-  kit_modal_begin(d);
-  d->AttachSettings();
+  if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OpenSettings, &MultiMedia::MusicPanelClass))
+    op(self);
 }
 
 void MusicPanel::Init(XObject* self) {
@@ -103,6 +97,24 @@ void MusicPanel::OpenOrderDialog(XObject* self) {
   d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
+}
+
+void MusicPanel::OpenSettings(XObject* self) {
+  MusicPanel* p = as_panel(self);
+  auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
+  if (!owner) return;
+  auto* d = static_cast<MultiMedia::MusicSettings*>(kit_new(&MultiMedia::MusicSettingsClass, nullptr));
+  if (!d) return;
+  const int32_t w = kit_view_width(d), h = kit_view_height(d);
+  kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
+  kit_group_add(owner, d);
+  kit_modal_begin(d);
+  d->AttachSettings();
+}
+
+void MusicPanel::StartViewer(XObject* self) {
+  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 
 void MusicPanel::OrderChanged(XObject* self, XObject*) {
@@ -196,6 +208,8 @@ MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitCla
       c.HandleEvent = MusicPanel::HandleEvent;
       c.SetActive = MusicPanel::OnSetActive;
       c.OpenOrderDialog = MusicPanel::OpenOrderDialog;
+      c.OpenSettings = MusicPanel::OpenSettings;
+      c.StartViewer = MusicPanel::StartViewer;
       c.OrderChanged = MusicPanel::OrderChanged;
       c.OpenFolderView = MusicPanel::OpenFolderView;
     });

@@ -34,6 +34,8 @@ struct MusicPanel : MediaBrowserPanel {
   static void Mark(XObject* self);
   static void OnSetActive(XObject* self, uint8_t active);
   static void OpenOrderDialog(XObject* self);
+  static void OpenSettings(XObject* self);
+  static void StartViewer(XObject* self);
   static void OrderChanged(XObject* self, XObject* sender);
   static void OpenFolderView(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);

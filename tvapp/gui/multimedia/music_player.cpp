@@ -787,7 +787,7 @@ void MusicPlayer::PlayNextAfterGap(XObject* self, XObject*) {
   p->PlayingSong = restart_mark;
   if (p->CurrentSong == -1) {
     bool any = false;
-    const int32_t first = first_song(0, 0, &any);
+    const int32_t first = first_song(1, 0, &any);
     if (any) {
       TMW_PlayMp3(first, 0);
       MediaMp3Status st{};

@@ -22,6 +22,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
 #include "multimedia_skin.h"
 #include "widget_media_skin.h"
 
@@ -176,13 +177,13 @@ struct RepeatCase {
   int32_t playing;         // its own last start then
 };
 
-TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirstSongStopped) {
+TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirstUnmarkedSongStopped) {
   const RepeatCase cases[] = {{1, "play 2 0", 2, 2}, {2, "play 1 0", 1, -2}, {0, "stop", -1, 2}};
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(c.repeat);
     MultiMedia::MusicPlayer* p = open_music(three());
     ASSERT_NE(p, nullptr);
-    g_music.songs[0].marked = 1;
+    g_music.songs[0].marked = 1;  // the list's first song is skip-marked
     settings(0, c.repeat);
     play(p, 2);
     song_done(2);
@@ -190,9 +191,12 @@ TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirs
     EXPECT_EQ(p->CurrentSong, c.current);
     EXPECT_EQ(p->PlayingSong, c.playing);
     if (c.repeat == 0) {
-      EXPECT_EQ(g_music.track, 0) << "the status reports the first song";
+      // The end of the list leaves the first song the player would play shown as stopped: the search passes over
+      // the skip-marked first song, as the music list's own reset after a scan does.
+      EXPECT_EQ(g_music.track, 1) << "the status reports the first unmarked song";
       EXPECT_EQ(g_music.state, 2u);
-      EXPECT_EQ(p->ShownSong, 0);
+      EXPECT_EQ(p->ShownSong, 1);
+      EXPECT_EQ(g_music.count("play 0 0"), 0u) << "the marked song never starts";
     }
     TearDown();
     SetUp();
@@ -780,6 +784,88 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   event(39);
   EXPECT_EQ(child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass), nullptr);
   EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+TEST_F(SettingsDialog, EachControlShowsTheNavigatorArrowsOfItsOwnNavigation) {
+  ASSERT_NE(open_music(three()), nullptr);
+  MultiMedia::MusicSettings* d = open_settings();
+  ASSERT_NE(d, nullptr);
+  // The repeat button no arrow, the gap button and the check box up, the done button up and left.
+  const struct {
+    const char* what;
+    Core::View* control;
+    uint8_t up, down, left, right;
+  } cases[] = {{"repeat", d->RepeatButton, 0, 0, 0, 0},
+               {"gap", d->GapButton, 1, 0, 0, 0},
+               {"shuffle", d->ShuffleBox, 1, 0, 0, 0},
+               {"done", d->DoneButton, 1, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit_group_focus(d, c.control);
+    kit_pass();
+    ASSERT_EQ(d->focus, c.control);
+    const SkinBin::Navigator* n = d->SettingsNavigator;
+    EXPECT_EQ(n->UpArrow, c.up);
+    EXPECT_EQ(n->DownArrow, c.down);
+    EXPECT_EQ(n->LeftArrow, c.left);
+    EXPECT_EQ(n->RightArrow, c.right);
+  }
+  d->Dismiss(d);
+  kit_pass();
+}
+
+// A class on the music panel's whose slots 40 and 41 only record the panel they ran for: the panel's buttons reach
+// the slots through the object's class, so that a class built on the panel's takes them over.
+XObject* g_settings_slot_ran = nullptr;
+XObject* g_viewer_slot_ran = nullptr;
+int g_panel_activity = 0;
+MultiMedia::MediaBrowserPanelKitClass RecordingMusicPanelClass = widget_class<MultiMedia::MediaBrowserPanelKitClass>(
+    "RecordingMusicPanel", &MultiMedia::MusicPanelClass, sizeof(MultiMedia::MusicPanel),
+    [](MultiMedia::MediaBrowserPanelKitClass& c) {
+      c.OpenSettings = [](XObject* self) { g_settings_slot_ran = self; };
+      c.StartViewer = [](XObject* self) { g_viewer_slot_ran = self; };
+    });
+
+TEST_F(SettingsDialog, TheMusicPanelsSlotsFortyAndFortyOneAreItsOwnAndItsButtonsReachThem) {
+  // Slots 40 and 41 of the panel's class are its own bodies, not the base's empty ones.
+  EXPECT_EQ(MultiMedia::MusicPanelClass.OpenSettings, &MultiMedia::MusicPanel::OpenSettings);
+  EXPECT_EQ(MultiMedia::MusicPanelClass.StartViewer, &MultiMedia::MusicPanel::StartViewer);
+  EXPECT_NE(MultiMedia::MusicPanelClass.OpenSettings, MultiMedia::MediaBrowserPanelClass.OpenSettings);
+  EXPECT_NE(MultiMedia::MusicPanelClass.StartViewer, MultiMedia::MediaBrowserPanelClass.StartViewer);
+
+  // The settings and slide-show buttons signal the activity slot, then run the slots of the panel's class.
+  auto* rec = static_cast<MultiMedia::MusicPanel*>(kit_new(&RecordingMusicPanelClass, nullptr));
+  ASSERT_NE(rec, nullptr);
+  kit_add_root(rec);
+  rec->ActivitySlot = kit_slot(rec, [](XObject*, XObject*) { ++g_panel_activity; });
+  g_settings_slot_ran = g_viewer_slot_ran = nullptr;
+  g_panel_activity = 0;
+  kit_raise(rec->SettingsButton->OnActivate, rec->SettingsButton);
+  EXPECT_EQ(g_settings_slot_ran, rec) << "the settings button runs slot 40";
+  EXPECT_EQ(g_viewer_slot_ran, nullptr);
+  EXPECT_EQ(g_panel_activity, 1);
+  kit_raise(rec->SlideshowButton->OnActivate, rec->SlideshowButton);
+  EXPECT_EQ(g_viewer_slot_ran, rec) << "the slide-show button runs slot 41";
+  EXPECT_EQ(g_panel_activity, 2);
+  kit_remove_root(rec);
+
+  // In the browser the panel's own slots: 40 opens the music settings dialog, 41 the viewer with its slide show.
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  MultiMedia::MusicSettings* d = open_settings();
+  ASSERT_NE(d, nullptr) << "slot 40 opened the dialog";
+  EXPECT_EQ(d->Settings, MediaSettingsClass::Get());
+  d->Dismiss(d);
+  kit_pass();
+  ASSERT_EQ(child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass), nullptr);
+  ASSERT_EQ(browser()->Viewer, nullptr);
+  out_ = guitest::printed([&] {
+    kit_raise(panel()->SlideshowButton->OnActivate, panel()->SlideshowButton);
+    kit_pass();
+  });
+  auto* viewer = kit_as<MultiMedia::FullScreenViewer>(browser()->Viewer, MultiMedia::FullScreenViewerClass);
+  ASSERT_NE(viewer, nullptr) << "slot 41 opened the viewer";
+  EXPECT_EQ(viewer->SlideShowOn, 1) << "with its slide show";
 }
 
 using MusicOnScreen = MusicTest<kittest::KitShown>;

@@ -72,18 +72,15 @@ void MusicSettings::Init(XObject* self) {
   kit_view_show(d->SettingsNavigator, 0);
   d->RepeatLabel = label(d, {60, 76, 114, 99}, kMultimediaTexts_REPEAT_LABEL_0);
   d->RepeatButton = button(d, {119, 70, 285, 105}, MusicSettings::OpenRepeatPopup);
-  d->RepeatButton->SetNavDown(1);
   d->GapLabel = label(d, {40, 124, 114, 147}, kMultimediaTexts_GAP_LABEL_0);
   d->GapButton = button(d, {119, 120, 285, 155}, MusicSettings::OpenGapPopup);
   d->GapButton->SetNavUp(1);
-  d->GapButton->SetNavDown(1);
   d->ShuffleBox = static_cast<SkinBin::CheckBox*>(kit_new(&SkinBin::CheckBoxClass, d));
   kit_set_bounds(d->ShuffleBox, {110, 180, 150, 210});
   d->ShuffleBox->OnSetCaptionVisible(0);
   d->ShuffleBox->OnSetChecked(0);
   d->ShuffleBox->Navigator = d->SettingsNavigator;
   d->ShuffleBox->SetNavUp(1);
-  d->ShuffleBox->SetNavDown(1);
   d->ShuffleBox->OnActivate = kit_slot(d, MusicSettings::OnShuffleToggled);
   d->ShuffleLabel = label(d, {154, 184, 210, 207}, kMultimediaTexts_SHUFFLE_LABEL_0);
   d->DoneButton = button(d, {140, 240, 280, 275}, dismiss_dialog);

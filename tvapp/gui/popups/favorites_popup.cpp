@@ -41,7 +41,7 @@ FavoritesPopUp* popup_of(FavoritePopupList* l) { return kit_as<FavoritesPopUp>(l
 void tune(FavoritePopupList* l, const Structures::ChannelData* e) {
   kit_trace_num(dialogs::text(kDialogTexts_FAV_TUNE_TRACE), e->Major);
   kit_trace_num(dialogs::text(kDialogTexts_FAV_TUNE_TRACE), e->Minor);
-  ChannelNavigator_TuneChannel(l->ChannelNavigator, e->Major, tuned_minor(e->Minor));
+  Structures::ChannelNavigator::TuneChannel(l->ChannelNavigator, e->Major, tuned_minor(e->Minor));
 }
 
 void on_item_activated(XObject* self, XObject* sender) {
@@ -287,7 +287,7 @@ Structures::ChannelData* FavoritePopupList::CreateItem(int32_t distance) {
   const int32_t index = Selected + distance;
   if (index < 0 || index >= GetItemCount() || !Channels->Channels[index]) return nullptr;
   const Structures::ChannelData* e = Channels->Channels[index];
-  Structures::ChannelData* copy = ChannelData_New(e->Major, e->Minor);
+  Structures::ChannelData* copy = Structures::ChannelData::New(e->Major, e->Minor);
   if (!copy) return nullptr;
   copy->Name = e->Name;
   copy->InList = e->InList;
@@ -321,7 +321,7 @@ void FavoritePopupList::ShowList(int32_t n) {
   kit_indicator_set_state(ScrollDown, 0);
   ListNumber = static_cast<uint8_t>(n);
   Selected = 0;
-  if (ChannelNavigator) ChannelNavigator_LoadFavorites(ChannelNavigator, Channels, n);
+  if (ChannelNavigator) Structures::ChannelNavigator::LoadFavorites(ChannelNavigator, Channels, n);
   const int32_t count = GetItemCount();
   kit_trace_num(dialogs::text(kDialogTexts_FAV_ENTRIES_TRACE), count);
   const int32_t height = count < kVisibleRows ? count * kRowPitch + 60 : 330;

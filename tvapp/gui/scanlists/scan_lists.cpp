@@ -94,7 +94,7 @@ XObject* list_item(XObject* self, int32_t row_item) {
   if (row_item < 0 || row_item >= count(l)) return nullptr;
   const Structures::ChannelData* e = l->Table->Channels[static_cast<size_t>(row_item)];
   if (!e) return nullptr;
-  Structures::ChannelData* d = ChannelData_New(e->Major, e->Minor);
+  Structures::ChannelData* d = Structures::ChannelData::New(e->Major, e->Minor);
   if (!d) return nullptr;
   d->Name = e->Name;
   d->SignalStrength = e->SignalStrength;
@@ -161,7 +161,7 @@ int32_t list_handle(XObject* self, XObject* event) {
   }
   if (auto* p = kit_as<Events::ChannelScanProgressEvent>(event, Events::ChannelScanProgressEventClass)) {
     trace_channels(p);
-    TMW_Channels_LoadFromScanEvent(l->Table, p);
+    Structures::TMW_Channels::LoadFromScanEvent(l->Table, p);
     if (l->First < 0 && count(l) > 0) l->First = 0;
     l->Reload();
     bool known_owner = false;
@@ -236,7 +236,7 @@ void ScanListForm::UpdateArrows() {
 }
 
 void FindChannelList::Clear() {
-  TMW_Channels_Clear(Table, 0);
+  Structures::TMW_Channels::Clear(Table, 0);
   First = -1;
   Reload();
 }

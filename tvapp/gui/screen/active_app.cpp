@@ -214,7 +214,8 @@ void open_menu(ActiveApp* a, Core::KeyEvent* k) {
 }
 
 void step_channel(ActiveApp* a, uint16_t code) {
-  if ((code == kKeyChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
+  if ((code == kKeyChannelUp ? Structures::ChannelNavigator::ChannelUp(a->navigator)
+                             : Structures::ChannelNavigator::ChannelDown(a->navigator)))
     update_banner(a);
 }
 
@@ -232,7 +233,7 @@ void clear_views(ActiveApp* a) {
 }
 
 void recall_channel(ActiveApp* a) {
-  if (ChannelNavigator_Recall(a->navigator)) update_banner(a);
+  if (Structures::ChannelNavigator::Recall(a->navigator)) update_banner(a);
 }
 
 // Back to the TV source from the media views; the screen cleared unless a
@@ -241,7 +242,7 @@ void switch_to_tv(ActiveApp* a) {
   a->CloseMediaViews();
   a->SetFreeze(0);
   if (!a->banner) {
-    ChannelNavigator_SwitchToTV(a->navigator);
+    Structures::ChannelNavigator::SwitchToTV(a->navigator);
     update_banner(a);
     broadcast_clear(a);
   }
@@ -296,7 +297,7 @@ void toggle_surfing(ActiveApp* a) {
     a->SetSurfing(0);
   } else if (sources(a)->FindTVWindow() >= 0) {
     if (a->first) broadcast_clear(a);
-    if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
+    if (Structures::ChannelNavigator::ChannelUp(a->navigator)) update_banner(a);
     a->SetSurfing(1);
   }
 }
@@ -723,7 +724,7 @@ void ActiveApp::SetSurfing(uint8_t on) {
 
 void ActiveApp::OnSurfTimer(XObject* self, XObject*) {
   auto* a = static_cast<ActiveApp*>(self);
-  if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
+  if (Structures::ChannelNavigator::ChannelUp(a->navigator)) update_banner(a);
 }
 
 void ActiveApp::SetFreeze(uint8_t flag) {

@@ -32,7 +32,9 @@ void body(AdccInstance* inst) {
   }
 }
 
-void decoder_thread(void* arg) {
+}  // namespace
+
+void adcc_decoder_thread(void* arg) {
   auto* inst = static_cast<AdccInstance*>(arg);
   AdccDecodeState* d = inst->decode;
   for (;;) {
@@ -45,8 +47,6 @@ void decoder_thread(void* arg) {
   }
   VyrCore_EventSet(d->decoder_ended);
 }
-
-}  // namespace
 
 void adcc_decoder_pass(AdccInstance* inst) {
   AdccDecodeState* d = inst->decode;
@@ -100,7 +100,7 @@ void adcc_decoder_thread_start(AdccInstance* inst) {
   if (!d->decoder_task) {
     d->pause_request = 0;
     d->decoder_state = ADCC_THREAD_IDLE;
-    d->decoder_task = VyrCore_TaskCreate(decoder_thread, inst, VYRCORE_PRIO_40);
+    d->decoder_task = VyrCore_TaskCreate(adcc_decoder_thread, inst, VYRCORE_PRIO_40);
     if (!d->decoder_task) adcc_decoder_thread_pause(d);
     return;
   }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kQueueText = "&decode->queueMutex";
 
-void input_thread(void* arg) {
+}  // namespace
+
+void adcc_input_thread(void* arg) {
   auto* inst = static_cast<AdccInstance*>(arg);
   AdccDecodeState* d = inst->decode;
   while (d->input_running) {
@@ -23,8 +25,6 @@ void input_thread(void* arg) {
   }
   VyrCore_EventSet(d->input_ended);
 }
-
-}  // namespace
 
 bool adcc_queue_push_pair(AdccDecodeState* d, uint32_t field, uint8_t byte1, uint8_t byte2) {
   AdccDecodeGuard lock(d, &AdccDecodeState::queue_mutex, kQueueText, __FILE__);
@@ -101,7 +101,7 @@ void adcc_input_drain(AdccInstance* inst) {
 int32_t adcc_input_thread_start(AdccInstance* inst) {
   AdccDecodeState* d = inst->decode;
   d->input_running = 1;
-  d->input_task = VyrCore_TaskCreate(input_thread, inst, VYRCORE_PRIO_40);
+  d->input_task = VyrCore_TaskCreate(adcc_input_thread, inst, VYRCORE_PRIO_40);
   if (!d->input_task) {
     d->input_running = 0;
     return ADCC_DECODE_CHIP;

@@ -232,10 +232,16 @@ bool adcc_queue_push_notice(AdccDecodeState* decode, uint32_t kind, uint32_t val
 void adcc_queue_flush(AdccDecodeState* decode);
 // Takes every queued item and feeds it to the decoders (one input-thread wake-up).
 void adcc_input_drain(AdccInstance* instance);
+// The input thread's body (its argument the AdccInstance): waits on the
+// input event and drains the queue until it is stopped.
+void adcc_input_thread(void* instance);
 int32_t adcc_input_thread_start(AdccInstance* instance);
 void adcc_input_thread_stop(AdccDecodeState* decode);
 
-// Decoder thread (adccDecode708Thread.cpp).
+// Decoder thread (adccDecode708Thread.cpp). Its body (its argument the
+// AdccInstance): a pass every 10 ms while running, paused on the resume
+// event, ended by the exit state.
+void adcc_decoder_thread(void* instance);
 void adcc_decoder_thread_start(AdccInstance* instance);
 void adcc_decoder_thread_pause(AdccDecodeState* decode);
 void adcc_decoder_thread_end(AdccDecodeState* decode);

@@ -88,8 +88,7 @@ void page_init(InputChoiceMenu* p, const PageSpec& s, KitSlotFn on_choice) {
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
 }
 
-void page_mark(XObject* self) {
-  InputChoiceMenu* p = as_page(self);
+void page_mark(InputChoiceMenu* p) {
   for (MenuItem::STBSubMenuSwitchItem* r : p->Rows) kit_mark(r);
   kit_mark(p->Navigator);
   kit_mark(p->TitleLine);
@@ -192,22 +191,6 @@ void DigitalAudioMenu::UpdateFocusedItem(XObject* self) {
   pagecontrols::move_mark(p->SelectedRow, on);
 }
 
-namespace {
-
-template <const PageSpec* kSpec, KitSlotFn kChoice>
-Menu::MenuKitClass choice_class(const char* name, void (*update)(XObject*)) {
-  Menu::MenuKitClass c =
-      widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(InputChoiceMenu), [](Menu::MenuKitClass& k) {
-        k.Init = [](XObject* self) { page_init(as_page(self), *kSpec, kChoice); };
-        k.ReInit = [](XObject* self) { set_texts(as_page(self), *kSpec); };
-        k.Mark = page_mark;
-      });
-  c.UpdateFocusedItem = update;
-  return c;
-}
-
-}  // namespace
-
 int32_t InputChoiceMenu::RowIndex(const Core::View* row) const {
   for (int32_t i = 0; i < kMaxChoiceRows; ++i) {
     if (row && Rows[static_cast<size_t>(i)] == row) return i;
@@ -252,11 +235,40 @@ void DigitalAudioMenu::ShowStateOnCategory(Menu::MenuClass* category) {
 
 const char* digital_audio_code(int32_t row) { return row >= 0 && row < 3 ? kLanguageCodes[row] : nullptr; }
 
-Menu::MenuKitClass TunerMenuClass =
-    choice_class<&kTuner, TunerMenu::OnChoiceSelected>("MenuSystem::TunerMenu", TunerMenu::UpdateFocusedItem);
-Menu::MenuKitClass OpticalOutMenuClass = choice_class<&kOptical, OpticalOutMenu::OnChoiceSelected>(
-    "MenuSystem::OpticalOutMenu", OpticalOutMenu::UpdateFocusedItem);
-Menu::MenuKitClass DigitalAudioMenuClass = choice_class<&kDigitalAudio, DigitalAudioMenu::OnChoiceSelected>(
-    "MenuSystem::DigitalAudioMenu", DigitalAudioMenu::UpdateFocusedItem);
+void TunerMenu::Init(XObject* self) { page_init(as_page(self), kTuner, TunerMenu::OnChoiceSelected); }
+void TunerMenu::ReInit(XObject* self) { set_texts(as_page(self), kTuner); }
+void TunerMenu::Mark(XObject* self) { page_mark(as_page(self)); }
+
+void OpticalOutMenu::Init(XObject* self) { page_init(as_page(self), kOptical, OpticalOutMenu::OnChoiceSelected); }
+void OpticalOutMenu::ReInit(XObject* self) { set_texts(as_page(self), kOptical); }
+void OpticalOutMenu::Mark(XObject* self) { page_mark(as_page(self)); }
+
+void DigitalAudioMenu::Init(XObject* self) {
+  page_init(as_page(self), kDigitalAudio, DigitalAudioMenu::OnChoiceSelected);
+}
+void DigitalAudioMenu::ReInit(XObject* self) { set_texts(as_page(self), kDigitalAudio); }
+void DigitalAudioMenu::Mark(XObject* self) { page_mark(as_page(self)); }
+
+Menu::MenuKitClass TunerMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::TunerMenu", &SkinBin::MenuClass, sizeof(TunerMenu), [](Menu::MenuKitClass& c) {
+      c.Init = TunerMenu::Init;
+      c.ReInit = TunerMenu::ReInit;
+      c.Mark = TunerMenu::Mark;
+      c.UpdateFocusedItem = TunerMenu::UpdateFocusedItem;
+    });
+Menu::MenuKitClass OpticalOutMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::OpticalOutMenu", &SkinBin::MenuClass, sizeof(OpticalOutMenu), [](Menu::MenuKitClass& c) {
+      c.Init = OpticalOutMenu::Init;
+      c.ReInit = OpticalOutMenu::ReInit;
+      c.Mark = OpticalOutMenu::Mark;
+      c.UpdateFocusedItem = OpticalOutMenu::UpdateFocusedItem;
+    });
+Menu::MenuKitClass DigitalAudioMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::DigitalAudioMenu", &SkinBin::MenuClass, sizeof(DigitalAudioMenu), [](Menu::MenuKitClass& c) {
+      c.Init = DigitalAudioMenu::Init;
+      c.ReInit = DigitalAudioMenu::ReInit;
+      c.Mark = DigitalAudioMenu::Mark;
+      c.UpdateFocusedItem = DigitalAudioMenu::UpdateFocusedItem;
+    });
 
 }  // namespace MenuSystem

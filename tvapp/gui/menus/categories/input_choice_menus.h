@@ -44,6 +44,12 @@ struct TunerMenu : InputChoiceMenu {
   // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
+
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
 };
 // Rows "AC3" (mode 1) and "PCM" (0).
 struct OpticalOutMenu : InputChoiceMenu {
@@ -54,6 +60,12 @@ struct OpticalOutMenu : InputChoiceMenu {
   // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
+
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
 };
 // Rows "English", "French" and "Spanish".
 struct DigitalAudioMenu : InputChoiceMenu {
@@ -64,6 +76,12 @@ struct DigitalAudioMenu : InputChoiceMenu {
   // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
+
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
 };
 
 extern Menu::MenuKitClass TunerMenuClass, OpticalOutMenuClass, DigitalAudioMenuClass;

@@ -35,7 +35,7 @@ TEST_F(RowsOnTheScan, MasterScanAndLockRowsShowTheScannedChannels) {
   ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
   auto* table = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
   ASSERT_EQ(kit_add_root(table), 0);
-  TMW_Channels_LoadFromChannelMap(table);
+  Structures::TMW_Channels::LoadFromChannelMap(table);
   const std::vector<Key> oracle = dvbinfo_channels();
   ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
   ASSERT_EQ(table->Count, 4u);

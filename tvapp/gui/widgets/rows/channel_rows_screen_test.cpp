@@ -34,7 +34,7 @@ constexpr const GenBitmapResource* kStrips[] = {&kSkinSignalWeak, &kSkinSignalSt
 class ChannelRowsOnScreen : public widgettest::WidgetScreen {
  protected:
   static Structures::ChannelData* channel(int32_t major, int32_t minor, const char* name, uint32_t strength) {
-    Structures::ChannelData* c = ChannelData_New(major, minor);
+    Structures::ChannelData* c = Structures::ChannelData::New(major, minor);
     c->Name = kit_string_c(name);
     c->SignalStrength = strength;
     return c;

@@ -291,7 +291,7 @@ void DynamicRatingItem::OnToggledSlot(XObject* self, XObject*) {
   const uint8_t blocked = r->LinkedToggle ? r->LinkedToggle->On : 0;
   if (r->Record) {
     auto* access = static_cast<Structures::DynamicRating*>(kit_new(&Structures::DynamicRatingClass, nullptr));
-    DynamicRating_SetRatingLevel(access, r->Record->Position, blocked);
+    Structures::DynamicRating::SetRatingLevel(access, r->Record->Position, blocked);
   }
   r->LastWritten = blocked;
   kit_post(r->OnToggled, r);

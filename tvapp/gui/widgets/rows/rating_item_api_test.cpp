@@ -36,8 +36,8 @@ class DynamicRowOnTheRegionTable : public ratingstest::RatingsApi {
     auto* record = static_cast<DynamicRatings::RatingData*>(kit_new(&DynamicRatings::RatingDataClass, nullptr));
     record->Position = 5 | dimension << 8 | level << 16;
     auto* access = static_cast<Structures::DynamicRating*>(kit_new(&Structures::DynamicRatingClass, nullptr));
-    EXPECT_TRUE(DynamicRating_Query(access, 1, record)) << "the dimension";
-    EXPECT_TRUE(DynamicRating_Query(access, 2, record)) << "the level";
+    EXPECT_TRUE(Structures::DynamicRating::Query(access, 1, record)) << "the dimension";
+    EXPECT_TRUE(Structures::DynamicRating::Query(access, 2, record)) << "the level";
     record->FirstLevel = level == 0;
     auto* row = static_cast<SkinBin::DynamicRatingItem*>(kit_new(&SkinBin::DynamicRatingItemClass, nullptr));
     EXPECT_EQ(kit_add_root(row), 0);

@@ -39,7 +39,7 @@ class ChannelRows : public widgettest::WidgetBoard {
     widgettest::WidgetBoard::TearDown();
   }
   static Structures::ChannelData* channel(int32_t major, int32_t minor, const char* name, uint32_t strength = 0) {
-    Structures::ChannelData* c = ChannelData_New(major, minor);
+    Structures::ChannelData* c = Structures::ChannelData::New(major, minor);
     c->Name = kit_string_c(name);
     c->SignalStrength = strength;
     return c;
