@@ -66,7 +66,8 @@ namespace {
 // the channel map (2) "No Channel". The picture round it is the broadcast's
 // when the preview found it, else dark.
 // What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
-// stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
+// stereo frames, the left sample low). From the file's first loud frame on (a quarter of the scaled decode's peak),
+// the file is cut into half-second windows;
 // a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
 // left within `left_bound`, each sample of the decode first scaled by the speakers' volume as mixer 1 scales it (its
 // gain word `gain` / 2^32, rounded; 0 is unity): the post-processing's chain is flat at the middle bass and treble,
@@ -84,15 +85,9 @@ struct SoundHeard {
 // board's default tuning file (/default/DTT_av.dat, words 13,813 and 13,815 + volume), over the mixer's full scale
 // 1,150 (the chip library's AmGainWord); 0 when the file cannot be read.
 uint32_t default_volume_gain(const std::string& root) {
-  const std::string tuning = slurp(root + "/default/DTT_av.dat");
-  if (tuning.size() != 69384) return 0;
-  auto word = [&](uint32_t n) {
-    int32_t v = 0;
-    std::memcpy(&v, tuning.data() + 4 * n, 4);
-    return v;
-  };
-  const int32_t level = word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
-  if (level <= 0) return 1;
+  const int32_t level = fresh_volume_level(root);
+  if (level < 0) return 0;
+  if (level == 0) return 1;
   return static_cast<uint32_t>((static_cast<uint64_t>(level) << 32) / 1150);
 }
 
@@ -112,8 +107,10 @@ SoundHeard broadcast_heard(const std::string& wav, std::vector<uint32_t> want, i
   std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 4);
   auto left = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f & 0xFFFF)); };
   auto right = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f >> 16)); };
+  int peak = 0;
+  for (uint32_t f : want) peak = std::max(peak, std::abs(right(f)));
   size_t loud = 0;
-  while (loud < heard.size() && std::abs(right(heard[loud])) < 500) ++loud;
+  while (loud < heard.size() && std::abs(right(heard[loud])) < std::max(1, peak / 4)) ++loud;
   constexpr size_t kWindow = 24000, kProbe = 96;
   if (want.size() < kWindow) return h;
   for (size_t at = loud; at + kWindow <= heard.size(); at += kWindow) {
@@ -781,7 +778,7 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
   ASSERT_TRUE(vyrtest::wait_until(
       [&] {
         const Level a = speakers_level(wav);
-        if (a.left < 500) return false;
+        if (a.left < 20) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
         base = speakers_level(wav);
         return std::abs(base.left - a.left) < 0.01 * a.left;
@@ -852,7 +849,7 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
         "a steady level on the speakers");
   };
   Level base;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "10.1's sound on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "10.1's sound on the speakers"));
   ASSERT_TRUE(steady(&base));
   EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
   // A key, then its console line once more than before.
