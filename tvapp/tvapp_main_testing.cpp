@@ -587,7 +587,7 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
         "steady tones on the speakers");
   };
   Tones fresh;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "the sound on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "the sound on the speakers"));
   ASSERT_TRUE(steady(&fresh));
   EXPECT_NEAR(fresh.low.left, fresh.high.left, 0.1 * fresh.high.left) << "the fresh set's bass is flat";
   // LEFT or RIGHT until the page says the bass `value`, each key waited for as its line.
@@ -679,6 +679,17 @@ Level speakers_tone(const std::string& wav, double hz) {
   l.left = 2.0 * std::hypot(re[0], im[0]) / static_cast<double>(n);
   l.right = 2.0 * std::hypot(re[1], im[1]) / static_cast<double>(n);
   return l;
+}
+
+int32_t fresh_volume_level(const std::string& root) {
+  const std::string tuning = slurp(root + "/default/DTT_av.dat");
+  if (tuning.size() != 69384) return -1;
+  auto word = [&](uint32_t n) {
+    int32_t v = 0;
+    std::memcpy(&v, tuning.data() + 4 * n, 4);
+    return v;
+  };
+  return word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
 }
 
 std::vector<Recording> speakers_recordings(const std::string& root) {

@@ -606,6 +606,11 @@ Level speakers_level(const std::string& wav);
 // quarter second; a tone of a whole number of cycles in it stands alone, whatever else sounds beside it).
 Level speakers_tone(const std::string& wav, double hz);
 
+// The mixer level (of its full scale 1,150) a fresh set plays at: its default volume's level on the volume curve of
+// the board's default tuning file (/default/DTT_av.dat under the board root: words 13,813 and 13,815 + volume); -1
+// when the file cannot be read.
+int32_t fresh_volume_level(const std::string& root);
+
 // One recording of the speakers: host/speakers.wav, or one of the files kept at a change of the output's rate.
 struct Recording {
   uint32_t rate = 0;

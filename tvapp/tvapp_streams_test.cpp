@@ -66,7 +66,8 @@ namespace {
 // the channel map (2) "No Channel". The picture round it is the broadcast's
 // when the preview found it, else dark.
 // What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
-// stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
+// stereo frames, the left sample low). From the file's first loud frame on (a quarter of the scaled decode's peak),
+// the file is cut into half-second windows;
 // a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
 // left within `left_bound`, each sample of the decode first scaled by the speakers' volume as mixer 1 scales it (its
 // gain word `gain` / 2^32, rounded; 0 is unity): the post-processing's chain is flat at the middle bass and treble,
@@ -84,15 +85,9 @@ struct SoundHeard {
 // board's default tuning file (/default/DTT_av.dat, words 13,813 and 13,815 + volume), over the mixer's full scale
 // 1,150 (the chip library's AmGainWord); 0 when the file cannot be read.
 uint32_t default_volume_gain(const std::string& root) {
-  const std::string tuning = slurp(root + "/default/DTT_av.dat");
-  if (tuning.size() != 69384) return 0;
-  auto word = [&](uint32_t n) {
-    int32_t v = 0;
-    std::memcpy(&v, tuning.data() + 4 * n, 4);
-    return v;
-  };
-  const int32_t level = word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
-  if (level <= 0) return 1;
+  const int32_t level = fresh_volume_level(root);
+  if (level < 0) return 0;
+  if (level == 0) return 1;
   return static_cast<uint32_t>((static_cast<uint64_t>(level) << 32) / 1150);
 }
 
@@ -112,8 +107,10 @@ SoundHeard broadcast_heard(const std::string& wav, std::vector<uint32_t> want, i
   std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 4);
   auto left = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f & 0xFFFF)); };
   auto right = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f >> 16)); };
+  int peak = 0;
+  for (uint32_t f : want) peak = std::max(peak, std::abs(right(f)));
   size_t loud = 0;
-  while (loud < heard.size() && std::abs(right(heard[loud])) < 500) ++loud;
+  while (loud < heard.size() && std::abs(right(heard[loud])) < std::max(1, peak / 4)) ++loud;
   constexpr size_t kWindow = 24000, kProbe = 96;
   if (want.size() < kWindow) return h;
   for (size_t at = loud; at + kWindow <= heard.size(); at += kWindow) {
@@ -750,10 +747,11 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
-// The owner's volume on 10.1's sound: the set starts at its default volume 30, and each VOL- (typed on the factory
-// port) lowers the speakers' level step by step as the board's volume curve says (its tuning partition's
-// /default/DTT_av.dat: the level over the one at 30, both channels within 0.6 %, a step lowers it by more than 1.5 %);
-// MUTE silences both channels and MUTE again brings the last level back.
+// The owner's volume on 10.1's sound: the set starts at its default volume 30, and each of 20 VOL- (typed on the
+// factory port) lowers the speakers' level step by step as the board's volume curve says (its tuning partition's
+// /default/DTT_av.dat: the level over the one at 30, both channels within 0.6 %), each step by at least 0.3 dB and
+// the 20 by at least 10 dB, as a viewer can hear; MUTE silences both channels and MUTE again brings the last level
+// back.
 TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
   const std::string root = dir_ + "/board", files = scratch("run");
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -777,16 +775,43 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
     return static_cast<double>(v);
   };
   const std::string wav = root + "/host/speakers.wav";
+  auto frames = [&] {
+    std::error_code e;
+    const uintmax_t bytes = std::filesystem::file_size(wav, e);
+    return e || bytes < 44 ? size_t{0} : static_cast<size_t>((bytes - 44) / 4);
+  };
+  // The level a viewer hears now: of the twelve windows of 20 cycles of the stream's 1 kHz tone (960 frames) the
+  // speakers play from now on, the left channel's median RMS; the loop's seam (the first AC-3 block after it overlaps
+  // the loop's end) moves one or two windows at most. -1 when the recording does not grow by them.
+  auto settled_level = [&] {
+    constexpr size_t kWindow = 960, kWindows = 12;
+    const size_t from = frames();
+    if (!vyrtest::wait_until([&] { return frames() >= from + kWindow * kWindows; }, "twelve windows more")) return -1.0;
+    const std::string bytes = slurp(wav);
+    std::vector<double> rms;
+    for (size_t w = 0; w < kWindows; ++w) {
+      double sum = 0;
+      for (size_t i = 0; i < kWindow; ++i) {
+        int16_t left = 0;
+        std::memcpy(&left, bytes.data() + 44 + 4 * (from + w * kWindow + i), 2);
+        sum += static_cast<double>(left) * left;
+      }
+      rms.push_back(std::sqrt(sum / kWindow));
+    }
+    std::sort(rms.begin(), rms.end());
+    return (rms[kWindows / 2 - 1] + rms[kWindows / 2]) / 2;
+  };
   Level base;
   ASSERT_TRUE(vyrtest::wait_until(
       [&] {
         const Level a = speakers_level(wav);
-        if (a.left < 500) return false;
+        if (a.left < 20) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
         base = speakers_level(wav);
         return std::abs(base.left - a.left) < 0.01 * a.left;
       },
       "10.1's sound steady on the speakers"));
+  std::vector<double> heard = {settled_level()};
   auto near_level = [](const Level& l, double want_left, double want_right) {
     return std::abs(l.left - want_left) <= 0.006 * want_left + 2 &&
            std::abs(l.right - want_right) <= 0.006 * want_right + 2;
@@ -795,24 +820,39 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
     const char* key;
     int volume;  // the level that follows, as a volume on the curve (-1 silence)
   };
-  const Step steps[] = {{"vd", 29}, {"vd", 28}, {"vd", 27}, {"vd", 26}, {"vd", 25}, {"mute", -1}, {"mute", 25}};
-  std::vector<double> heard = {base.left};
+  std::vector<Step> steps;
+  for (int volume = 29; volume >= 10; --volume) steps.push_back({"vd", volume});
+  steps.push_back({"mute", -1});
+  steps.push_back({"mute", 10});
+  double k_before = 1;
   for (const Step& s : steps) {
     const double k = s.volume < 0 ? 0 : curve(s.volume) / curve(30);
     Level now;
     ASSERT_TRUE(type_line(port, s.key)) << r.out();
+    // The level the key brings: near the curve's, and nearer it than the level before (at a quiet level one step
+    // lies within the bound's 2 LSB).
     EXPECT_TRUE(vyrtest::wait_until(
         [&] {
           now = speakers_level(wav);
-          return near_level(now, k * base.left, k * base.right);
+          return near_level(now, k * base.left, k * base.right) &&
+                 std::abs(now.left - k * base.left) < std::abs(now.left - k_before * base.left);
         },
         "the level after the key", [&] { return std::to_string(now.left) + " / " + std::to_string(now.right); }))
         << s.key << " to volume " << s.volume << ": " << now.left << ", " << now.right << " for " << k * base.left;
-    heard.push_back(now.left);
+    // The level heard is that of the windows after the look that reached it (the quieter a level, the more of the
+    // one before that look can still hold).
+    heard.push_back(settled_level());
+    k_before = k;
   }
-  for (size_t i = 1; i <= 5; ++i) EXPECT_LT(heard[i], heard[i - 1]) << "VOL- " << i;
-  EXPECT_EQ(heard[6], 0.0) << "MUTE";
-  EXPECT_NEAR(heard[7], heard[5], 0.012 * heard[5] + 4) << "MUTE again: the level before it (each within its bound)";
+  auto db = [](double a, double b) { return 20 * std::log10(a / b); };
+  for (size_t i = 1; i <= 20; ++i) EXPECT_GE(db(heard[i - 1], heard[i]), 0.3) << "VOL- " << i;
+  EXPECT_GE(db(heard[0], heard[20]), 10) << "20 VOL-";
+  double least = 100;
+  for (size_t i = 1; i <= 20; ++i) least = std::min(least, db(heard[i - 1], heard[i]));
+  RecordProperty("twenty_steps_centi_db", static_cast<int>(100 * db(heard[0], heard[20])));
+  RecordProperty("least_step_centi_db", static_cast<int>(100 * least));
+  EXPECT_EQ(heard[21], 0.0) << "MUTE";
+  EXPECT_NEAR(heard[22], heard[20], 0.012 * heard[20] + 4) << "MUTE again: the level before it (each within its bound)";
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
@@ -852,7 +892,7 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
         "a steady level on the speakers");
   };
   Level base;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "10.1's sound on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "10.1's sound on the speakers"));
   ASSERT_TRUE(steady(&base));
   EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
   // A key, then its console line once more than before.
@@ -1039,10 +1079,11 @@ Look picture_look(const MenuShot& shot) {
 // the bar's console line of its new value; UP and DOWN walk to the row above or below) sets each of Brightness,
 // Contrast, Color and Tint away from its start. Each makes the picture on the screenshot visibly differ from the
 // fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma by
-// more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than 5),
-// Color 10 and 90 less and more chroma (by more than 8), Tint 30 and -30 the yellow bar's hue turned one way and the
-// other (by more than 5 degrees); Brightness, Contrast and Color back at 50 give the fresh picture again. The values
-// last set (Tint -30, then Contrast 10) survive a restart: the set comes back on 10.1 with that same picture.
+// more than 10 of 255), Brightness 10 still a picture (its mean luma above 10), Contrast 90 brighter with a wider
+// spread and 10 darker with a narrower one (by more than 5), Color 10 and 90 less and more chroma (by more than 8),
+// Tint 30 and -30 the yellow bar's hue turned one way and the other (by more than 5 degrees); Brightness, Contrast and
+// Color back at 50 give the fresh picture again. The values last set (Tint -30, then Contrast 10) survive a restart:
+// the set comes back on 10.1 with that same picture.
 TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-bars-psip.ts";
@@ -1172,6 +1213,9 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
                                    }))
           << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
           << " against " << base.mean << " " << base.spread << " " << base.chroma << " " << base.hue;
+      if (std::string(c.name) == "Brightness" && c.value == 10) {
+        EXPECT_GT(now.mean, 10) << "a picture is left";
+      }
       RecordProperty(std::string(c.name) + "_" + std::to_string(c.value),
                      std::to_string(now.mean) + " " + std::to_string(now.spread) + " " + std::to_string(now.chroma) +
                          " " + std::to_string(now.hue));
