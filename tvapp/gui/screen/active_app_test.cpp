@@ -124,7 +124,7 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
   };
   const Case cases[] = {{kKeyCaption, &CCPopUp::CCPopUpClass, 50, 90, 190},
                         {kKeyView, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 190},  // room for its arrows
                         {kKeyInput, &InputPopUp::InputPopUpClass, 50, 50, 180},
                         {kKeyPicture, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
                         {kKeyAudio, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
