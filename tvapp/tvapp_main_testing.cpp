@@ -515,8 +515,7 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
   }
 }
 
-void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
-                        const std::string& typed) {
+void open_parental_gate(TvappRun& r, const std::string& port) {
   ASSERT_TRUE(type_line(port, "m"));
   ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
   for (int id : {5, 4, 3, 9, 7}) {
@@ -525,6 +524,12 @@ void open_parental_page(TvappRun& r, const std::string& port, const std::string&
   }
   ASSERT_TRUE(type_line(port, "r"));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+}
+
+void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
+                        const std::string& typed) {
+  open_parental_gate(r, port);
+  if (::testing::Test::HasFatalFailure()) return;
   // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
   // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, a light dot in its middle.
   auto masked = [](const MenuShot& s, int entry, int cell) {

@@ -579,6 +579,8 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
 // been open before in the run.
 void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
                         const std::string& typed);
+// Its first part: MENU, DOWN to "Parental" and RIGHT, the gate open for its first digit.
+void open_parental_gate(TvappRun& r, const std::string& port);
 
 // The owner's bass from the audio menu on a sound of two tones, a low one of 80 Hz and a high one of 8 kHz, each at a
 // tenth of full scale, that the speakers (the recording `wav`) play from the main screen on. A fresh set plays
