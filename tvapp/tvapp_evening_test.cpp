@@ -659,14 +659,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(r.wait_for("TMW_SetUnratedContent return code =0\n")) << r.out();
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: status 5: PIN)\n", 1)) << "10.2's programme locked: " << r.out();
     // MENU closes the menu; the programme manager's next check opens the PIN dialog, centred: its title, and its
-    // four cells from (405, 300) of the canvas, 40 apart, each typed one showing the mask.
+    // four cells of 30 x 30 from (405, 300) of the canvas, 40 apart, each typed one showing the mask, a light dot in
+    // its middle.
     ASSERT_TRUE(type_line(port, "m"));
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: PIN dialog)\n", 1)) << r.out();
     EXPECT_EQ(shows(r, {384, 195, 568, 220}, "4-digit", "pin-asked"), "4-digit") << "the dialog's message";
-    auto masked = [](const MenuShot& s, int cell) {
-      const int x = 405 + 40 * cell;
-      return s.count({x + 4, 304, x + 26, 324}, [](uint32_t c) { return c == 0u; }) > 0;
-    };
+    auto masked = [](const MenuShot& s, int cell) { return shows_pin_mark(s, 405 + 40 * cell, 300); };
     EXPECT_FALSE(masked(shot, 0)) << "nothing typed yet";
     for (int cell = 0; cell < 4; ++cell) {
       SCOPED_TRACE(cell);
