@@ -17,7 +17,8 @@ namespace fstest {
 
 // One exchange: the entry `name` of the host folder `folder` and the entry
 // `other` of the host folder `other_folder` (a link beside it, or anywhere on
-// the same file system), each folder held by its descriptor from the start.
+// the same file system), each folder held by its descriptor from the start
+// (a name of several components is walked from it at each exchange).
 struct ExchangePair {
   std::string folder;
   std::string name;
@@ -27,7 +28,8 @@ struct ExchangePair {
 
 class Exchanger {
  public:
-  explicit Exchanger(std::vector<ExchangePair> pairs) : pairs_(std::move(pairs)), done_(pairs_.size(), 0) {
+  explicit Exchanger(std::vector<ExchangePair> pairs)
+      : pairs_(std::move(pairs)), done_(pairs_.size(), 0), pair_swaps_(pairs_.size()) {
     for (const ExchangePair& p : pairs_) {
       folders_.push_back(::open(p.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
       others_.push_back(::open(p.other_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -52,19 +54,22 @@ class Exchanger {
     for (int fd : folders_) ::close(fd);
     for (int fd : others_) ::close(fd);
   }
-  // Exchanges made so far.
+  // Exchanges made so far, in all and of the pair `i`.
   long swaps() const { return swaps_.load(); }
+  long swaps_of(size_t i) const { return pair_swaps_[i].load(); }
 
  private:
   void exchange(size_t i) {
     const ExchangePair& p = pairs_[i];
     if (::renameat2(folders_[i], p.name.c_str(), others_[i], p.other.c_str(), RENAME_EXCHANGE) != 0) return;
     ++done_[i];
+    pair_swaps_[i].fetch_add(1);
     swaps_.fetch_add(1);
   }
 
   std::vector<ExchangePair> pairs_;
   std::vector<long> done_;
+  std::vector<std::atomic<long>> pair_swaps_;
   std::vector<int> folders_;
   std::vector<int> others_;
   std::atomic<bool> stop_{false};
