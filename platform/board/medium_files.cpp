@@ -40,6 +40,8 @@ constexpr size_t kMaxListingBytes = 8u << 20;
 // in circles: it is stopped.
 constexpr int kToolIdleMs = 30000;
 constexpr int kPollMs = 100;
+// The files of a medium copied side by side.
+constexpr size_t kCopiesAtOnce = 4;
 constexpr long long kNtfsRootRecord = 5;
 
 bool stopped(const MediumCopy& m) { return m.stop && m.stop->load(); }
@@ -58,13 +60,18 @@ std::vector<std::string> mtools_environment() {
   return env;
 }
 
-// Runs a tool of the host (found on the path) with the medium as its
-// descriptor 3 and its standard output into `sink`, which answers false to
-// refuse more (the tool is killed then). Nothing comes on its input, its
-// complaints go nowhere.
-Ran run_tool(const MediumCopy& m, const std::vector<std::string>& args, const std::vector<std::string>* env,
-             const std::function<bool(const char*, size_t)>& sink) {
-  if (stopped(m)) return Ran::kStopped;
+// A tool of the host under way: its process and its standard output, ours to read.
+struct Tool {
+  pid_t pid = -1;
+  int out = -1;
+  int idle_ms = 0;  // since it last wrote
+};
+
+// Starts a tool of the host (found on the path) with the medium as its
+// descriptor 3 and its standard output into a pipe. Nothing comes on its
+// input, its complaints go nowhere. False when it cannot start.
+bool spawn_tool(const MediumCopy& m, const std::vector<std::string>& args, const std::vector<std::string>* env,
+                Tool* t) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -74,7 +81,7 @@ Ran run_tool(const MediumCopy& m, const std::vector<std::string>& args, const st
     envp.push_back(nullptr);
   }
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return Ran::kFailed;
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
   // The medium at a descriptor of its own above 2, so that the dup to 3 clears its close-on-exec.
   const int medium = ::fcntl(m.image, F_DUPFD_CLOEXEC, 10);
   posix_spawn_file_actions_t actions;
@@ -83,51 +90,62 @@ Ran run_tool(const MediumCopy& m, const std::vector<std::string>& args, const st
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (medium >= 0) posix_spawn_file_actions_adddup2(&actions, medium, 3);
-  pid_t pid = -1;
   const bool started =
-      medium >= 0 && posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ) == 0;
+      medium >= 0 && posix_spawnp(&t->pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (medium >= 0) ::close(medium);
   ::close(out[1]);
   if (!started) {
     ::close(out[0]);
-    return Ran::kFailed;
+    return false;
   }
-  Ran ran = Ran::kDone;
-  std::vector<char> chunk(65536);
-  int idle_ms = 0;
-  for (;;) {
-    if (stopped(m)) {
-      ran = Ran::kStopped;
-      break;
-    }
-    pollfd p{out[0], POLLIN, 0};
-    const int r = ::poll(&p, 1, kPollMs);
-    if (r < 0 && errno != EINTR) break;
-    if (r <= 0) {
-      idle_ms += kPollMs;
-      if (idle_ms >= kToolIdleMs) {
-        ran = Ran::kFailed;
-        break;
-      }
-      continue;
-    }
-    idle_ms = 0;
-    const ssize_t n = ::read(out[0], chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!sink(chunk.data(), static_cast<size_t>(n))) {
-      ran = Ran::kRefused;
-      break;
-    }
-  }
-  ::close(out[0]);
-  if (ran != Ran::kDone) ::kill(pid, SIGKILL);
+  t->out = out[0];
+  return true;
+}
+
+// The end of a tool: killed unless it `ran` to its end, and waited for. How
+// it ended: done only when it also exited 0.
+Ran end_tool(Tool* t, Ran ran) {
+  ::close(t->out);
+  if (ran != Ran::kDone) ::kill(t->pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(t->pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (ran == Ran::kDone && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ran = Ran::kFailed;
   return ran;
+}
+
+// Reads one chunk of a tool's output that poll found ready: false at its end.
+ssize_t read_chunk(int fd, std::vector<char>* chunk) {
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk->data(), chunk->size());
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// Runs a tool with its standard output into `sink`, which answers false to
+// refuse more (the tool is killed then).
+Ran run_tool(const MediumCopy& m, const std::vector<std::string>& args, const std::vector<std::string>* env,
+             const std::function<bool(const char*, size_t)>& sink) {
+  if (stopped(m)) return Ran::kStopped;
+  Tool t;
+  if (!spawn_tool(m, args, env, &t)) return Ran::kFailed;
+  std::vector<char> chunk(65536);
+  for (;;) {
+    if (stopped(m)) return end_tool(&t, Ran::kStopped);
+    pollfd p{t.out, POLLIN, 0};
+    const int r = ::poll(&p, 1, kPollMs);
+    if (r < 0 && errno != EINTR) return end_tool(&t, Ran::kFailed);
+    if (r <= 0) {
+      t.idle_ms += kPollMs;
+      if (t.idle_ms >= kToolIdleMs) return end_tool(&t, Ran::kFailed);
+      continue;
+    }
+    t.idle_ms = 0;
+    const ssize_t n = read_chunk(t.out, &chunk);
+    if (n <= 0) return end_tool(&t, Ran::kDone);
+    if (!sink(chunk.data(), static_cast<size_t>(n))) return end_tool(&t, Ran::kRefused);
+  }
 }
 
 // A tool's whole output as text (at most kMaxListingBytes): false when it failed,
@@ -174,6 +192,7 @@ struct Listed {
   bool folder = false;
   bool twin = false;      // a file and a folder of the listing have its name
   long long record = -1;  // NTFS: its file record
+  size_t at = 0;          // its place in the listing
 };
 
 // Whether a name may be one entry of a board folder; else counts why not.
@@ -226,59 +245,137 @@ int open_staged(int top, const std::string& path) {
   return fd;
 }
 
-// Copies one file a tool writes on its standard output into `name` of the
-// held folder `dir`, made new, within what is left of the medium's size;
-// runs of zeros are skipped (the file is sparse). Shown read-only. Answers
-// whether it was shown; what kept it out is counted.
-bool copy_file(Walk& w, int dir, const std::string& name, const std::vector<std::string>& args,
-               const std::vector<std::string>* env) {
-  const int fd = bfs::create_file_at(dir, name.c_str(), 0, 0644);
-  if (fd < 0) {
-    if (errno != EEXIST) ++w.unwritten;  // the board's disk refuses it
-    return false;
+// The copies of files under way, a few side by side (a stick of thousands
+// of photos mounts in seconds, not minutes): each a tool that writes one file
+// on its standard output into a file made new in a held folder, within what
+// is left of the medium's size (taken as the bytes come, given back for a
+// file left out). Runs of zeros are skipped: the file is sparse. A file shown
+// is read-only; what kept one out is counted.
+class Copies {
+ public:
+  explicit Copies(Walk& w) : w_(w), chunk_(65536) {}
+  ~Copies() { finish(); }
+
+  void start(int dir, const std::string& name, const std::vector<std::string>& args,
+             const std::vector<std::string>* env) {
+    while (jobs_.size() >= kCopiesAtOnce && !w_.ended()) pump();
+    if (w_.ended()) return;
+    Job j;
+    j.file = bfs::create_file_at(dir, name.c_str(), 0, 0644);
+    if (j.file < 0) {
+      if (errno != EEXIST) ++w_.unwritten;  // the board's disk refuses it
+      return;
+    }
+    j.dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    j.name = name;
+    if (!spawn_tool(w_.m, args, env, &j.tool)) {
+      j.error = EIO;
+      end(j, Ran::kFailed, false);
+      return;
+    }
+    jobs_.push_back(std::move(j));
   }
-  static const std::vector<char> zeros(65536, 0);
-  uint64_t written = 0;
-  bool over = false;
-  int error = 0;
-  const Ran ran = run_tool(w.m, args, env, [&](const char* p, size_t n) {
-    if (n > w.left || written > w.left - n) {
-      over = true;
+  // Runs until every copy under way has ended.
+  void finish() {
+    while (!jobs_.empty()) pump();
+  }
+
+ private:
+  struct Job {
+    Tool tool;
+    int file = -1;
+    int dir = -1;
+    std::string name;
+    uint64_t written = 0;
+    bool over = false;  // it would pass the medium's size
+    int error = 0;      // the board's disk refused a write
+  };
+
+  void pump() {
+    if (stopped(w_.m)) w_.stop = true;
+    if (w_.stop) {
+      for (Job& j : jobs_) end(j, Ran::kStopped, true);
+      jobs_.clear();
+      return;
+    }
+    std::vector<pollfd> polled;
+    for (const Job& j : jobs_) polled.push_back({j.tool.out, POLLIN, 0});
+    const int r = ::poll(polled.data(), polled.size(), kPollMs);
+    std::vector<Job> going;
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+      Job& j = jobs_[i];
+      bool ended = false;
+      Ran ran = Ran::kDone;
+      if (r > 0 && polled[i].revents) {
+        j.tool.idle_ms = 0;
+        const ssize_t n = read_chunk(j.tool.out, &chunk_);
+        if (n <= 0) {
+          ended = true;
+        } else if (!put(j, chunk_.data(), static_cast<size_t>(n))) {
+          ended = true;
+          ran = Ran::kRefused;
+        }
+      } else if (r == 0 && (j.tool.idle_ms += kPollMs) >= kToolIdleMs) {
+        ended = true;
+        ran = Ran::kFailed;
+      }
+      if (ended) {
+        end(j, ran, true);
+      } else {
+        going.push_back(std::move(j));
+      }
+    }
+    jobs_ = std::move(going);
+  }
+
+  bool put(Job& j, const char* p, size_t n) {
+    if (n > w_.left) {
+      j.over = true;
       return false;
     }
+    static const std::vector<char> zeros(65536, 0);
     if (std::memcmp(p, zeros.data(), n) != 0) {
       for (size_t done = 0; done < n;) {
-        const ssize_t k = ::pwrite(fd, p + done, n - done, static_cast<off_t>(written + done));
+        const ssize_t k = ::pwrite(j.file, p + done, n - done, static_cast<off_t>(j.written + done));
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) {
-          error = k < 0 ? errno : EIO;
+          j.error = k < 0 ? errno : EIO;
           return false;
         }
         done += static_cast<size_t>(k);
       }
     }
-    written += n;
+    w_.left -= n;
+    j.written += n;
     return true;
-  });
-  bool shown = ran == Ran::kDone && ::ftruncate(fd, static_cast<off_t>(written)) == 0 && ::fchmod(fd, 0444) == 0;
-  if (ran == Ran::kDone && !shown) error = errno;
-  ::close(fd);
-  if (!shown) {
-    bfs::remove_all_at(dir, name.c_str());
-    if (ran == Ran::kStopped) {
-      w.stop = true;
-    } else if (over) {
-      w.full = true;
-    } else if (error) {
-      ++w.unwritten;
-    } else {
-      ++w.absent;
-    }
-    return false;
   }
-  w.left -= written;
-  return true;
-}
+
+  void end(Job& j, Ran ran, bool spawned) {
+    if (spawned) ran = end_tool(&j.tool, ran);
+    const bool shown =
+        ran == Ran::kDone && ::ftruncate(j.file, static_cast<off_t>(j.written)) == 0 && ::fchmod(j.file, 0444) == 0;
+    if (ran == Ran::kDone && !shown) j.error = errno;
+    ::close(j.file);
+    if (!shown) {
+      bfs::remove_all_at(j.dir, j.name.c_str());
+      w_.left += j.written;
+      if (ran == Ran::kStopped) {
+        w_.stop = true;
+      } else if (j.over) {
+        w_.full = true;
+      } else if (j.error) {
+        ++w_.unwritten;
+      } else {
+        ++w_.absent;  // the medium holds no such file
+      }
+    }
+    ::close(j.dir);
+  }
+
+  Walk& w_;
+  std::vector<Job> jobs_;
+  std::vector<char> chunk_;
+};
 
 // The folders and files of one listing, checked: names that cannot be shown
 // are counted and left out, and a name both a file and a folder of the
@@ -396,16 +493,180 @@ std::vector<Listed> fat_listing(Walk& w, const std::string& text, const std::str
     e.name = line.substr(prefix.size());
     e.folder = !e.name.empty() && e.name.back() == '/';
     if (e.folder) e.name.pop_back();
+    e.at = out.size();
     out.push_back(std::move(e));
     last_whole = true;
   }
   return out;
 }
 
+// The sizes of one folder's entries in the order of its bare listing, read
+// from mdir's long listing ("NAME EXT size date time  long name", after
+// "Directory for" and a blank line, to a line of the bytes of all its files):
+// false unless the two agree entry for entry (its name, a folder or a file)
+// and the sizes add up to that total.
+bool fat_sizes(const MediumCopy& m, const std::string& image, const std::vector<std::string>& env,
+               const std::string& path, const std::vector<Listed>& listing, std::vector<uint64_t>* sizes) {
+  std::string text;
+  if (tool_text(m, {"mdir", "-a", "-i", image, fat_path(path)}, &env, &text) != Ran::kDone) return false;
+  sizes->assign(listing.size(), 0);
+  size_t k = 0;
+  uint64_t sum = 0;
+  bool entries = false;
+  std::string last;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!entries) {
+      entries = last.rfind("Directory for ", 0) == 0 && line.empty();
+      last = line;
+      continue;
+    }
+    // Its words, each with where it ends.
+    std::vector<std::pair<std::string, size_t>> words;
+    for (size_t w = line.find_first_not_of(' '); w != std::string::npos; w = line.find_first_not_of(' ', w)) {
+      const size_t e = std::min(line.find(' ', w), line.size());
+      words.emplace_back(line.substr(w, e - w), e);
+      w = e;
+    }
+    auto digits = [](const std::string& t) {
+      return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (words.size() >= 3 && (words[1].first == "files" || words[1].first == "file") && words.back().first == "bytes") {
+      std::string total;
+      for (size_t i = 2; i + 1 < words.size(); ++i) total += words[i].first;
+      return digits(total) && std::to_string(sum) == total && k == listing.size();
+    }
+    size_t date = 0;
+    while (date < words.size() && !(words[date].first.size() == 10 && words[date].first[4] == '-')) ++date;
+    if (date < 2 || date > 3 || date + 1 >= words.size()) return false;
+    const std::string& size = words[date - 1].first;
+    const size_t after_time = words[date + 1].second;
+    std::string name = line.size() > after_time + 2 ? line.substr(after_time + 2) : std::string();
+    if (name.empty()) name = words[0].first + (date == 3 ? "." + words[1].first : "");
+    if (size == "<DIR>" && (name == "." || name == "..")) continue;
+    if (k >= listing.size() || name != listing[k].name || (size == "<DIR>") != listing[k].folder) return false;
+    if (size != "<DIR>") {
+      if (!digits(size) || size.size() > 10) return false;
+      (*sizes)[k] = std::stoull(size);
+      sum += (*sizes)[k];
+    }
+    ++k;
+  }
+  return false;
+}
+
+// The next bytes of a tool's output (at most `want`), waiting for them within
+// the tool's idle bound: 0 at its end, when it failed or the stop came
+// (`ran` says which).
+size_t next_bytes(const MediumCopy& m, Tool* t, std::vector<char>* buf, size_t want, Ran* ran) {
+  for (;;) {
+    if (stopped(m)) {
+      *ran = Ran::kStopped;
+      return 0;
+    }
+    pollfd p{t->out, POLLIN, 0};
+    const int r = ::poll(&p, 1, kPollMs);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) {
+      if ((t->idle_ms += kPollMs) >= kToolIdleMs) break;
+      continue;
+    }
+    t->idle_ms = 0;
+    const ssize_t n = ::read(t->out, buf->data(), std::min(want, buf->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    *ran = Ran::kDone;
+    return static_cast<size_t>(n);
+  }
+  *ran = Ran::kFailed;
+  return 0;
+}
+
+// The files `wanted` of one folder (their places in its listing) copied from
+// one mtype of all its files, whose output holds each file's bytes in the
+// listing's order, as many as its size: a folder of thousands of photos in one
+// run of a tool rather than thousands. Each file is made new in the held
+// folder, within what is left of the medium's size, sparse, read-only. False
+// when the output does not agree with the sizes: the files it made are gone
+// then. The places of the files shown in `shown`.
+bool fat_files_at_once(Walk& w, int dir, const std::string& image, const std::vector<std::string>& env,
+                       const std::string& path, const std::vector<Listed>& listing, const std::vector<uint64_t>& sizes,
+                       const std::vector<size_t>& wanted, std::vector<size_t>* shown) {
+  Tool t;
+  if (!spawn_tool(w.m, {"mtype", "-i", image, (path.empty() ? std::string("::") : fat_path(path)) + "/*"}, &env, &t))
+    return false;
+  std::vector<char> buf(65536);
+  static const std::vector<char> zeros(65536, 0);
+  std::set<size_t> want(wanted.begin(), wanted.end());
+  uint64_t taken = 0;  // of the medium's size, by the files shown here
+  bool agreed = true;
+  Ran ran = Ran::kDone;
+  for (size_t i = 0; agreed && ran == Ran::kDone && i < listing.size(); ++i) {
+    if (listing[i].folder) continue;
+    if (stopped(w.m)) {
+      ran = Ran::kStopped;
+      break;
+    }
+    int fd = -1;
+    if (want.count(i)) {
+      if (sizes[i] > w.left) {
+        w.full = true;
+        break;
+      }
+      fd = bfs::create_file_at(dir, listing[i].name.c_str(), 0, 0644);
+      if (fd < 0 && errno != EEXIST) ++w.unwritten;
+    }
+    bool written = true;
+    for (uint64_t done = 0; done < sizes[i];) {
+      const size_t n =
+          next_bytes(w.m, &t, &buf, static_cast<size_t>(std::min<uint64_t>(buf.size(), sizes[i] - done)), &ran);
+      if (n == 0) {
+        agreed = ran != Ran::kDone;  // the output ended short; a stop or a failed tool ends the copy
+        written = false;
+        break;
+      }
+      if (fd >= 0 && written && std::memcmp(buf.data(), zeros.data(), n) != 0 &&
+          ::pwrite(fd, buf.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) {
+        ++w.unwritten;
+        written = false;
+      }
+      done += n;
+    }
+    if (fd < 0) continue;
+    written = written && ::ftruncate(fd, static_cast<off_t>(sizes[i])) == 0 && ::fchmod(fd, 0444) == 0;
+    ::close(fd);
+    if (!written) {
+      bfs::remove_all_at(dir, listing[i].name.c_str());
+      continue;
+    }
+    w.left -= sizes[i];
+    taken += sizes[i];
+    shown->push_back(i);
+  }
+  // Nothing more in the output than the sizes say, and the tool content.
+  Ran last = ran;
+  if (agreed && ran == Ran::kDone && !w.full) {
+    const size_t extra = next_bytes(w.m, &t, &buf, buf.size(), &last);
+    agreed = extra == 0 && last == Ran::kDone;
+  }
+  const Ran ended = end_tool(&t, last == Ran::kDone && !w.full ? Ran::kDone : Ran::kStopped);
+  if (ran == Ran::kStopped || last == Ran::kStopped) w.stop = true;
+  if (!w.stop && !w.full) agreed = agreed && ended == Ran::kDone;
+  if (agreed || w.stop) return true;
+  for (size_t i : *shown) bfs::remove_all_at(dir, listing[i].name.c_str());
+  shown->clear();
+  w.left += taken;
+  return false;
+}
+
 }  // namespace
 
 int copy_fat_files(const MediumCopy& m, int into) {
   Walk w(m, into);
+  Copies copies(w);
   const std::vector<std::string> env = mtools_environment();
   const std::string image = "/dev/fd/3@@" + std::to_string(m.offset);
   std::set<long long> clusters = {0};
@@ -429,7 +690,11 @@ int copy_fat_files(const MediumCopy& m, int into) {
     }
     const int dir = open_staged(into, path);
     if (dir < 0) continue;
-    for (const Listed& e : checked(w, fat_listing(w, text, path))) {
+    const std::vector<Listed> listing = fat_listing(w, text, path);
+    std::vector<uint64_t> sizes;
+    const bool sized = fat_sizes(m, image, env, path, listing, &sizes);
+    std::vector<size_t> files;  // the places of the files to show
+    for (const Listed& e : checked(w, listing)) {
       if (w.ended()) break;
       const std::string sub = path + "/" + e.name;
       if (!fits_host_path(w, sub)) continue;
@@ -456,10 +721,22 @@ int copy_fat_files(const MediumCopy& m, int into) {
         continue;
       }
       if (!take_entry(w)) break;
-      copy_file(w, dir, e.name, {"mcopy", "-i", image, fat_path(sub), "-"}, &env);
+      files.push_back(e.at);
     }
+    std::vector<size_t> shown;
+    if (!w.stop && !files.empty() &&
+        !(sized && fat_files_at_once(w, dir, image, env, path, listing, sizes, files, &shown))) {
+      // One run of mcopy a file, each into a pipe.
+      for (size_t i : files) {
+        if (w.ended()) break;
+        copies.start(dir, listing[i].name, {"mcopy", "-i", image, fat_path(path + "/" + listing[i].name), "-"}, &env);
+      }
+      copies.finish();
+    }
+    if (!path.empty()) ::fchmod(dir, 0555);  // shown read-only, once its entries are made
     ::close(dir);
   }
+  copies.finish();
   return walk_end(w);
 }
 
@@ -559,6 +836,7 @@ int copy_ntfs_files(const MediumCopy& m, int into, int work) {
     medium.offset = 0;
   }
   Walk w(medium, into);
+  Copies copies(w);
   const std::string device = "/dev/fd/3";
   std::set<long long> records = {kNtfsRootRecord};
   struct Folder {
@@ -626,10 +904,13 @@ int copy_ntfs_files(const MediumCopy& m, int into, int work) {
       }
       if (!take_entry(w)) break;
       // By its path, so that a name is shown only when the medium holds it.
-      copy_file(w, dir, e.name, {"ntfscat", "-f", device, sub}, nullptr);
+      copies.start(dir, e.name, {"ntfscat", "-f", device, sub}, nullptr);
     }
+    copies.finish();
+    if (!f.path.empty()) ::fchmod(dir, 0555);  // shown read-only, once its entries are made
     ::close(dir);
   }
+  copies.finish();
   if (staged >= 0) ::close(staged);
   return walk_end(w);
 }
