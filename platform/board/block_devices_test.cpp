@@ -528,33 +528,16 @@ TEST_F(BlockDevices, AHostileStickMountsWithinItsSizeAndAPowerOffEndsItsMount) {
 // power-off. It answers EINTR and the folder keeps what it held; later mounts
 // fail so until the mounts resume or the board powers on again.
 TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
-  // Photos of 2 MiB each: the copy takes a while, far longer than a stop does.
   constexpr int kPhotos = 48;
-  const fs::path tree = dir_ / "photos-tree";
-  fs::create_directories(tree / "Photos");
-  const std::string photo(2 << 20, 'p');
-  for (int i = 0; i < kPhotos; ++i) std::ofstream(tree / "Photos" / ("p" + std::to_string(i) + ".jpg")) << photo;
   const std::string image = (dir_ / "photos.img").string();
-  ASSERT_TRUE(disktest::fat32_stick(image, tree.string(), 120));
-  fs::remove_all(tree);
+  ASSERT_TRUE(disktest::big_photos_stick(image, (dir_ / "photos-tree").string(), kPhotos));
   for (const bool power_off : {false, true}) {
     SCOPED_TRACE(power_off ? "the power-off" : "stop_mounts");
     ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
     ASSERT_EQ(bfs::write_file("/mnt/sda1/kept.txt", "kept", 4), 0);
     {
-      // The photos staged so far, looked at while the mount runs: the stop
-      // comes long before the last.
-      auto staged = [&] {
-        std::error_code ec;
-        long n = 0;
-        for (const auto& stage : fs::directory_iterator(host("/host/stage"), ec)) {
-          for (auto it = fs::directory_iterator(stage.path() / "files" / "Photos", ec); !ec && it != fs::end(it);
-               it.increment(ec)) {
-            ++n;
-          }
-        }
-        return n;
-      };
+      // The photos staged, looked at while the mount runs: the stop comes long before the last.
+      auto staged = [&] { return disktest::staged_files(root_, "Photos"); };
       Mounting mounting("/dev/sda1", "vfat");
       std::atomic<long> most{0};
       std::thread watcher([&] {

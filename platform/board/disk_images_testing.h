@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -85,6 +87,33 @@ inline bool fat32_stick(const std::string& image, const std::string& tree, unsig
   return blank(image, mib) && partition(image, {"start=2048, type=0c"}) &&
          mkfat(image, kFirstSector, (mib - 2) * 1024ull) &&
          run("mcopy -s -i " + at(image, kFirstSector) + " " + shell_quoted(tree) + "/* ::/", out);
+}
+
+// A stick of `count` photos of 2 MiB each (bytes that are no zeros) in its
+// folder "Photos", made from the host folder `tree`: a mount takes a while to
+// copy them, far longer than a stop takes.
+inline bool big_photos_stick(const std::string& image, const std::string& tree, int count) {
+  std::filesystem::create_directories(tree + "/Photos");
+  const std::string photo(2 << 20, 'p');
+  for (int i = 0; i < count; ++i) std::ofstream(tree + "/Photos/p" + std::to_string(i) + ".jpg") << photo;
+  const bool made = fat32_stick(image, tree, 20 + 3 * static_cast<unsigned>(count));
+  std::filesystem::remove_all(tree);
+  return made;
+}
+
+// The files a mount has made so far in its copy of the medium's folder
+// `folder` (beneath `/host/stage` of the board root, whose host path is
+// `root`): what a copy under way has done.
+inline long staged_files(const std::string& root, const std::string& folder) {
+  std::error_code ec;
+  long n = 0;
+  for (const auto& stage : std::filesystem::directory_iterator(root + "/host/stage", ec)) {
+    for (auto it = std::filesystem::directory_iterator(stage.path() / "files" / folder, ec);
+         !ec && it != std::filesystem::end(it); it.increment(ec)) {
+      ++n;
+    }
+  }
+  return n;
 }
 
 // What mdir -b lists of the file system's root folder, one name a line

@@ -377,6 +377,44 @@ class Copies {
   std::vector<char> chunk_;
 };
 
+// A tool's output as its lines.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A tool's listing of one folder, a line an entry ("/" after a folder's name),
+// each read by `parse`, which answers false for a line that is none: the rest
+// of the name before it, which held a line feed. Both are left out.
+std::vector<Listed> listing_of(Walk& w, const std::string& text,
+                               const std::function<bool(const std::string& line, Listed* e)>& parse) {
+  std::vector<Listed> out;
+  bool last_whole = false;
+  for (const std::string& line : lines_of(text)) {
+    Listed e;
+    if (!parse(line, &e)) {
+      if (last_whole) {
+        out.pop_back();
+        ++w.control;
+      }
+      last_whole = false;
+      continue;
+    }
+    e.folder = !e.name.empty() && e.name.back() == '/';
+    if (e.folder) e.name.pop_back();
+    e.at = out.size();
+    out.push_back(std::move(e));
+    last_whole = true;
+  }
+  return out;
+}
+
 // The folders and files of one listing, checked: names that cannot be shown
 // are counted and left out, and a name both a file and a folder of the
 // listing hold is marked in both.
@@ -469,35 +507,14 @@ long long fat_cluster(const MediumCopy& m, const std::string& image, const std::
   return end != p + 2 ? cluster : -1;
 }
 
-// mdir's bare listing of one folder, a line "::<folder>/<name>" an entry ("/"
-// after a folder's name). A line without the folder's prefix is the rest of
-// the name before it, which held a line feed: both are left out.
+// mdir's bare listing of one folder, a line "::<folder>/<name>" an entry.
 std::vector<Listed> fat_listing(Walk& w, const std::string& text, const std::string& path) {
   const std::string prefix = "::" + path + "/";
-  std::vector<Listed> out;
-  bool last_whole = false;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.compare(0, prefix.size(), prefix) != 0) {
-      if (last_whole) {
-        out.pop_back();
-        ++w.control;
-      }
-      last_whole = false;
-      continue;
-    }
-    Listed e;
-    e.name = line.substr(prefix.size());
-    e.folder = !e.name.empty() && e.name.back() == '/';
-    if (e.folder) e.name.pop_back();
-    e.at = out.size();
-    out.push_back(std::move(e));
-    last_whole = true;
-  }
-  return out;
+  return listing_of(w, text, [&](const std::string& line, Listed* e) {
+    if (line.compare(0, prefix.size(), prefix) != 0) return false;
+    e->name = line.substr(prefix.size());
+    return true;
+  });
 }
 
 // The sizes of one folder's entries in the order of its bare listing, read
@@ -514,11 +531,7 @@ bool fat_sizes(const MediumCopy& m, const std::string& image, const std::vector<
   uint64_t sum = 0;
   bool entries = false;
   std::string last;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : lines_of(text)) {
     if (!entries) {
       entries = last.rfind("Directory for ", 0) == 0 && line.empty();
       last = line;
@@ -782,35 +795,19 @@ int stage_ntfs(const MediumCopy& m, int work, bool* stop) {
 }
 
 // ntfsls's listing of one folder with record numbers, a line "<record> <name>"
-// an entry ("/" after a folder's name). A line that does not begin so is the
-// rest of the name before it, which held a line feed: both are left out.
+// an entry; the folder's own entries ("." and "..") are no entries of it.
 std::vector<Listed> ntfs_listing(Walk& w, const std::string& text) {
-  std::vector<Listed> out;
-  bool last_whole = false;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    size_t p = line.find_first_not_of(' ');
+  std::vector<Listed> out = listing_of(w, text, [](const std::string& line, Listed* e) {
+    const size_t p = line.find_first_not_of(' ');
     const size_t digits = p == std::string::npos ? p : line.find_first_not_of("0123456789", p);
-    if (digits == std::string::npos || digits == p || line[digits] != ' ') {
-      if (last_whole) {
-        out.pop_back();
-        ++w.control;
-      }
-      last_whole = false;
-      continue;
-    }
-    Listed e;
-    e.record = std::strtoll(line.c_str() + p, nullptr, 10);
-    e.name = line.substr(digits + 1);
-    e.folder = !e.name.empty() && e.name.back() == '/';
-    if (e.folder) e.name.pop_back();
-    if (e.name == "." || e.name == "..") continue;  // the folder's own entries
-    out.push_back(std::move(e));
-    last_whole = true;
-  }
+    if (digits == std::string::npos || digits == p || line[digits] != ' ') return false;
+    e->record = std::strtoll(line.c_str() + p, nullptr, 10);
+    e->name = line.substr(digits + 1);
+    return true;
+  });
+  out.erase(std::remove_if(out.begin(), out.end(), [](const Listed& e) { return e.name == "." || e.name == ".."; }),
+            out.end());
+  for (size_t i = 0; i < out.size(); ++i) out[i].at = i;
   return out;
 }
 

@@ -1,9 +1,10 @@
 // A USB disk's files as a mount shows them: a FAT medium's by mtools (mdir
-// lists each folder, mshowfat names its first cluster, mcopy writes each file
-// to a pipe), an NTFS medium's by ntfs-3g's tools (ntfsls lists each folder
-// with its record numbers, ntfscat writes each file to a pipe). The tools read
-// the medium by a descriptor and write nothing themselves: every folder and
-// file is made here, new, in a folder held by its descriptor.
+// lists each folder, mshowfat names its first cluster, mtype writes a folder's
+// files to a pipe at once, or mcopy one file), an NTFS medium's by ntfs-3g's
+// tools (ntfsls lists each folder with its record numbers, ntfscat writes each
+// file to a pipe). The tools read the medium by a descriptor and write nothing
+// themselves: every folder and file is made here, new, in a folder held by its
+// descriptor.
 //
 // The medium's names and structure are data. A name is shown only as one
 // entry of its folder: a name with a '/', ".", "..", a control character (a

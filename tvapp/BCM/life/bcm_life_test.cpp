@@ -554,28 +554,13 @@ TEST_F(Running, TerminateUndoesInitOnce) {
 TEST_F(Running, TerminateEndsAUsbMountUnderWay) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vyr-life-usb-" + std::to_string(::getpid()));
-  // Photos of 2 MiB each: the copy takes a while, far longer than the power-off's stop does.
   constexpr int kPhotos = 48;
-  fs::create_directories(dir / "tree" / "Photos");
-  const std::string photo(2 << 20, 'p');
-  for (int i = 0; i < kPhotos; ++i)
-    std::ofstream(dir / "tree" / "Photos" / ("p" + std::to_string(i) + ".jpg")) << photo;
   const std::string image = (dir / "photos.img").string();
-  ASSERT_TRUE(disktest::fat32_stick(image, (dir / "tree").string(), 120));
-  fs::remove_all(dir / "tree");
+  ASSERT_TRUE(disktest::big_photos_stick(image, (dir / "tree").string(), kPhotos));
   ASSERT_EQ(BCM_Init(), 0);
   ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
-  auto staged = [&] {
-    std::error_code ec;
-    long n = 0;
-    for (const auto& stage : fs::directory_iterator(host("/host/stage"), ec)) {
-      for (auto it = fs::directory_iterator(stage.path() / "files" / "Photos", ec); !ec && it != fs::end(it);
-           it.increment(ec)) {
-        ++n;
-      }
-    }
-    return n;
-  };
+  // The photos staged, looked at while the scan mounts: the power-off comes long before the last.
+  auto staged = [&] { return disktest::staged_files(scratch_->path(), "Photos"); };
   std::atomic<bool> scanned{false};
   std::atomic<long> most{0};
   std::thread scan([&] {
