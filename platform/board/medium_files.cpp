@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -165,7 +166,6 @@ Ran tool_text(const MediumCopy& m, const std::vector<std::string>& args, const s
 // What a walk left out, by kind, and where it ended.
 struct Walk {
   MediumCopy m;
-  int into;
   uint64_t left;  // of the medium's size, for the files still to come
   int entries = 0;
   int control = 0;        // names with a control character (a line feed among them)
@@ -182,7 +182,7 @@ struct Walk {
   bool crowded = false;
   bool stop = false;
 
-  Walk(const MediumCopy& medium, int folder) : m(medium), into(folder), left(medium.size) {}
+  explicit Walk(const MediumCopy& medium) : m(medium), left(medium.size) {}
   bool ended() const { return full || crowded || stop; }
 };
 
@@ -563,7 +563,7 @@ bool fat_sizes(const MediumCopy& m, const std::string& image, const std::vector<
     if (k >= listing.size() || name != listing[k].name || (size == "<DIR>") != listing[k].folder) return false;
     if (size != "<DIR>") {
       if (!digits(size) || size.size() > 10) return false;
-      (*sizes)[k] = std::stoull(size);
+      (*sizes)[k] = std::strtoull(size.c_str(), nullptr, 10);
       sum += (*sizes)[k];
     }
     ++k;
@@ -678,7 +678,7 @@ bool fat_files_at_once(Walk& w, int dir, const std::string& image, const std::ve
 }  // namespace
 
 int copy_fat_files(const MediumCopy& m, int into) {
-  Walk w(m, into);
+  Walk w(m);
   Copies copies(w);
   const std::vector<std::string> env = mtools_environment();
   const std::string image = "/dev/fd/3@@" + std::to_string(m.offset);
@@ -832,7 +832,7 @@ int copy_ntfs_files(const MediumCopy& m, int into, int work) {
     medium.image = staged;
     medium.offset = 0;
   }
-  Walk w(medium, into);
+  Walk w(medium);
   Copies copies(w);
   const std::string device = "/dev/fd/3";
   std::set<long long> records = {kNtfsRootRecord};
