@@ -122,6 +122,31 @@ TEST_F(BlockDevices, AFatMountShowsTheImagesFilesReadOnlyUntilItsUnmount) {
   EXPECT_TRUE(shown("/mnt/sda1").empty());
 }
 
+// A FAT name with a line feed is left out, with a line, and the folder's
+// other files are shown each as they are.
+TEST_F(BlockDevices, AFatNameWithALineFeedIsLeftOutAndTheOthersAreShown) {
+  const std::string image = (dir_ / "line-feed.img").string();
+  ASSERT_TRUE(disktest::blank(image, 40));
+  ASSERT_TRUE(disktest::mkfat(image, 0, 40960, false));
+  for (const char* name : {"a.txt", "b.txt", "x victim.txt", "Music/inner.mp3"})
+    ASSERT_TRUE(disktest::put(image, 0, name, std::string("text of ") + name));
+  ASSERT_EQ(disktest::fat_long_name_char(image, 0, "x vic", 1, '\n'), 1);
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(board::mount("/dev/sda", "/mnt/sda1", "vfat", 0, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "board: 1 names of the medium of /mnt/sda1 hold a line feed or another control character: left out\n");
+  EXPECT_EQ(shown("/mnt/sda1"), (std::vector<std::string>{"Music/", "a.txt", "b.txt"}));
+  for (const char* name : {"a.txt", "b.txt", "Music/inner.mp3"}) {
+    std::ifstream in(host("/mnt/sda1/") + name, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              std::string("text of ") + name);
+  }
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  fs::remove(image);
+}
+
 // A FAT stick may hold folders deeper than a host path can be beneath the
 // board root: they are not shown, and the mount says so in one line.
 TEST_F(BlockDevices, FoldersDeeperThanAHostPathAreSaidToBeNotShown) {

@@ -478,6 +478,25 @@ bool change_fat(const std::string& image, uint64_t offset, Change change) {
   return static_cast<bool>(f);
 }
 
+// Puts `c` in place of the character at `index` of the long names that begin
+// with `head` (at most its first five characters, which one long-name entry
+// holds together), wherever the FAT file system at sector `offset` has them:
+// a name no tool makes (a line feed in it). Answers how many were changed.
+inline int fat_long_name_char(const std::string& image, uint64_t offset, const std::string& head, size_t index,
+                              char c) {
+  int changed = 0;
+  change_fat(image, offset, [&](std::string& bytes, const FatLayout&) {
+    const std::string encoded = utf16(head);
+    for (size_t i = bytes.find(encoded, offset * kSector); i != std::string::npos; i = bytes.find(encoded, i + 1)) {
+      bytes[i + 2 * index] = c;
+      bytes[i + 2 * index + 1] = 0;
+      ++changed;
+    }
+    return changed > 0;
+  });
+  return changed;
+}
+
 // Copies the root folder's short entry `name` into `copies` of its free
 // entries ("X0000   BIN", "X0001   BIN", ...): files cross-linked, every copy
 // naming the one cluster chain. Answers how many were made.

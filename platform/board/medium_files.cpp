@@ -615,9 +615,8 @@ bool fat_files_at_once(Walk& w, int dir, const std::string& image, const std::ve
   static const std::vector<char> zeros(65536, 0);
   std::set<size_t> want(wanted.begin(), wanted.end());
   uint64_t taken = 0;  // of the medium's size, by the files shown here
-  bool agreed = true;
   Ran ran = Ran::kDone;
-  for (size_t i = 0; agreed && ran == Ran::kDone && i < listing.size(); ++i) {
+  for (size_t i = 0; ran == Ran::kDone && i < listing.size(); ++i) {
     if (listing[i].folder) continue;
     if (stopped(w.m)) {
       ran = Ran::kStopped;
@@ -636,8 +635,8 @@ bool fat_files_at_once(Walk& w, int dir, const std::string& image, const std::ve
     for (uint64_t done = 0; done < sizes[i];) {
       const size_t n =
           next_bytes(w.m, &t, &buf, static_cast<size_t>(std::min<uint64_t>(buf.size(), sizes[i] - done)), &ran);
-      if (n == 0) {
-        agreed = ran != Ran::kDone;  // the output ended short; a stop or a failed tool ends the copy
+      if (n == 0) {  // the output ended short, the tool failed, or the stop came
+        if (ran == Ran::kDone) ran = Ran::kFailed;
         written = false;
         break;
       }
@@ -659,16 +658,15 @@ bool fat_files_at_once(Walk& w, int dir, const std::string& image, const std::ve
     taken += sizes[i];
     shown->push_back(i);
   }
-  // Nothing more in the output than the sizes say, and the tool content.
-  Ran last = ran;
-  if (agreed && ran == Ran::kDone && !w.full) {
-    const size_t extra = next_bytes(w.m, &t, &buf, buf.size(), &last);
-    agreed = extra == 0 && last == Ran::kDone;
+  // Nothing more in the output than the sizes say.
+  if (ran == Ran::kDone && !w.full) {
+    Ran last = Ran::kDone;
+    if (next_bytes(w.m, &t, &buf, buf.size(), &last) != 0 || last != Ran::kDone)
+      ran = last == Ran::kStopped ? Ran::kStopped : Ran::kFailed;
   }
-  const Ran ended = end_tool(&t, last == Ran::kDone && !w.full ? Ran::kDone : Ran::kStopped);
-  if (ran == Ran::kStopped || last == Ran::kStopped) w.stop = true;
-  if (!w.stop && !w.full) agreed = agreed && ended == Ran::kDone;
-  if (agreed || w.stop) return true;
+  const Ran ended = end_tool(&t, ran == Ran::kDone && !w.full ? Ran::kDone : Ran::kStopped);
+  if (ran == Ran::kStopped) w.stop = true;
+  if (w.stop || w.full || (ran == Ran::kDone && ended == Ran::kDone)) return true;
   for (size_t i : *shown) bfs::remove_all_at(dir, listing[i].name.c_str());
   shown->clear();
   w.left += taken;
