@@ -1,27 +1,23 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
 # members of their classes: every entry a class table of the media browser
-# binds is a `Class::Op`, never a file-local function, and each operation
-# below is defined in the libraries under its class. Arguments: the media
-# browser's source folder, then the libraries (the media browser's, the
-# menus', the data layer's).
+# binds is a `Class::Op`, never a file-local function nor a free function of
+# a namespace, and each operation below is defined in the libraries under
+# its class. The entries are read from the compiled tables of the media
+# browser's library (class_tables.py), whatever the source looks like.
+# Arguments: the media browser's source folder, then the libraries (the
+# media browser's, the menus', the data layer's).
 set -eu
 src=$1
 shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The class tables: `c.Slot = Entry;` in the folder's sources (tests and test support left out).
-for f in "$src"/*.cpp; do
-  case "$f" in *_test.cpp | *_testing.cpp) continue ;; esac
-  grep -Hn -E '^[[:space:]]*c\.[A-Za-z]+ = [^;]+;' "$f" >> "$tmp/entries" || true
-done
-[ -s "$tmp/entries" ] || { echo "no class-table entry read"; exit 1; }
-if grep -v -E ' = [A-Z][A-Za-z0-9_]*::[A-Z][A-Za-z0-9_]*;' "$tmp/entries" > "$tmp/local"; then
-  echo "class-table entries bound to other than a class's member:"
-  cat "$tmp/local"
+# The class tables of the media browser's library, against the classes the libraries' debug information names.
+python3 "$src/class_tables.py" "$@" > "$tmp/tables" || {
+  cat "$tmp/tables"
   exit 1
-fi
+}
 
 # The named operations, defined (text) in the libraries.
 nm -C --defined-only "$@" 2> /dev/null | awk '$2 == "T" { $1 = ""; $2 = ""; print }' | sed 's/^ *//' | sort -u > "$tmp/defined"
@@ -53,4 +49,4 @@ for op in \
   grep -q -F "$op(" "$tmp/defined" || { echo "not defined as a member: $op"; missing=1; }
 done
 [ "$missing" -eq 0 ] || exit 1
-echo "$(wc -l < "$tmp/entries") class-table entries, each a member; the named operations defined under their classes"
+echo "$(cat "$tmp/tables"); the named operations defined under their classes"
