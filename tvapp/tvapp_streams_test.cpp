@@ -1065,8 +1065,9 @@ Look picture_look(const MenuShot& shot) {
 // fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma by
 // more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than 5),
 // Color 10 and 90 less and more chroma (by more than 8), Tint 30 and -30 the yellow bar's hue turned one way and the
-// other (by more than 5 degrees); Brightness, Contrast and Color back at 50 give the fresh picture again. The values
-// last set (Tint -30, then Contrast 10) survive a restart: the set comes back on 10.1 with that same picture.
+// other (by more than 5 degrees); Brightness, Contrast and Color back at 50 give the fresh picture again. Every
+// setting leaves a picture (Brightness 10 a darker one, not a black panel). The values last set (Tint -30, then
+// Contrast 10) survive a restart: the set comes back on 10.1 with that same picture.
 TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-bars-psip.ts";
@@ -1080,11 +1081,17 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   MenuShot shot;
   size_t taken = 0;
   Look base, last;
+  // Two looks of one picture differ by less than kAlike in each figure (of 255, or degrees of hue): shots of the
+  // still bars differ by hundredths, while one step of a control moves a figure by half a unit or more (Contrast's
+  // spread about 0.48 a step above 50, Color's chroma 0.58, Tint's hue 0.6 degrees), so a look taken mid-change or
+  // a value a step or two off is not alike. A picture is there when its bars stand apart: a spread of luma above
+  // kPictureSpread (a black panel's is 0).
+  constexpr double kAlike = 0.2, kPictureSpread = 5;
   // What a case asks of a look against the fresh picture's: each of the mean, the spread, the chroma and the hue
-  // rises, falls, stays (within 1.5 of 255, or 1.5 degrees) or is not looked at.
+  // rises, falls, stays (within kAlike) or is not looked at.
   enum Way { kFalls = -1, kStays = 0, kRises = 1, kAny = 2 };
   auto moved = [](Way way, double d, double visibly) {
-    return way == kAny || (way == kStays ? std::abs(d) < 1.5 : d * static_cast<int>(way) > visibly);
+    return way == kAny || (way == kStays ? std::abs(d) < kAlike : d * static_cast<int>(way) > visibly);
   };
   // Hue angles apart, in (-180, 180].
   auto turned = [](double now, double before) {
@@ -1095,10 +1102,9 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
     return moved(mean, now.mean - base.mean, 10) && moved(spread, now.spread - base.spread, 5) &&
            moved(chroma, now.chroma - base.chroma, 8) && moved(hue, turned(now.hue, base.hue), 5);
   };
-  // Two looks of one picture (each figure within 1.5).
   auto alike = [&](const Look& a, const Look& b) {
-    return std::abs(a.mean - b.mean) < 1.5 && std::abs(a.spread - b.spread) < 1.5 &&
-           std::abs(a.chroma - b.chroma) < 1.5 && std::abs(turned(a.hue, b.hue)) < 1.5;
+    return std::abs(a.mean - b.mean) < kAlike && std::abs(a.spread - b.spread) < kAlike &&
+           std::abs(a.chroma - b.chroma) < kAlike && std::abs(turned(a.hue, b.hue)) < kAlike;
   };
   {
     TvappRun r(args, files);
@@ -1191,7 +1197,8 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
                                      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
                                        const Look prev = before;
                                        now = before = picture_look(s);
-                                       return alike(now, prev) && looks(now, c.mean, c.spread, c.chroma, c.hue);
+                                       return alike(now, prev) && looks(now, c.mean, c.spread, c.chroma, c.hue) &&
+                                              now.spread > kPictureSpread;
                                      });
                                    }))
           << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
