@@ -39,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/board/disk_images_testing.h"
@@ -575,36 +576,77 @@ double contrast(uint32_t a, uint32_t b) {
 }
 
 // A text's contrast as the screenshot shows it, over the part of the
-// picture its letters take: the ground the most common colour there (what
-// lies behind the letters, which cover the lesser part of their box), the
-// ink the point farthest from it (a stroke's core, not its smoothed edge).
-// 0 when the part is empty.
+// picture its letters take. The ground of each column of that part is the
+// most common colour there (the letters cover the lesser part of a column;
+// grounds that change across the text, a picture's bars behind a
+// translucent panel, each count under their own letters). The ink is taken
+// from the points the text adds over its ground: those that stand off it
+// by more than kStandsOff, leaving out the straight lines a glyph never
+// draws (a run of one colour longer than the part is high, or from its top
+// to its bottom: a focus ring's or a bevel's edges). Of their contrasts
+// against the ground, the one kInkPercentile of them reach no further than:
+// a stroke's core, which the letters' points reach, not the single
+// farthest point, which may be an icon's or a picture's lying in the part.
+// 0 when the part is empty; 1 when nothing stands off the ground. `ground`
+// is the part's most common colour, `ink` the point taken.
+constexpr double kInkPercentile = 0.9;
+constexpr double kStandsOff = 1.1;
+
 double shown_contrast(const Picture& p, const ShownText& t, uint32_t* ground, uint32_t* ink) {
   const double scale = static_cast<double>(p.w) / kGuiWidth;
   const int x1 = std::max(0, static_cast<int>(t.x1 * scale)), y1 = std::max(0, static_cast<int>(t.y1 * scale));
   const int x2 = std::min(p.w, static_cast<int>(std::ceil(t.x2 * scale)));
   const int y2 = std::min(p.h, static_cast<int>(std::ceil(t.y2 * scale)));
-  std::vector<uint32_t> seen;
-  for (int y = y1; y < y2; ++y)
-    for (int x = x1; x < x2; ++x) seen.push_back(p.at(x, y));
-  if (seen.empty()) return 0;
-  std::vector<uint32_t> sorted = seen;
-  std::sort(sorted.begin(), sorted.end());
-  uint32_t mode = sorted[0];
-  size_t best = 0;
-  for (size_t i = 0; i < sorted.size();) {
-    size_t j = i;
-    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
-    if (j - i > best) best = j - i, mode = sorted[i];
-    i = j;
+  if (x2 <= x1 || y2 <= y1) return 0;
+  const int w = x2 - x1, h = y2 - y1;
+  auto at = [&](int x, int y) { return p.at(x1 + x, y1 + y); };
+  auto most_common = [](std::vector<uint32_t> colours) {
+    std::sort(colours.begin(), colours.end());
+    uint32_t mode = colours[0];
+    size_t best = 0;
+    for (size_t i = 0; i < colours.size();) {
+      size_t j = i;
+      while (j < colours.size() && colours[j] == colours[i]) ++j;
+      if (j - i > best) best = j - i, mode = colours[i];
+      i = j;
+    }
+    return mode;
+  };
+  // The length of the run of one colour each point lies in, along its row and along its column.
+  std::vector<int> across(static_cast<size_t>(w * h)), down(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0, end; x < w; x = end) {
+      for (end = x; end < w && at(end, y) == at(x, y);) ++end;
+      for (int k = x; k < end; ++k) across[static_cast<size_t>(y * w + k)] = end - x;
+    }
   }
-  double most = 1;
-  *ground = mode, *ink = mode;
-  for (const uint32_t c : seen) {
-    const double k = contrast(c, mode);
-    if (k > most) most = k, *ink = c;
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0, end; y < h; y = end) {
+      for (end = y; end < h && at(x, end) == at(x, y);) ++end;
+      for (int k = y; k < end; ++k) down[static_cast<size_t>(k * w + x)] = end - y;
+    }
   }
-  return most;
+  std::vector<uint32_t> all;
+  std::vector<std::pair<double, uint32_t>> added;
+  for (int x = 0; x < w; ++x) {
+    std::vector<uint32_t> column;
+    for (int y = 0; y < h; ++y) column.push_back(at(x, y));
+    all.insert(all.end(), column.begin(), column.end());
+    const uint32_t behind = most_common(column);
+    for (int y = 0; y < h; ++y) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      if (across[i] > h || down[i] >= h - 1) continue;
+      const double k = contrast(column[static_cast<size_t>(y)], behind);
+      if (k > kStandsOff) added.emplace_back(k, column[static_cast<size_t>(y)]);
+    }
+  }
+  *ground = most_common(all), *ink = *ground;
+  if (added.empty()) return 1;
+  std::sort(added.begin(), added.end());
+  const size_t pick =
+      std::min(added.size() - 1, static_cast<size_t>(kInkPercentile * static_cast<double>(added.size())));
+  *ink = added[pick].second;
+  return added[pick].first;
 }
 
 // The least contrast a text the screen shows may have against what lies

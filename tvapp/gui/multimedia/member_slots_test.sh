@@ -1,81 +1,35 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
 # members of their classes. Every class table of the media browser and of
-# the data layer, and the tables of the classes member_slots.txt lists,
-# bind a `Class::Op`, never a file-local function or a lambda; each
-# operation member_slots.txt lists is defined in the libraries under its
-# class. Arguments: the GUI's source folder (tvapp/gui), the list, then the
+# the data layer, and the tables of the menu pages member_slots.txt lists,
+# bind a `Class::Op`, never a file-local function, a free function of a
+# namespace or a lambda: the entries are read from the compiled tables
+# (class_tables.py), whatever the source looks like. Each operation
+# member_slots.txt lists is defined in the libraries under its class.
+# Arguments: the GUI's source folder (tvapp/gui), the list, then the
 # libraries (the media browser's, the menus', the data layer's).
 set -eu
 gui=$1
 list=$2
 shift 2
+[ $# -eq 3 ] || { echo "usage: member_slots_test.sh GUI LIST MULTIMEDIA MENUS DATA"; exit 2; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The listed operations as `Class::Op` and the listed classes.
+# The listed operations as `Class::Op`.
 awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; ++i) print $1 "::" $i }' "$list" > "$tmp/named"
-awk '!/^#/ && NF > 1 { print $1 }' "$list" | sort -u > "$tmp/classes"
 [ -s "$tmp/named" ] || { echo "no operation listed"; exit 1; }
 
-# The class tables of the three folders' sources (tests and test support left
-# out): each `x.Slot = Entry;` with the class of the table it stands in, the
-# name given to the `widget_class` it follows ("-" for a table a helper makes
-# from a name it is passed).
-find "$gui/multimedia" "$gui/data" "$gui/menus" -name '*.cpp' ! -name '*_test.cpp' ! -name '*_testing.cpp' | sort |
-  while read -r f; do
-    folder=${f#"$gui"/}
-    folder=${folder%%/*}
-    awk -v file="$f" -v folder="$folder" '
-      /widget_class</ { table = 1; cls = "" }
-      table && cls == "" && match($0, /"[A-Za-z_][A-Za-z0-9_]*::[A-Za-z0-9_:]*"/) { cls = substr($0, RSTART + 1, RLENGTH - 2) }
-      table && /^[[:space:]]*[a-z]\.[A-Z][A-Za-z0-9]* = [^;]+;/ {
-        entry = $0
-        sub(/^[[:space:]]*/, "", entry)
-        print folder "\t" (cls == "" ? "-" : cls) "\t" file ":" FNR ": " entry
-      }
-      table && cls != "" && /widget_class</ && /\);[[:space:]]*$/ { table = 0 }
-      table && (/^[[:space:]]*}\);/ || /^[[:space:]]*return / || /^}/) { table = 0; cls = "" }
-    ' "$f" >> "$tmp/entries"
-  done
-[ -s "$tmp/entries" ] || { echo "no class-table entry read"; exit 1; }
-# Held to members: the media browser's and the data layer's tables, and the listed classes' tables.
-awk -F '\t' 'NR == FNR { listed[$1] = 1; next } $1 != "menus" || ($2 in listed)' "$tmp/classes" "$tmp/entries" \
-  > "$tmp/held"
-if cut -f 3 "$tmp/held" | grep -v -E ' = ([A-Z][A-Za-z0-9_]*::)?[A-Z][A-Za-z0-9_]*::[A-Z][A-Za-z0-9_]*;$' \
-  > "$tmp/local"; then
-  echo "class-table entries bound to other than a class's member:"
-  cat "$tmp/local"
+# The compiled class tables: the browser's and the data layer's whole, the menus' for the listed pages.
+python3 "$gui/multimedia/class_tables.py" --classes "$list" "$1" "$3" --listed-only "$2" > "$tmp/tables" || {
+  cat "$tmp/tables"
   exit 1
-fi
-# A listed menu page whose table was not read would be held to nothing.
-while read -r c; do
-  case $c in MenuSystem::*) cut -f 2 "$tmp/held" | grep -q -x -F "$c" || { echo "no class table read for $c"; exit 1; } ;; esac
-done < "$tmp/classes"
+}
 
 # The text symbols of the libraries (nm -C).
 nm -C --defined-only "$@" 2> /dev/null | awk '$2 == "T" { $1 = ""; $2 = ""; print }' | sed 's/^ *//' | sort -u \
   > "$tmp/defined"
 [ -s "$tmp/defined" ] || { echo "no symbols read"; exit 1; }
-
-# A lambda a listed class's table binds (or any table of the media browser or
-# the data layer): a function made inside the table's own definition.
-: > "$tmp/lambdas"
-for lib in "$@"; do
-  nm -C --defined-only "$lib" 2> /dev/null | awk '{ $1 = ""; $2 = ""; print }' | sed 's/^ *//' |
-    grep -E '^[A-Za-z_:]+Class::\{lambda\(.*\{lambda\(' > "$tmp/lib_lambdas" || true
-  case $(basename "$lib") in
-    libguimenus.a)
-      while read -r c; do grep -F "$c""Class::{lambda(" "$tmp/lib_lambdas" || true; done < "$tmp/classes" >> "$tmp/lambdas"
-      ;;
-    *) cat "$tmp/lib_lambdas" >> "$tmp/lambdas" ;;
-  esac
-done
-if [ -s "$tmp/lambdas" ]; then
-  echo "class tables binding a lambda:"
-  cat "$tmp/lambdas"
-  exit 1
-fi
 
 # Each listed operation defined under its class.
 missing=0
@@ -84,5 +38,4 @@ while read -r op; do
     { echo "not defined as a member: $op"; missing=1; }
 done < "$tmp/named"
 [ "$missing" -eq 0 ] || exit 1
-echo "$(wc -l < "$tmp/held") class-table entries held, each a member; $(wc -l < "$tmp/named") operations of" \
-  "$(wc -l < "$tmp/classes") classes defined under their classes"
+echo "$(cat "$tmp/tables"); $(wc -l < "$tmp/named") listed operations defined under their classes"
