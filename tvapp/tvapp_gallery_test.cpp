@@ -45,6 +45,7 @@
 #include "platform/board/disk_images_testing.h"
 #include "platform/testing/blocked_read.h"
 #include "platform/testing/wait.h"
+#include "tvapp/gui/text_contrast_testing.h"
 #include "tvapp/tvapp_main_testing.h"
 
 namespace {
@@ -559,94 +560,16 @@ Picture picture_of(const std::string& png) {
   return p;
 }
 
-// A colour's relative luminance (sRGB channels made linear) and the
-// contrast of two colours, (lighter + 0.05) / (darker + 0.05), 1 to 21.
-double luminance(uint32_t c) {
-  double l = 0;
-  const double weights[3] = {0.0722, 0.7152, 0.2126};  // blue, green, red
-  for (int i = 0; i < 3; ++i) {
-    const double v = static_cast<double>((c >> (8 * i)) & 0xFF) / 255.0;
-    l += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-  }
-  return l;
-}
-double contrast(uint32_t a, uint32_t b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A text's contrast as the screenshot shows it, over the part of the
-// picture its letters take. The ground of each column of that part is the
-// most common colour there (the letters cover the lesser part of a column;
-// grounds that change across the text, a picture's bars behind a
-// translucent panel, each count under their own letters). The ink is taken
-// from the points the text adds over its ground: those that stand off it
-// by more than kStandsOff, leaving out the straight lines a glyph never
-// draws (a run of one colour longer than the part is high, or from its top
-// to its bottom: a focus ring's or a bevel's edges). Of their contrasts
-// against the ground, the one kInkPercentile of them reach no further than:
-// a stroke's core, which the letters' points reach, not the single
-// farthest point, which may be an icon's or a picture's lying in the part.
-// 0 when the part is empty; 1 when nothing stands off the ground. `ground`
+// picture its letters take (its box, the canvas scaled to the picture), as
+// every screen test measures it (guitest::text_contrast: each column's own
+// ground, the ink at a percentile of the points the letters add). `ground`
 // is the part's most common colour, `ink` the point taken.
-constexpr double kInkPercentile = 0.9;
-constexpr double kStandsOff = 1.1;
-
 double shown_contrast(const Picture& p, const ShownText& t, uint32_t* ground, uint32_t* ink) {
   const double scale = static_cast<double>(p.w) / kGuiWidth;
-  const int x1 = std::max(0, static_cast<int>(t.x1 * scale)), y1 = std::max(0, static_cast<int>(t.y1 * scale));
-  const int x2 = std::min(p.w, static_cast<int>(std::ceil(t.x2 * scale)));
-  const int y2 = std::min(p.h, static_cast<int>(std::ceil(t.y2 * scale)));
-  if (x2 <= x1 || y2 <= y1) return 0;
-  const int w = x2 - x1, h = y2 - y1;
-  auto at = [&](int x, int y) { return p.at(x1 + x, y1 + y); };
-  auto most_common = [](std::vector<uint32_t> colours) {
-    std::sort(colours.begin(), colours.end());
-    uint32_t mode = colours[0];
-    size_t best = 0;
-    for (size_t i = 0; i < colours.size();) {
-      size_t j = i;
-      while (j < colours.size() && colours[j] == colours[i]) ++j;
-      if (j - i > best) best = j - i, mode = colours[i];
-      i = j;
-    }
-    return mode;
-  };
-  // The length of the run of one colour each point lies in, along its row and along its column.
-  std::vector<int> across(static_cast<size_t>(w * h)), down(static_cast<size_t>(w * h));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0, end; x < w; x = end) {
-      for (end = x; end < w && at(end, y) == at(x, y);) ++end;
-      for (int k = x; k < end; ++k) across[static_cast<size_t>(y * w + k)] = end - x;
-    }
-  }
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0, end; y < h; y = end) {
-      for (end = y; end < h && at(x, end) == at(x, y);) ++end;
-      for (int k = y; k < end; ++k) down[static_cast<size_t>(k * w + x)] = end - y;
-    }
-  }
-  std::vector<uint32_t> all;
-  std::vector<std::pair<double, uint32_t>> added;
-  for (int x = 0; x < w; ++x) {
-    std::vector<uint32_t> column;
-    for (int y = 0; y < h; ++y) column.push_back(at(x, y));
-    all.insert(all.end(), column.begin(), column.end());
-    const uint32_t behind = most_common(column);
-    for (int y = 0; y < h; ++y) {
-      const size_t i = static_cast<size_t>(y * w + x);
-      if (across[i] > h || down[i] >= h - 1) continue;
-      const double k = contrast(column[static_cast<size_t>(y)], behind);
-      if (k > kStandsOff) added.emplace_back(k, column[static_cast<size_t>(y)]);
-    }
-  }
-  *ground = most_common(all), *ink = *ground;
-  if (added.empty()) return 1;
-  std::sort(added.begin(), added.end());
-  const size_t pick =
-      std::min(added.size() - 1, static_cast<size_t>(kInkPercentile * static_cast<double>(added.size())));
-  *ink = added[pick].second;
-  return added[pick].first;
+  return guitest::text_contrast(p.px, p.w, static_cast<int32_t>(t.x1 * scale), static_cast<int32_t>(t.y1 * scale),
+                                static_cast<int32_t>(std::ceil(t.x2 * scale)),
+                                static_cast<int32_t>(std::ceil(t.y2 * scale)), ground, ink);
 }
 
 // The least contrast a text the screen shows may have against what lies

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tvapp/gui/dialogs/change_pin.h"
@@ -81,7 +82,8 @@ TEST_F(PinOnScreen, TheBlockedProgrammesDialogCentredAndACellAfterOneEqualsTheCe
 }
 
 // A typed digit's mark: the points inside the cell's rail where the filled cell differs from the empty one
-// (which had the focus frame and the navigator's arrow round it), light against the cell's ground (3:1 at least),
+// (which had the focus frame and the navigator's arrow round it), light against the cell's ground (3:1 at least, at
+// the ink of the points it adds, guitest::ink_contrast: one light point makes no mark),
 // in the middle of the cell on both axes (its box's centre within 2 canvas pixels of the cell's), a dot of some
 // size; and the next cell's arrow, now lit, lies off the cell.
 TEST_F(PinOnScreen, ATypedDigitsMarkIsLightAndCentredInItsCell) {
@@ -97,18 +99,21 @@ TEST_F(PinOnScreen, ATypedDigitsMarkIsLightAndCentredInItsCell) {
   const uint32_t ground = empty[static_cast<size_t>(cell.y1 + cell.y2) * 1920 + (cell.x1 + cell.x2)] & kRgb;
   const KitRect inside{cell.x1 + kRail, cell.y1 + kRail, cell.x2 - kRail, cell.y2 - kRail};
   int32_t x1 = 1920, y1 = 1080, x2 = -1, y2 = -1;
-  double most = 1;
+  std::vector<std::pair<double, uint32_t>> added;
   for (int32_t y = 2 * inside.y1; y < 2 * inside.y2; ++y)
     for (int32_t x = 2 * inside.x1; x < 2 * inside.x2; ++x) {
       const uint32_t was = empty[static_cast<size_t>(y) * 1920 + x] & kRgb;
       const uint32_t now = typed[static_cast<size_t>(y) * 1920 + x] & kRgb;
       if (was == now) continue;
       x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
-      most = std::max(most, widgettest::contrast(now, ground));
+      const double k = widgettest::contrast(now, ground);
+      if (k > guitest::kStandsOff) added.emplace_back(k, now);
       EXPECT_GT(widgettest::luminance(now), widgettest::luminance(ground)) << "a light mark, at " << x << ", " << y;
     }
   ASSERT_GT(x2, x1) << "no mark in the cell";
-  EXPECT_GE(most, 3.0) << "the mark against the cell's ground " << std::hex << ground;
+  uint32_t ink = ground;
+  EXPECT_GE(guitest::ink_contrast(added, &ink), 3.0)
+      << "the mark against the cell's ground " << std::hex << ink << " on " << ground;
   EXPECT_LE(std::abs((x1 + x2) - 2 * (cell.x1 + cell.x2)), 8) << "centred across: " << x1 << "-" << x2;
   EXPECT_LE(std::abs((y1 + y2) - 2 * (cell.y1 + cell.y2)), 8) << "centred down: " << y1 << "-" << y2;
   EXPECT_GE(x2 - x1, 10) << "a dot 5 canvas pixels across at least, a sixth of the cell";

@@ -97,16 +97,15 @@ TEST_F(ChannelOnScreen, AFocusedRowOfEveryKindIsTheAmberBarWithItsCaptionLegible
     Views::Text* caption = kit_is(row, &MenuItem::SubMenuStateItemClass)
                                ? static_cast<SkinBin::SubMenuStateItem*>(row)->look->Caption
                                : static_cast<MenuItem::SubMenuItem*>(row)->look->Caption;
-    // The bar just right of the caption, and the caption's ink farthest from it.
+    // The bar just right of the caption, and the caption's letters on it.
     const KitRect text = kit_text_extent(caption, kit_view_screen(caption));
     const uint32_t ground = at(shot, text.x2 + 4, (text.y1 + text.y2) / 2);
-    double ratio = 1;
-    for (int32_t y = text.y1; y < text.y2; ++y)
-      for (int32_t x = text.x1; x < text.x2; ++x) ratio = std::max(ratio, widgettest::contrast(at(shot, x, y), ground));
+    uint32_t ink = 0;
+    const double ratio = widgettest::text_contrast(shot, text, nullptr, &ink);
     EXPECT_GT((ground >> 16) & 0xFF, 0xC0u) << std::hex << "an amber ground, not " << ground;
     EXPECT_GT((ground >> 8) & 0xFF, 0x90u) << std::hex << ground;
     EXPECT_LT(ground & 0xFF, 0x40u) << std::hex << ground;
-    EXPECT_GE(ratio, 3.0) << std::hex << "the caption on " << ground;
+    EXPECT_GE(ratio, 3.0) << std::hex << "the caption, " << ink << ", on " << ground;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/text_contrast_testing.h"
 
 namespace widgettest {
 
@@ -181,55 +182,14 @@ inline uint32_t blended(uint32_t over, uint32_t under, uint32_t opacity) {
   return out;
 }
 
-// A colour's relative luminance (0xRRGGBB, sRGB channels made linear) and the contrast ratio of two colours,
-// (lighter + 0.05) / (darker + 0.05), from 1 to 21, as legibility rules measure a text against its ground.
-inline double luminance(uint32_t c) {
-  double l = 0;
-  const double weights[3] = {0.0722, 0.7152, 0.2126};  // blue, green, red
-  for (int i = 0; i < 3; ++i) {
-    const double v = static_cast<double>((c >> (8 * i)) & 0xFF) / 255.0;
-    l += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-  }
-  return l;
-}
-inline double contrast(uint32_t a, uint32_t b) {
-  const double la = luminance(a), lb = luminance(b);
-  return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
-}
+using guitest::contrast;
+using guitest::luminance;
 // The contrast of a text against its ground inside the canvas rectangle `r` of a screenshot (1920 x 1080, the
-// canvas doubled): the ground is the rectangle's most common colour, the ink the pixel that differs most from it
-// (a glyph's core, not its smoothed edge). 1 when the rectangle holds one colour only.
+// canvas doubled), as guitest::text_contrast measures it: `ground` the rectangle's most common colour, `ink` the
+// glyphs' point taken.
 inline double text_contrast(const std::vector<uint32_t>& shot, const KitRect& r, uint32_t* ground = nullptr,
                             uint32_t* ink = nullptr) {
-  std::vector<uint32_t> seen;
-  for (int32_t y = 2 * r.y1; y < 2 * r.y2; ++y)
-    for (int32_t x = 2 * r.x1; x < 2 * r.x2; ++x) seen.push_back(shot[static_cast<size_t>(y) * 1920 + x] & 0xFFFFFF);
-  if (seen.empty()) return 1;
-  std::vector<uint32_t> sorted = seen;
-  std::sort(sorted.begin(), sorted.end());
-  uint32_t mode = sorted[0];
-  size_t best = 0;
-  for (size_t i = 0; i < sorted.size();) {
-    size_t j = i;
-    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
-    if (j - i > best) {
-      best = j - i;
-      mode = sorted[i];
-    }
-    i = j;
-  }
-  double most = 1;
-  uint32_t far = mode;
-  for (uint32_t c : seen) {
-    const double k = contrast(c, mode);
-    if (k > most) {
-      most = k;
-      far = c;
-    }
-  }
-  if (ground) *ground = mode;
-  if (ink) *ink = far;
-  return most;
+  return guitest::text_contrast(shot, 1920, 2 * r.x1, 2 * r.y1, 2 * r.x2, 2 * r.y2, ground, ink);
 }
 
 // Each channel within `tolerance` of the expected one (the engine's rounding).
