@@ -22,8 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The remote's repeat code comes every 108 ms while a key is held.
-constexpr milliseconds kRepeatPeriod{108};
 // A frame every 40 ms at most, and never more than a third of the time on
 // composing (the screen model's composition of a 1280 x 720 frame takes
 // about 20 ms in an optimised build): the window must not starve the set.
@@ -106,34 +104,28 @@ void run_window() {
   say("the panel's window is open on the display " + desktop::display_name() + " (" + std::to_string(width) + " x " +
       std::to_string(height) + "); its keys are the remote's (docs/REMOTE_KEYS.md)");
   desktop::show(frame.data(), width, height);
-  int32_t held = desktop::kKeyNone;  // the key whose repeat code goes out
-  Clock::time_point next_repeat{}, next_frame = Clock::now() + kFramePeriod;
+  HostRemote remote;
+  Clock::time_point next_frame = Clock::now() + kFramePeriod;
   for (;;) {
     const Clock::time_point now = Clock::now();
-    Clock::time_point until = next_frame;
-    if (held != desktop::kKeyNone) until = std::min(until, next_repeat);
+    // A frame waits while codes wait: a composition between two of them would hold the second back.
+    const Clock::time_point until = std::min(remote.Idle() ? next_frame : Clock::time_point::max(), remote.Due());
     const auto wait = std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(until - now));
     desktop::Event e{};
     if (desktop::next_event(&e, static_cast<uint32_t>(wait.count()))) {
       if (e.kind == desktop::Event::kClose) {
         if (g_on_close) g_on_close();
-        held = desktop::kKeyNone;
+        remote.Release(remote.Held());
       } else if (e.kind == desktop::Event::kKeyDown) {
         const int command = host_window_command(e.key);
-        if (command >= 0) {
-          board::ir_send(board::ir_code(static_cast<uint8_t>(command)));
-          held = e.key;
-          next_repeat = Clock::now() + kRepeatPeriod;
-        }
-      } else if (e.key == held) {
-        held = desktop::kKeyNone;
+        if (command >= 0) remote.Press(e.key, static_cast<uint8_t>(command));
+      } else {
+        remote.Release(e.key);
       }
     }
-    if (held != desktop::kKeyNone && Clock::now() >= next_repeat) {
-      board::ir_send(board::kIrRepeat);
-      next_repeat += kRepeatPeriod;
-    }
-    if (Clock::now() >= next_frame) {
+    uint32_t code = 0;
+    if (remote.Next(Clock::now(), &code)) board::ir_send(code);
+    if (remote.Idle() && Clock::now() >= next_frame) {
       const Clock::time_point start = Clock::now();
       if (!compose(&frame, &width, &height)) break;
       desktop::show(frame.data(), width, height);
@@ -155,6 +147,43 @@ void* window_thread(void* started) {
 }
 
 }  // namespace
+
+void HostRemote::Press(int32_t key, uint8_t command) {
+  // The remote repeats the last key pressed alone.
+  waiting_.push_back({board::ir_code(command), key});
+  held_ = key;
+  repeating_ = false;
+}
+
+void HostRemote::Release(int32_t key) {
+  if (key == desktop::kKeyNone || key != held_) return;
+  held_ = desktop::kKeyNone;
+  repeating_ = false;
+}
+
+bool HostRemote::Next(Clock::time_point now, uint32_t* code) {
+  if (now < next_code_) return false;
+  Code c{board::kIrRepeat, desktop::kKeyNone};
+  if (!waiting_.empty()) {
+    c = waiting_.front();
+    waiting_.pop_front();
+  } else if (!repeating_ || now < next_repeat_) {
+    return false;
+  }
+  next_code_ = now + kFrame;
+  // The held key's repeat code comes a frame after its press, and after each repeat.
+  if (c.key == desktop::kKeyNone || c.key == held_) {
+    repeating_ = true;
+    next_repeat_ = now + kFrame;
+  }
+  *code = c.word;
+  return true;
+}
+
+HostRemote::Clock::time_point HostRemote::Due() const {
+  if (!waiting_.empty()) return next_code_;
+  return repeating_ ? std::max(next_repeat_, next_code_) : Clock::time_point::max();
+}
 
 int host_window_command(int32_t key) {
   for (const HostWindowKey& k : kKeys) {

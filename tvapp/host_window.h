@@ -10,9 +10,16 @@
 // fresh code for its command; held down, it sends the repeat code every
 // 108 ms, as the remote does; released, nothing. Closing the window ends
 // the run through `on_close`.
+//
+// Like the remote, the window sends one code a frame (108 ms from one to
+// the next): keys the desktop hands over together (those pressed while the
+// window was composing a frame) wait their turn, since board control's IR
+// thread drops a code that came while it still handled the one before.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 // The remote's command byte of a desktop key (platform/desktop's key
@@ -29,6 +36,37 @@ struct HostWindowKey {
 };
 // The table's rows, `count` of them.
 const HostWindowKey* host_window_keys(uint32_t* count);
+
+// The window's remote: the codes its keys send, one a frame. `Press` and
+// `Release` take the desktop's key events (a key's press with its command
+// byte); `Next` gives the code due at `now`, if any, and `Due` the moment
+// the next one may be due (time_point::max() when none will be without a
+// key event).
+class HostRemote {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFrame{108};
+
+  void Press(int32_t key, uint8_t command);
+  void Release(int32_t key);
+  bool Next(Clock::time_point now, uint32_t* code);
+  Clock::time_point Due() const;
+  // No code is waiting to be sent.
+  bool Idle() const { return waiting_.empty(); }
+  // The key held down (0 for none).
+  int32_t Held() const { return held_; }
+
+ private:
+  struct Code {
+    uint32_t word;
+    int32_t key;  // the key whose press it is; 0 for the repeat code
+  };
+  std::deque<Code> waiting_;  // oldest first
+  Clock::time_point next_code_{};
+  int32_t held_ = 0;        // the key down, whose repeat code follows its press
+  bool repeating_ = false;  // the held key's press has gone out
+  Clock::time_point next_repeat_{};
+};
 
 // Whether a window can open on the host's display (before the board
 // starts: nothing of SDL runs in this process): 0, or -1 with why not.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -92,6 +93,60 @@ TEST(HostWindowKeys, TheRequiredKeysAreTheRemotesAndOthersMapToNothing) {
   for (const Case& c : cases) EXPECT_EQ(host_window_command(c.key), c.command) << c.key;
   // The NEC word of MENU, as the receiver takes it.
   EXPECT_EQ(board::ir_code(0x58), 0x00FF58A7u);
+}
+
+// The window's remote sends one code a frame, as the remote does: keys the desktop hands over at once (pressed while
+// the window composed a frame) go out one frame apart, in the order pressed, since board control's IR thread drops a
+// code that comes while it still handles the one before. A key held down sends its repeat code a frame after its
+// press went out and a frame after each repeat, until it is released or another key is pressed.
+TEST(HostWindowRemote, SendsOneCodeAFrameInTheOrderPressedAndRepeatsTheHeldKeyAfterItsPress) {
+  using Clock = HostRemote::Clock;
+  using std::chrono::milliseconds;
+  const milliseconds frame = HostRemote::kFrame;
+  EXPECT_EQ(frame, milliseconds(108)) << "the remote's frame";
+  const Clock::time_point t0 = Clock::now();
+  HostRemote remote;
+  uint32_t code = 0;
+  EXPECT_FALSE(remote.Next(t0, &code)) << "nothing pressed";
+  EXPECT_EQ(remote.Due(), Clock::time_point::max());
+  // The PIN's last digit, DOWN and OK handed over together, each released at once.
+  for (const auto& [key, command] :
+       {std::pair{int32_t{'0'}, 0xA8}, {desktop::kKeyDown, 0x42}, {desktop::kKeyEnter, 0x78}}) {
+    remote.Press(key, static_cast<uint8_t>(command));
+    remote.Release(key);
+  }
+  std::vector<std::pair<int64_t, uint32_t>> sent;  // (ms after t0, code)
+  for (int64_t ms = 0; ms <= 1000; ++ms) {
+    if (remote.Next(t0 + milliseconds(ms), &code)) sent.emplace_back(ms, code);
+  }
+  const std::vector<std::pair<int64_t, uint32_t>> paced = {
+      {0, board::ir_code(0xA8)}, {108, board::ir_code(0x42)}, {216, board::ir_code(0x78)}};
+  EXPECT_EQ(sent, paced) << "one code a frame, in the order pressed, no repeat of a released key";
+  EXPECT_TRUE(remote.Idle());
+  EXPECT_EQ(remote.Due(), Clock::time_point::max());
+
+  // DOWN pressed 50 ms after the last code and held: its press waits 58 ms more, to the frame's end, and its repeats
+  // follow a frame after it; a press of MENU while it is held ends its repeats.
+  const Clock::time_point t1 = t0 + milliseconds(266);
+  remote.Press(desktop::kKeyDown, 0x42);
+  EXPECT_EQ(remote.Due(), t0 + milliseconds(216) + frame);
+  sent.clear();
+  for (int64_t ms = 0; ms <= 500; ++ms) {
+    if (remote.Next(t1 + milliseconds(ms), &code)) sent.emplace_back(ms, code);
+  }
+  remote.Press('m', 0x58);
+  for (int64_t ms = 501; ms <= 800; ++ms) {
+    if (remote.Next(t1 + milliseconds(ms), &code)) sent.emplace_back(ms, code);
+  }
+  const std::vector<std::pair<int64_t, uint32_t>> held = {
+      {58, board::ir_code(0x42)}, {166, board::kIrRepeat},     {274, board::kIrRepeat}, {382, board::kIrRepeat},
+      {490, board::kIrRepeat},    {598, board::ir_code(0x58)}, {706, board::kIrRepeat}};
+  EXPECT_EQ(sent, held);
+  // MENU released within the frame after its repeat: no repeat follows.
+  remote.Release('m');
+  EXPECT_FALSE(remote.Next(t1 + milliseconds(814), &code)) << "a repeat of a released key";
+  EXPECT_TRUE(remote.Idle());
+  EXPECT_EQ(remote.Due(), Clock::time_point::max());
 }
 
 // The document's key words ("| `word` | `KOVA_KEY_...` |") are board control's, every one of its key table, each

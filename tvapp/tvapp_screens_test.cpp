@@ -568,6 +568,16 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// The id of the panel's window on the display `x` ("DISPLAY=:N "), asked of xdotool up to 50 times; empty when none.
+std::string window_id(const std::string& x) {
+  std::string id;
+  for (int tries = 0; tries < 50 && id.empty(); ++tries) {
+    std::istringstream found(command_output(x + "xdotool search --name '^Vyr TV$'"));
+    found >> id;
+  }
+  return id;
+}
+
 // The panel's window on the running set: under a virtual X display,
 // `--window` opens a window of the panel's 1280 x 720 whose frames are the
 // screenshots' (ImageMagick's `import` of the window and the PNG of the same
@@ -598,11 +608,7 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
   // The empty map's no-channel banner goes after its few seconds.
   ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
-  std::string id;
-  for (int tries = 0; tries < 50 && id.empty(); ++tries) {
-    std::istringstream found(command_output(x + "xdotool search --name '^Vyr TV$'"));
-    found >> id;
-  }
+  const std::string id = window_id(x);
   ASSERT_FALSE(id.empty()) << "no window named \"Vyr TV\"";
   const std::string geometry = command_output(x + "xdotool getwindowgeometry " + id);
   EXPECT_NE(geometry.find("Geometry: 1280x720\n"), std::string::npos) << geometry;
@@ -654,6 +660,57 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
     ASSERT_EQ(command_output(x + "xdotool keyup Down"), "");
   }
   EXPECT_TRUE(repeated) << r.out();
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// The parental gate through the panel's window, the remote's own path: the PIN's first three digits typed on the
+// window's keyboard one by one, then its last digit and DOWN handed to the window together, as the desktop hands
+// over keys pressed while the window composes a frame (a window held to one processor takes half a second for a
+// frame), and OK half a second later. Board control's IR thread drops a code that comes while it still handles the
+// one before; the window sends one code a frame, as the remote does, so each key reaches the set: the PIN is
+// accepted, DOWN moves the focus from "Change PIN" (0x47) to "Channel Locks" (0x27) and OK opens Channel Locks.
+TEST_F(Tvapp, TheWindowSendsThePinThenDownAndOkHalfASecondApartIntoChannelLocks) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[PINString]=<0000>\n";
+  }
+  VirtualDisplay display(files + "/xvfb.log");
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << slurp(files + "/xvfb.log");
+  const std::string x = "DISPLAY=" + display.name() + " ";
+  ScopedEnv on_display("DISPLAY", display.name().c_str());
+  TvappRun r("--board-root " + root + " --screenshot " + files + "/panel.png --window", files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: the panel's window is open on the display " + display.name())) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const std::string id = window_id(x);
+  ASSERT_FALSE(id.empty()) << "no window named \"Vyr TV\"";
+  ASSERT_EQ(command_output(x + "xdotool windowfocus --sync " + id), "");
+  ASSERT_NO_FATAL_FAILURE(open_parental_gate(r, root + "/host/ttyS2"));
+  constexpr uint8_t kIrDigit0 = 0xA8;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(remote_key(
+        r, root, kIrDigit0, [] { return true; }, [&x] { return command_output(x + "xdotool key 0").empty(); }))
+        << "digit " << i << ": " << r.out();
+  }
+  const std::string action = "MenuSystem detected action on";
+  const size_t actions = count_of(r.out(), action);
+  ASSERT_EQ(command_output(x + "xdotool key --delay 0 0 Down"), "");
+  // The owner's pace between the two keys, not a wait for an event.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(command_output(x + "xdotool key Return"), "");
+  ASSERT_TRUE(r.wait_for(action, actions + 1)) << "OK's page: " << r.out();
+  const std::string out = r.out();
+  EXPECT_NE(out.find("ChangePIN::EnterPIN.DoneSlot:Good PIN\n"), std::string::npos) << "the PIN accepted: " << out;
+  EXPECT_NE(out.find("@$ BCM:HOSTLINK: Scancode[0x00FF42BD], Key[0x42] = KOVA_KEY_DOWN $@\n"), std::string::npos)
+      << "DOWN taken by the IR thread: " << out;
+  EXPECT_NE(out.find("MenuSystem detected highlight on" + std::to_string(0x27) + "\n"), std::string::npos)
+      << "Channel Locks focused: " << out;
+  EXPECT_NE(out.find(action + std::to_string(0x27) + "\n"), std::string::npos) << "Channel Locks opened: " << out;
+  EXPECT_EQ(out.find(action + std::to_string(0x47) + "\n"), std::string::npos) << "OK on Change PIN: " << out;
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }

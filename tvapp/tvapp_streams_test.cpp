@@ -614,7 +614,7 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   ASSERT_TRUE(remote_key(r, root, kIrDown, seek_focused)) << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5);
   ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "single scan error: 2\n"))) << r.out();
   EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
-  // The entry focused again before the digit: the GUI keeps only the newest key still pending.
+  // UP focuses the entry again, its frame seen before the digit goes, so that the digit lands in the entry.
   ASSERT_TRUE(remote_key(r, root, kIrUp, entry_focused)) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, entry + "2 minor 0\n")))
       << "the emptied entry takes the 2: " << r.out();
@@ -694,8 +694,8 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
 // picture's user data gains a CEA-708 caption of service 1, window 0 defined and written again in place every 15
 // pictures; PSIP, PAT/PMT, audio and PIDs as they were), which zvbi-atsc-cc reads. The running set scans it from the
 // remote as the antenna's stream, plays 10.1, and the remote's CAPTION key opens the caption pop-up on "off";
-// CAPTION again applies the next mode at once, captions on (no third key: the GUI keeps only the newest key waiting,
-// and an ENTER that overtook it would apply the focused "off"). The caption decoder takes the
+// CAPTION again applies the next mode at once, captions on (no third key: the second CAPTION applies the mode itself,
+// where an ENTER would apply the focused "off"). The caption decoder takes the
 // user data with the video decoder's picture reports: the caption's two rows come onto the picture in the pen's
 // white on its black background, where the window stands, and tesseract reads them.
 TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
