@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_quiet.h"
+#include "platform/board/board_keeper.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
@@ -74,7 +75,10 @@ constexpr int kMostEmptyFiles = 4000;        // copies of files, past the lists'
 constexpr const char* kStick = "/mnt/sda1";  // the USB stick's mount point
 const char* const kExtensions[] = {"", ".jpg", ".JPG", ".jpeg", ".mp3", ".MP3", ".Mp3", ".txt"};
 
-std::string g_root;  // the board root (host path)
+// The board root, never destroyed: its keeper removes the folder when the process ends, however it ends (the replay's
+// exit runs no exit handlers).
+board::ScratchRoot* g_scratch = nullptr;
+std::string g_root;  // its host path
 
 [[noreturn]] void fail(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "media fuzz: %s %s\n", what, detail.c_str());
@@ -216,17 +220,13 @@ int32_t check_folders(int32_t slot) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzquiet::silence();
-  char folder[] = "/tmp/vyr-media-fuzz-XXXXXX";
-  if (!::mkdtemp(folder)) fail("no board root");
-  g_root = folder;
+  g_scratch = new board::ScratchRoot("vyr-media-fuzz");
+  if (!g_scratch->ok()) fail("no board root");
+  g_root = g_scratch->path();
   std::error_code error;
   fs::create_directories(g_root + kDdmInternalStorage, error);
   fs::create_directories(g_root + kStick, error);
   if (error || bfs::set_root(g_root.c_str()) != 0) fail("the board root could not be set");
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(g_root, ignored);
-  });
   if (mem_init(kMemPlain) != 0) fail("mem_init");
   int32_t word = 0;
   DDM_Initialize(&word);
