@@ -9,8 +9,8 @@
 // answers as in the scan's tests (ddm_probe_testing.h). Every listed photo
 // and music file must have a path below the scanned folder that fits the
 // path limit, every folder record a name, and no list may pass its bound.
-// With VYR_MEDIA_FUZZ_REPORT set, each input's lists are printed (the
-// replay test of the seeds reads them).
+// With VYR_MEDIA_FUZZ_REPORT set, each input's lists and list-full events
+// are printed (the replay test of the seeds reads them).
 //
 // The board root is a folder of its own for the process; each input's
 // tree is removed after it, and the lists are emptied.
@@ -50,11 +50,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-uint32_t g_photo_list_full = 0;  // the list-full events of the input
+uint32_t g_photo_list_full = 0, g_music_list_full = 0;  // the list-full events of the input
 }  // namespace
 
 VYR_STANDIN(void, tmw_post_event, (uint32_t, uint32_t event, uint32_t, const void*)) {
   if (event == TMW_EVENT_PHOTO_LIST_FULL) ++g_photo_list_full;
+  if (event == TMW_EVENT_MP3_LIST_FULL) ++g_music_list_full;
 }
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t)) { return 0; }
 // The stick at /mnt/sda1 (media id 1) stays mounted.
@@ -271,15 +272,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.command = DDM_SCAN_RUN;
   }
   g_photo_list_full = 0;
+  g_music_list_full = 0;
   ddm_scan_serve(&c);
   const std::string below = directory == "/" ? medium : medium + directory;
   const int32_t photos = check_list(DDM_LIST_PHOTO, below);
   const int32_t songs = check_list(DDM_LIST_MP3, below);
   const int32_t photo_folders = check_folders(kDdmPhotoDirSlot), music_folders = check_folders(kDdmMp3DirSlot);
   if (std::getenv("VYR_MEDIA_FUZZ_REPORT")) {
-    std::fprintf(stderr, "media fuzz: %d photos, %d songs, %d photo folders, %d music folders, photo list full %s\n",
+    std::fprintf(stderr,
+                 "media fuzz: %d photos, %d songs, %d photo folders, %d music folders, photo list full %s, music list "
+                 "full %s\n",
                  static_cast<int>(photos), static_cast<int>(songs), static_cast<int>(photo_folders),
-                 static_cast<int>(music_folders), g_photo_list_full ? "yes" : "no");
+                 static_cast<int>(music_folders), g_photo_list_full ? "yes" : "no", g_music_list_full ? "yes" : "no");
   }
   int32_t word = 0;
   DDM_Initialize(&word);  // frees what the lists hold
