@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzbcm::boot(true);
   BcmFactoryLine line{};
   for (size_t i = 0; i < size; ++i) bcm_factory_PortByte(-1, &line, static_cast<char>(data[i]));
+  fuzzbcm::end_input();
   return 0;
 }

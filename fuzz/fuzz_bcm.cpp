@@ -10,6 +10,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/console/bcm_console.h"
 #include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/BCM/console/bcm_factory.h"
 #include "tvapp/BCM/input/bcm_sbm.h"
@@ -62,6 +63,8 @@ void boot(bool controller) {
   if (controller && board::sbm::start() != 0) fail("the standby controller's simulator did not start");
   bcm_sbm_Init();
 }
+
+void end_input() { bcm_console_HostEnd(); }
 
 uint32_t events() { return g_events; }
 

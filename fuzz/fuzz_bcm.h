@@ -17,6 +17,14 @@ namespace fuzzbcm {
 // Made at the first call; lives until the process ends.
 void boot(bool controller);
 
+// Ends what an input started that would outlive it: the debug console's
+// profiling thread ("mipsprof 1"), joined as "mipsprof 0" ends it. No
+// thread the input started is then still starting when libFuzzer checks
+// the input for leaks (a thread met there in its start had its first
+// thread-local block reported as a leak), and the next input finds the
+// console as a fresh board has it.
+void end_input();
+
 // Events the receiver got since the process started.
 uint32_t events();
 

@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text[size - 1] = 0;
   bcm_hostlink_ProcessMessage(text, data[0] & 1);
   std::free(text);
+  fuzzbcm::end_input();
   return 0;
 }

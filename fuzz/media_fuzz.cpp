@@ -9,8 +9,8 @@
 // answers as in the scan's tests (ddm_probe_testing.h). Every listed photo
 // and music file must have a path below the scanned folder that fits the
 // path limit, every folder record a name, and no list may pass its bound.
-// With VYR_MEDIA_FUZZ_REPORT set, each input's lists are printed (the
-// replay test of the seeds reads them).
+// With VYR_MEDIA_FUZZ_REPORT set, each input's lists and list-full events
+// are printed (the replay test of the seeds reads them).
 //
 // The board root is a folder of its own for the process; each input's
 // tree is removed after it, and the lists are emptied.
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_quiet.h"
+#include "platform/board/board_keeper.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
@@ -49,11 +50,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-uint32_t g_photo_list_full = 0;  // the list-full events of the input
+uint32_t g_photo_list_full = 0, g_music_list_full = 0;  // the list-full events of the input
 }  // namespace
 
 VYR_STANDIN(void, tmw_post_event, (uint32_t, uint32_t event, uint32_t, const void*)) {
   if (event == TMW_EVENT_PHOTO_LIST_FULL) ++g_photo_list_full;
+  if (event == TMW_EVENT_MP3_LIST_FULL) ++g_music_list_full;
 }
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t)) { return 0; }
 // The stick at /mnt/sda1 (media id 1) stays mounted.
@@ -74,7 +76,10 @@ constexpr int kMostEmptyFiles = 4000;        // copies of files, past the lists'
 constexpr const char* kStick = "/mnt/sda1";  // the USB stick's mount point
 const char* const kExtensions[] = {"", ".jpg", ".JPG", ".jpeg", ".mp3", ".MP3", ".Mp3", ".txt"};
 
-std::string g_root;  // the board root (host path)
+// The board root, never destroyed: its keeper removes the folder when the process ends, however it ends (the replay's
+// exit runs no exit handlers).
+board::ScratchRoot* g_scratch = nullptr;
+std::string g_root;  // its host path
 
 [[noreturn]] void fail(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "media fuzz: %s %s\n", what, detail.c_str());
@@ -216,17 +221,13 @@ int32_t check_folders(int32_t slot) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzquiet::silence();
-  char folder[] = "/tmp/vyr-media-fuzz-XXXXXX";
-  if (!::mkdtemp(folder)) fail("no board root");
-  g_root = folder;
+  g_scratch = new board::ScratchRoot("vyr-media-fuzz");
+  if (!g_scratch->ok()) fail("no board root");
+  g_root = g_scratch->path();
   std::error_code error;
   fs::create_directories(g_root + kDdmInternalStorage, error);
   fs::create_directories(g_root + kStick, error);
   if (error || bfs::set_root(g_root.c_str()) != 0) fail("the board root could not be set");
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(g_root, ignored);
-  });
   if (mem_init(kMemPlain) != 0) fail("mem_init");
   int32_t word = 0;
   DDM_Initialize(&word);
@@ -271,15 +272,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.command = DDM_SCAN_RUN;
   }
   g_photo_list_full = 0;
+  g_music_list_full = 0;
   ddm_scan_serve(&c);
   const std::string below = directory == "/" ? medium : medium + directory;
   const int32_t photos = check_list(DDM_LIST_PHOTO, below);
   const int32_t songs = check_list(DDM_LIST_MP3, below);
   const int32_t photo_folders = check_folders(kDdmPhotoDirSlot), music_folders = check_folders(kDdmMp3DirSlot);
   if (std::getenv("VYR_MEDIA_FUZZ_REPORT")) {
-    std::fprintf(stderr, "media fuzz: %d photos, %d songs, %d photo folders, %d music folders, photo list full %s\n",
+    std::fprintf(stderr,
+                 "media fuzz: %d photos, %d songs, %d photo folders, %d music folders, photo list full %s, music list "
+                 "full %s\n",
                  static_cast<int>(photos), static_cast<int>(songs), static_cast<int>(photo_folders),
-                 static_cast<int>(music_folders), g_photo_list_full ? "yes" : "no");
+                 static_cast<int>(music_folders), g_photo_list_full ? "yes" : "no", g_music_list_full ? "yes" : "no");
   }
   int32_t word = 0;
   DDM_Initialize(&word);  // frees what the lists hold

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The media target's named seeds reach each list of the scan: a full photo
-# list (and the walk on for music past it), songs, and a flat scan's folder
-# records. Each seed runs alone through the replay (fuzz_media), whose
+# list (and the walk on for music past it), a full music list, songs, and a
+# flat scan's folder records. Each seed runs alone through the replay (fuzz_media), whose
 # report line gives the lists it left.
 #
 #   fuzz/media_seeds_test.sh FUZZ_MEDIA_BINARY CORPUS_FOLDER
@@ -19,10 +19,11 @@ while IFS='|' read -r seed want; do
     failed=1
   fi
 done <<'CASES'
-full-photo-list|3000 photos, 0 songs, 0 photo folders, 0 music folders, photo list full yes
-full-photo-list-then-songs|3000 photos, 21 songs, 0 photo folders, 0 music folders, photo list full yes
-album|3 photos, 3 songs, 0 photo folders, 0 music folders, photo list full no
-album-internal|2 photos, 2 songs, 0 photo folders, 0 music folders, photo list full no
-flat|1 photos, 1 songs, 2 photo folders, 2 music folders, photo list full no
+full-photo-list|3000 photos, 0 songs, 0 photo folders, 0 music folders, photo list full yes, music list full no
+full-photo-list-then-songs|3000 photos, 21 songs, 0 photo folders, 0 music folders, photo list full yes, music list full no
+full-music-list|0 photos, 3000 songs, 0 photo folders, 0 music folders, photo list full no, music list full yes
+album|3 photos, 3 songs, 0 photo folders, 0 music folders, photo list full no, music list full no
+album-internal|2 photos, 2 songs, 0 photo folders, 0 music folders, photo list full no, music list full no
+flat|1 photos, 1 songs, 2 photo folders, 2 music folders, photo list full no, music list full no
 CASES
 exit $failed

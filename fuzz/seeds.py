@@ -1650,6 +1650,9 @@ def seeds_media():
     write("media", "full-photo-list-then-songs", bytes([both]) + file(b"p", 1, jpeg)
           + b"".join(folder(b"f%d" % i) + copies(255) + up for i in range(12)) + folder(b"zz") + file(b"s", 4, mp3)
           + copies(20))
+    # 3061 songs in 12 folders, music alone: the music list takes 3000, the rest meet the full list.
+    write("media", "full-music-list", bytes([1 | 1 << 2]) + file(b"s", 4, mp3)
+          + b"".join(folder(b"f%d" % i) + copies(255) + up for i in range(12)))
     write("media", "first-folder", bytes([both | 1 << 3]) + folder(b"Start") + album + up + album)
     write("media", "missing-folder", bytes([both | 2 << 3]) + album)
     write("media", "plain-file-folder", bytes([both | 3 << 3]) + file(b"x", 1, jpeg) + copies(2) + album)

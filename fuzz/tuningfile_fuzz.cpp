@@ -16,7 +16,6 @@
 // count, so that what else it holds came from the file). Every input
 // starts with no file open and no transfer running.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "fuzz/fuzz_quiet.h"
 #include "hwaccess/testing/test_machine.h"
+#include "platform/board/board_keeper.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/nvm/bcm_nvm.h"
@@ -46,6 +45,9 @@ constexpr int kMostRequests = 64;
 
 // Never destroyed: the board's keeper removes its root when the process ends.
 vyrtest::TestMachine* g_machine = nullptr;
+// The folder of the host's file outside the board, never destroyed: its keeper removes it when the process ends,
+// however it ends (the replay's exit runs no exit handlers).
+board::ScratchRoot* g_outside_folder = nullptr;
 std::string g_outside;
 
 [[noreturn]] void fail(const char* what) {
@@ -80,11 +82,10 @@ void boot() {
   DTT_HostForget();
   bcm_dtt_AttachTuning();  // board control's services, as its start hands them over
   if (DTT_Initialize() != 0) fail("DTT_Initialize");
-  // The host's file outside the board, removed when the process ends.
-  char outside[] = "/tmp/vyr-tuning-fuzz-XXXXXX";
-  if (!::mkdtemp(outside)) fail("a folder outside the board");
-  g_outside = outside;
-  on_exit([](int, void*) { std::filesystem::remove_all(g_outside); }, nullptr);
+  // The host's file outside the board.
+  g_outside_folder = new board::ScratchRoot("vyr-tuning-fuzz");
+  if (!g_outside_folder->ok()) fail("a folder outside the board");
+  g_outside = g_outside_folder->path();
   std::string secret;
   while (secret.size() < 4096) secret += kSecret;
   put(g_outside + "/secret", secret);

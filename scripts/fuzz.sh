@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --replay [TARGET]  runs each input of the tree's corpora once
 #   scripts/fuzz.sh --list             names the targets
 #   scripts/fuzz.sh --build            builds the fuzz build only (the test command's clang build)
-#   scripts/fuzz.sh --keep TARGET [KB] keeps a campaign's corpus in the tree (KB: its bound, 256 unless given)
+#   scripts/fuzz.sh --keep TARGET [KB] keeps a campaign's corpus in the tree (KB: its bound, at most 256, the default)
+#   scripts/fuzz.sh --check-kept       checks every kept corpus against the bound, 256 KB (the test command runs it)
 #
 # Builds the fuzz build first (clang, libFuzzer with ASan and UBSan) in
 # build/fuzz (FUZZ_BUILD_DIR), with at most 4 jobs (FUZZ_JOBS). One fuzzer
@@ -24,6 +25,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 JOBS=${FUZZ_JOBS:-4}
+# The most a target's kept corpus (testdata/fuzz/TARGET/campaign) holds, in kilobytes of its files.
+KEPT_KB=256
+
+# Every kept corpus within the bound: 0, or 1 with each folder past it named. Needs no build.
+check_kept() {
+  local d bytes failed=0
+  for d in testdata/fuzz/*/campaign; do
+    [ -d "$d" ] || continue
+    bytes=$(find "$d" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    if [ "$bytes" -gt $((KEPT_KB * 1024)) ]; then
+      echo "fuzz.sh: $d holds $bytes bytes, past the kept corpus's bound of $KEPT_KB KB"
+      failed=1
+    fi
+  done
+  return $failed
+}
+if [ "${1:-}" = --check-kept ]; then
+  check_kept
+  exit
+fi
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -138,7 +159,8 @@ case "${1:-}" in
   --list) names ;;
   --keep)
     field "${2:-}" 1 | grep -q . || { echo "fuzz.sh: no target ${2:-} (scripts/fuzz.sh --list)"; exit 2; }
-    keep "$2" "${3:-256}" ;;
+    [ "${3:-$KEPT_KB}" -le "$KEPT_KB" ] || { echo "fuzz.sh: a kept corpus holds $KEPT_KB KB at most"; exit 2; }
+    keep "$2" "${3:-$KEPT_KB}" ;;
   --replay)
     failed=0
     for t in ${2:-$(names)}; do replay "$t" || failed=1; done
@@ -147,7 +169,7 @@ case "${1:-}" in
     failed=0
     for t in $(names); do campaign "$t" "${2:-60}" || failed=1; done
     exit $failed ;;
-  "" | -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  "" | -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   *)
     field "$1" 1 | grep -q . || { echo "fuzz.sh: no target $1 (scripts/fuzz.sh --list)"; exit 2; }
     campaign "$1" "${2:-60}" ;;

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The suite under load: builds the test build as scripts/test.sh does, then
-# runs every test N times (default 3) while stress-ng keeps twice as many
+# runs every test N times (default 3) while stress-ng keeps three times as many
 # processor workers busy as the host has processors. Every run goes to its
 # end; each failed or timed-out test is printed with its output, and each
 # run's time. Run it before a change to timing-sensitive code lands.
 #
 #   scripts/test-under-load.sh [N]
-#   LOAD_CPUS   stress-ng's processor workers (default: twice the processors)
+#   LOAD_CPUS   stress-ng's processor workers (default: three times the processors)
 #   BUILD_DIR   the test build (default build/test)
 #   CTEST_ARGS  more ctest arguments (say -R 'tvapp_tests' to load one area)
 set -euo pipefail
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 RUNS=${1:-3}
 ./scripts/install-deps.sh
 
-CPUS=${LOAD_CPUS:-$(($(nproc) * 2))}
+CPUS=${LOAD_CPUS:-$(($(nproc) * 3))}
 # shellcheck source=scripts/test-build.sh
 . scripts/test-build.sh
 

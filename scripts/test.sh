@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 # The tree's copies of real data must be the files their READMEs describe: a
 # damaged or changed copy fails here with its name.
 sha256sum -c --quiet testdata/SHA256SUMS || { echo "testdata/SHA256SUMS: a data file differs from its listed copy"; exit 1; }
+# Every fuzz target's kept corpus within its stated bound (scripts/fuzz.sh --keep).
+scripts/fuzz.sh --check-kept || { echo "fuzz.sh --check-kept: the kept corpora above are past their bound"; exit 1; }
 # The C and C++ sources keep the house style (.clang-format): a file that
 # differs from what the formatter makes of it fails here with its name.
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror \

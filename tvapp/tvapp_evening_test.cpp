@@ -431,10 +431,11 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
   // A channel typed on the remote (type_channel), with no look at the panel in between, as the entry enters what it
   // holds 3 s after its last key. It is that time-out that enters the number (ENTER after a look would race it), waited
-  // for until the channel's acquisition (the set prints a line for each of its status reports). The one shot asked for
-  // after the last key is the entry box's when it was written before the entry ended: the box at (50, 460), its field
-  // at (60, 484)-(180, 509) of the canvas (above its cursor mark) holding black text, looked at once the channel is
-  // tuned.
+  // for until the channel's acquisition (the set prints a line for each of its status reports). After the last key the
+  // GUI's time-outs are held, the entry's among them, while screenshots look for the entry's box (the panel shows the
+  // GUI's redraw a frame or more after the key, a loaded host's much later): the box at (50, 460), its field at
+  // (60, 484)-(180, 509) of the canvas (above its cursor mark) holding black text. When the entry ended before the
+  // hold, there is no box to look for.
   auto tune = [&](TvappRun& r, int major, int minor) {
     const std::string number = std::to_string(major) + "." + std::to_string(minor);
     const std::string entered =
@@ -444,21 +445,19 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     // acquisition may both come before the shot is written.
     const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
     const size_t acquisitions = count_of(r.out(), acquired);
-    if (!type_channel(r, root, major, minor)) return false;
-    const std::string written = "tvapp: screenshot written to " + png + "\n";
-    r.signal(SIGUSR1);
-    if (!r.wait_for(written, ++taken)) return false;
-    const bool box_shot = count_of(r.out(), entered) == entries;
+    if (!type_channel(r, root, major, minor) || !timeouts_held(r, true)) return false;
+    bool ended = false;
     MenuShot box;
-    const bool loaded = box_shot && box.load(png);
-    if (loaded) pictures.keep(png, "entry-" + number);
+    const bool looked = shoot_until(r, png, box, taken, [&](const MenuShot& s) {
+      ended = count_of(r.out(), entered) != entries;
+      return ended || (s.at(55, 470) != 0u && channel_entry_text(s) > 0);
+    });
+    if (looked && !ended) pictures.keep(png, "entry-" + number);
+    if (!timeouts_held(r, false)) return false;
+    EXPECT_TRUE(looked) << "the entry's box at (50, 460), the number's black text in its field: " << std::hex
+                        << box.at(55, 470) << " " << std::dec << channel_entry_text(box);
     if (!r.wait_for(entered, entries + 1) || !r.wait_for(acquired, acquisitions + 1)) return false;
-    RecordProperty("entry-" + number, box_shot ? "shot" : "entered before the shot");
-    if (box_shot) {
-      EXPECT_TRUE(loaded) << png;
-      EXPECT_NE(box.at(55, 470), 0u) << "the entry's box at (50, 460)";
-      EXPECT_GT(channel_entry_text(box), 0) << "the number's black text in the entry's field";
-    }
+    RecordProperty("entry-" + number, ended ? "entered before the shot" : "shot");
     return true;
   };
   {

@@ -733,15 +733,55 @@ class TvappGallery : public ::testing::Test {
     std::vector<std::string> pictures, texts;
   };
 
+  // Whether the shot's own pixels show the screen the GUI's list names
+  // (`marker` its step's sign among them): at the place of every text of
+  // the list that the reading's contrast check judges (a letter or digit,
+  // not a disabled control's) its ink stands out of its ground, by 1.5:1 at
+  // least (however faint, for the contrast check to judge); and a place of
+  // the marker is new since `before`, the screen as the last shot before
+  // the step's key found it (none before the first): a tenth of its points
+  // at least stand 1.5:1 apart from what `before` has there (a new text
+  // changes a third of them, a lone new word a fifth). A panel that has not
+  // shown the redraw yet, black or the screen before (whose texts may lie
+  // where the new one's do), fails.
+  static bool pixels_show(const Picture& shot, const std::string& texts, const std::string& marker,
+                          const Picture& before) {
+    if (shot.px.empty()) return false;
+    const std::vector<ShownText> shown = shown_texts(texts);
+    const bool inked = std::all_of(shown.begin(), shown.end(), [&](const ShownText& t) {
+      uint32_t ground = 0, ink = 0;
+      return t.inactive || alnum_count(t.text) == 0 || shown_contrast(shot, t, &ground, &ink) >= kShownContrast;
+    });
+    if (!inked || before.px.empty() || before.w != shot.w || before.h != shot.h) return inked;
+    return std::any_of(shown.begin(), shown.end(), [&](const ShownText& t) {
+      if (t.text.find(marker) == std::string::npos) return false;
+      const double scale = static_cast<double>(shot.w) / kGuiWidth;
+      const int x1 = std::max(0, static_cast<int>(t.x1 * scale)), y1 = std::max(0, static_cast<int>(t.y1 * scale));
+      const int x2 = std::min(shot.w, static_cast<int>(std::ceil(t.x2 * scale)));
+      const int y2 = std::min(shot.h, static_cast<int>(std::ceil(t.y2 * scale)));
+      int points = 0, changed = 0;
+      for (int y = y1; y < y2; ++y) {
+        for (int x = x1; x < x2; ++x) {
+          ++points;
+          changed += contrast(shot.at(x, y), before.at(x, y)) >= kShownContrast ? 1 : 0;
+        }
+      }
+      return points > 0 && changed * 10 >= points;
+    });
+  }
+  static constexpr double kShownContrast = 1.5;
+
   // The screen after a step: screenshots until the GUI's list of shown
   // texts holds the marker, the same list since before the shot ahead of
-  // it was asked for (the list is written as the GUI redraws, and the panel
-  // shows the redraw a frame or more later: a whole shot after the list
-  // came, it does), within the wait bound; that shot is the screen's, kept
-  // with the texts it showed. Nothing is read here: a page left without a
-  // key closes after its 15 s, which tesseract on a busy host would outlast.
-  // With `ready`, the shot must also show what it asks of the picture (a step whose change shows in pixels alone,
-  // a focus moved), and the picture kept is the one it accepted.
+  // it was asked for (the list is written as the GUI redraws), and the
+  // shot's pixels show that screen (pixels_show: the panel shows the redraw
+  // a frame or more later, a loaded host's much later), within the wait
+  // bound; that shot is the screen's, kept with the texts it showed.
+  // Nothing is read here: a page left without a key closes after its 15 s,
+  // which tesseract on a busy host would outlast. With `ready`, the shot
+  // must also show what it asks of the picture (a step whose change shows in
+  // pixels alone, a focus moved), and the picture kept is the one it
+  // accepted.
   Screen shoot(GalleryRun& r, const Step& s, const std::function<bool(const Picture&)>& ready = nullptr) {
     const std::string png = files_ + "/panel.png", shown = report_ + ".shown";
     const std::string written = "tvapp: screenshot written to " + png + "\n";
@@ -757,9 +797,13 @@ class TvappGallery : public ::testing::Test {
           r.signal(SIGUSR1);
           taken = r.wait_for(written, before + 1);
           texts = slurp(shown);
-          const bool holds = taken && texts == asked && texts.find(s.marker) != std::string::npos &&
-                             (!ready || ready(picture_of(png)));
-          screen.came = holds && texts == stood;
+          const bool holds = taken && texts == asked && texts.find(s.marker) != std::string::npos;
+          const Picture shot = picture_of(png);
+          screen.came =
+              holds && texts == stood && pixels_show(shot, texts, s.marker, before_) && (!ready || ready(shot));
+          // A shot taken while the list lacked the marker shows an older screen still: the one the new must differ
+          // from.
+          if (taken && texts == asked && texts.find(s.marker) == std::string::npos && !shot.px.empty()) before_ = shot;
           stood = holds ? texts : "";
           return !taken || screen.came;
         },
@@ -870,6 +914,8 @@ class TvappGallery : public ::testing::Test {
   void walk(GalleryRun& r, const std::vector<Step>& steps) {
     for (const Step& s : steps) {
       SCOPED_TRACE(s.shot[0] ? s.shot : s.word);
+      // The screen before the step: the last shot taken (none before the first).
+      before_ = picture_of(files_ + "/panel.png");
       if (s.code >= 0 || s.word[0]) {
         ASSERT_NO_FATAL_FAILURE(press(r, s));
       }
@@ -971,6 +1017,7 @@ class TvappGallery : public ::testing::Test {
   std::string dir_, root_, files_, report_;
   Gallery gallery_;
   std::vector<Screen> screens_;
+  Picture before_;  // the screen before the step being walked
 };
 
 // A USB stick for the media browser: three photos (one turned by its Exif

@@ -554,8 +554,8 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
     return type_line(port, k) && r.wait_for(line, before + 1);
   };
   // MENU (Setup), DOWN (Audio), RIGHT (its first row), DOWN to TruSurround, OK into its page, DOWN to "Off", OK. The
-  // GUI's time-outs are held meanwhile: a menu page left alone closes the menu on its own time-out, which a loaded
-  // host's keys may outlast.
+  // GUI's time-outs are held from here to the end: a menu page left alone closes the menu on its own time-out, which
+  // a loaded host's keys, and the whole seconds of sound each look below waits for, may outlast.
   ASSERT_TRUE(timeouts_held(r, true)) << r.out();
   ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
   ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
@@ -583,29 +583,45 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
     ASSERT_TRUE(key("u", "MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
   ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
   ASSERT_TRUE(type_line(port, "ok"));
-  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
-  // The two tones once they hold still (two looks 0.3 s apart within 1 %).
+  // The two tones over whole seconds of the recording, by its own sample count: a busy host writes it in bursts, and
+  // its sound path spoils stretches of it (whole seconds of them on a host loaded at three times its cores): a level
+  // is read off clean seconds alone. Steady once the last two whole seconds, both begun after `after` seconds were
+  // recorded, are clean and agree within 1 %.
   struct Tones {
     Level low, high;
+    bool clean = false;
   };
-  auto tones = [&] { return Tones{speakers_tone(wav, 80), speakers_tone(wav, 8000)}; };
+  auto tones = [&](uint32_t second) {
+    const SecondTone low = speakers_tone_in_second(wav, 80, second), high = speakers_tone_in_second(wav, 8000, second);
+    return Tones{low.level, high.level, low.clean && high.clean};
+  };
   auto still = [](const Level& a, const Level& b) {
     return a.left > 0 && std::abs(a.left - b.left) <= 0.01 * a.left + 2 &&
            std::abs(a.right - b.right) <= 0.01 * a.right + 2;
   };
-  auto steady = [&](Tones* t) {
+  auto steady = [&](uint32_t after, Tones* t) {
+    uint32_t held = 0;
+    Tones a;
     return vyrtest::wait_until(
         [&] {
-          const Tones a = tones();
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
-          *t = tones();
-          return still(a.low, t->low) && still(a.high, t->high);
+          held = speakers_seconds(wav);
+          if (held < after + 3) return false;
+          a = tones(held - 2);
+          *t = tones(held - 1);
+          return a.clean && t->clean && still(a.low, t->low) && still(a.high, t->high);
         },
-        "steady tones on the speakers");
+        "steady tones on the speakers",
+        [&] {
+          if (held < after + 3) return std::to_string(held) + " whole seconds recorded";
+          char seen[160];
+          std::snprintf(seen, sizeof seen, "seconds %u, %u: low %.0f, %.0f, high %.0f, %.0f, clean %d, %d", held - 2,
+                        held - 1, a.low.left, t->low.left, a.high.left, t->high.left, a.clean, t->clean);
+          return std::string(seen);
+        });
   };
   Tones fresh;
   ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "the sound on the speakers"));
-  ASSERT_TRUE(steady(&fresh));
+  ASSERT_TRUE(steady(speakers_seconds(wav), &fresh));
   EXPECT_NEAR(fresh.low.left, fresh.high.left, 0.1 * fresh.high.left) << "the fresh set's bass is flat";
   // LEFT or RIGHT until the page says the bass `value`, each key waited for as its line.
   auto shown = [&] {
@@ -627,12 +643,19 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
   for (const auto& c : cases) {
     SCOPED_TRACE("bass " + std::to_string(c.bass));
     ASSERT_TRUE(move(c.bass)) << r.out().substr(r.out().size() - 2000);
+    const uint32_t moved = speakers_seconds(wav);
     Tones got;
-    // The low tone near its new level first: the new settings come in at the sound's next zero crossing.
-    EXPECT_TRUE(
-        vyrtest::wait_until([&] { return std::abs(db(speakers_tone(wav, 80).left, fresh.low.left) - c.low_db) < 1; },
-                            "the low tone's new level"));
-    ASSERT_TRUE(steady(&got));
+    // The low tone near its new level first (in the last whole second begun after the key): the new settings come in
+    // at the sound's next zero crossing.
+    EXPECT_TRUE(vyrtest::wait_until(
+        [&] {
+          const uint32_t held = speakers_seconds(wav);
+          if (held < moved + 2) return false;
+          const Tones now = tones(held - 1);
+          return now.clean && std::abs(db(now.low.left, fresh.low.left) - c.low_db) < 1;
+        },
+        "the low tone's new level"));
+    ASSERT_TRUE(steady(moved, &got));
     for (const auto& [now, was, side] :
          {std::tuple{got.low.left, fresh.low.left, "left"}, {got.low.right, fresh.low.right, "right"}})
       EXPECT_NEAR(db(now, was), c.low_db, 0.5) << "the low tone, " << side;
@@ -642,6 +665,7 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
     ::testing::Test::RecordProperty("low_centi_db_at_bass_" + std::to_string(c.bass),
                                     static_cast<int>(100 * db(got.low.left, fresh.low.left)));
   }
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
 }
 
 void keep_shot(const std::string& png, const std::string& name) { keep_file(png, name + ".png"); }
@@ -679,23 +703,85 @@ Level speakers_level(const std::string& wav) {
   return l;
 }
 
-Level speakers_tone(const std::string& wav, double hz) {
-  uint32_t rate = 0;
-  const std::vector<int16_t> pcm = last_quarter_second(wav, &rate);
-  Level l;
-  if (pcm.empty()) return l;
-  const size_t n = pcm.size() / 2;
+namespace {
+
+// The amplitude of the tone `hz` in each channel of `frames` frames from `pcm` (16-bit stereo at `rate`): a single
+// bin of the discrete Fourier transform over them.
+Level tone_of(const int16_t* pcm, size_t frames, uint32_t rate, double hz) {
   double re[2] = {0, 0}, im[2] = {0, 0};
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k < frames; ++k) {
     const double phase = 2.0 * M_PI * hz * static_cast<double>(k) / rate;
     for (int c = 0; c < 2; ++c) {
       re[c] += pcm[2 * k + static_cast<size_t>(c)] * std::cos(phase);
       im[c] -= pcm[2 * k + static_cast<size_t>(c)] * std::sin(phase);
     }
   }
-  l.left = 2.0 * std::hypot(re[0], im[0]) / static_cast<double>(n);
-  l.right = 2.0 * std::hypot(re[1], im[1]) / static_cast<double>(n);
+  Level l;
+  l.left = 2.0 * std::hypot(re[0], im[0]) / static_cast<double>(frames);
+  l.right = 2.0 * std::hypot(re[1], im[1]) / static_cast<double>(frames);
   return l;
+}
+
+// The rate of a speakers' WAVE file and its frames of whole second `second` (empty when it does not hold them all),
+// read from the file's place for them alone.
+std::vector<int16_t> whole_second(const std::string& wav, uint32_t second, uint32_t* rate) {
+  *rate = 0;
+  std::ifstream in(wav, std::ios::binary);
+  char head[44];
+  if (!in.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0) return {};
+  std::memcpy(rate, head + 24, 4);
+  std::vector<int16_t> pcm(2 * static_cast<size_t>(*rate));
+  const std::streamoff bytes = static_cast<std::streamoff>(4 * pcm.size() / 2);
+  in.seekg(44 + bytes * second);
+  if (*rate == 0 || !in.read(reinterpret_cast<char*>(pcm.data()), bytes)) return {};
+  return pcm;
+}
+
+}  // namespace
+
+Level speakers_tone(const std::string& wav, double hz) {
+  uint32_t rate = 0;
+  const std::vector<int16_t> pcm = last_quarter_second(wav, &rate);
+  if (pcm.empty()) return Level{};
+  return tone_of(pcm.data(), pcm.size() / 2, rate, hz);
+}
+
+uint32_t speakers_seconds(const std::string& wav) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(wav, ec);
+  uint32_t rate = 0;
+  std::ifstream in(wav, std::ios::binary);
+  char head[44];
+  if (ec || size < 44 || !in.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0) return 0;
+  std::memcpy(&rate, head + 24, 4);
+  return rate == 0 ? 0 : static_cast<uint32_t>((size - 44) / 4 / rate);
+}
+
+SecondTone speakers_tone_in_second(const std::string& wav, double hz, uint32_t second) {
+  uint32_t rate = 0;
+  const std::vector<int16_t> pcm = whole_second(wav, second, &rate);
+  SecondTone t;
+  if (pcm.empty()) return t;
+  constexpr size_t kBlocks = 20;
+  const size_t frames = rate / kBlocks;
+  std::vector<double> left, right;
+  for (size_t b = 0; b < kBlocks; ++b) {
+    const Level l = tone_of(pcm.data() + 2 * b * frames, frames, rate, hz);
+    left.push_back(l.left);
+    right.push_back(l.right);
+  }
+  // The median (the mean of the middle two of the twenty), and the blocks apart from it.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return (v[kBlocks / 2 - 1] + v[kBlocks / 2]) / 2;
+  };
+  auto apart = [](const std::vector<double>& v, double level) {
+    return std::count_if(v.begin(), v.end(), [&](double a) { return std::abs(a - level) > 0.01 * level + 2; });
+  };
+  t.level.left = median(left);
+  t.level.right = median(right);
+  t.clean = apart(left, t.level.left) <= 2 && apart(right, t.level.right) <= 2;
+  return t;
 }
 
 int32_t fresh_volume_level(const std::string& root) {

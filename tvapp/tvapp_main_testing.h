@@ -617,6 +617,22 @@ Level speakers_tone(const std::string& wav, double hz);
 // when the file cannot be read.
 int32_t fresh_volume_level(const std::string& root);
 
+// The recording by its own sample count: its whole second k is its frames k x rate to (k + 1) x rate, whenever the
+// host wrote them (a busy host writes the file in bursts). The whole seconds it holds (0 when it is none).
+uint32_t speakers_seconds(const std::string& wav);
+
+// The tone `hz` over whole second `second` of the recording: its amplitude in each channel, the median of the
+// second's twenty 50 ms blocks' amplitudes (a bin as above, over each block; 80 Hz and 8 kHz are 4 and 400 cycles in
+// one), -1 when the file does not hold the second; and whether the second is clean: in each channel two of its blocks
+// at most stand apart from that amplitude (by more than 1 % and 2). A block the sound spoilt (a click, a jump of the
+// tone's phase, a stretch of older sound: a busy host's sound path makes them) stands apart; a tone stream that loops
+// jumps once at each loop.
+struct SecondTone {
+  Level level;
+  bool clean = false;
+};
+SecondTone speakers_tone_in_second(const std::string& wav, double hz, uint32_t second);
+
 // One recording of the speakers: host/speakers.wav, or one of the files kept at a change of the output's rate.
 struct Recording {
   uint32_t rate = 0;

@@ -924,7 +924,10 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
     const size_t before = count_of(r.out(), line);
     return type_line(port, k) && r.wait_for(line, before + 1);
   };
-  // MENU (Setup), DOWN (Audio), RIGHT (its first row), OK into the sound page, OK to edit the balance.
+  // MENU (Setup), DOWN (Audio), RIGHT (its first row), OK into the sound page, OK to edit the balance. The GUI's
+  // time-outs are held from here to the end: a menu page left alone closes the menu on its own time-out, which a
+  // loaded host's keys and looks may outlast.
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
   ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
   ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
   ASSERT_TRUE(key("r", "MenuSystem detected highlight on21\n")) << r.out();
@@ -946,12 +949,9 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   MenuShot page;
   size_t taken = 0;
   std::string balance;
-  ASSERT_TRUE(holding_timeouts(r, [&] {
-    if (!shoot_until(r, png, page, taken, [&](const MenuShot& s) { return fill_end(s, 167) > 0; })) return false;
-    balance =
-        trimmed(page.read_keyed({795, 222, 832, 249}, 0xFFFFFF, files, "-c tessedit_char_whitelist=-0123456789", 0.5));
-    return true;
-  })) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, page, taken, [&](const MenuShot& s) { return fill_end(s, 167) > 0; })) << r.out();
+  balance =
+      trimmed(page.read_keyed({795, 222, 832, 249}, 0xFFFFFF, files, "-c tessedit_char_whitelist=-0123456789", 0.5));
   keep_shot(png, "audio-settings-fresh");
   EXPECT_EQ(balance, "0") << "a fresh set's balance";
   EXPECT_GT(fill_end(page, 167), 0) << "the bass bar's fill";
@@ -984,6 +984,7 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
     EXPECT_NEAR(got.left, c.left * base.left, 0.01 * base.left + 2) << c.last;
     EXPECT_NEAR(got.right, c.right * base.right, 0.01 * base.right + 2) << c.last;
   }
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

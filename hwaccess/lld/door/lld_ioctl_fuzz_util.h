@@ -369,6 +369,10 @@ class Fuzzer {
       case VYRHWIOC_VDC_INPUTFLUSH_BUFF: w[0] = chance(50) ? one_of(vidmem_, edge()) : edge(); break;
       case VYRHWIOC_INTS_RESTORE: w[0] = chance(70) ? saved_status_ : edge(); break;
       case VYRHWIOC_STRMIF: build_strmif(reinterpret_cast<VyrSiRequest*>(r)); break;
+      case VYRHWIOC_BM_OPEN:
+      case VYRHWIOC_BM_WRITE:
+      case VYRHWIOC_BM_CLOSE:
+      case VYRHWIOC_BM_CANCEL: build_bm(reinterpret_cast<vyrhw_bm_req*>(r)); break;
       default:
         if ((word & 0xFFFF) >= 0xD732 && (word & 0xFFFF) <= 0xD741 && (word >> 16) == 0xC260) {
           build_pll(r);
@@ -409,6 +413,29 @@ class Fuzzer {
     m->word = word;
     m->count = chance(75) ? 4 + 4 * len : edge();
     for (uint32_t i = 0; i < 32; ++i) m->payload[i] = chance(50) ? 0x12345678 : edge();
+  }
+
+  // A bus-master request: edge values but for its buffer, which the engine
+  // moves data into and out of: where the caller has nothing, at the guard
+  // page's edge or in the caller's own buffer, the length within it (or a
+  // contiguous block of the caller's). An arbitrary number could name the
+  // fuzz's own memory, its allocator's heap among it, which a transfer may
+  // rightly overwrite out of the sanitizer's sight.
+  void build_bm(vyrhw_bm_req* b) {
+    auto* w = reinterpret_cast<uint32_t*>(b);
+    for (uint32_t i = 0; i < sizeof *b / 4; ++i) w[i] = edge();
+    switch (pick(4)) {
+      case 0:
+        if (b->length > sizeof out_ || chance(50)) b->length = 1 + pick(sizeof out_);
+        b->buffer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out_));
+        break;
+      case 1:
+        if (b->length > kPage || chance(50)) b->length = 1 + pick(kPage);
+        b->buffer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(guard_.at_edge(b->length, pick(2) ? 0 : 4)));
+        break;
+      case 2: b->buffer = one_of(mem_, static_cast<uint32_t>(no_mans_land())); break;
+      default: b->buffer = static_cast<uint32_t>(no_mans_land()); break;
+    }
   }
 
   void build_kobj(uint32_t word, uint32_t* w) {

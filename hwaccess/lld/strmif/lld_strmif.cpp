@@ -281,8 +281,18 @@ void build_descriptor(uint32_t* d, const VyrSiElementConfig& c, uint32_t a, cons
   d[7] = (c.threshold & 0xFFFFFFu) | ((c.pipe & 7u) << 24) | ((c.pull_mode & 1u) << 27);
 }
 
+// The page pieces of a user block: one per page it touches.
+uint32_t pages_of(const VyrSiBufferEntry& blk) {
+  if (blk.length == 0) return 0;
+  const uint64_t last = static_cast<uint64_t>(blk.address) + blk.length - 1;
+  return static_cast<uint32_t>((last >> 12) - (blk.address >> 12) + 1);
+}
+
 // Locks the user blocks of a list in user virtual memory and generates one
-// entry per page piece. Null when a lock fails or the pieces do not fit.
+// entry per page piece. Null when a lock fails or the pieces do not fit. A
+// block whose pages cannot fit is refused before its lock, which would pin
+// and touch every page of it (a length past the list's may cover most of
+// the caller's address space) only to refuse it.
 SiUserBlocks* lock_user_blocks(tag_HKD_DEVICE_INFO* info, const VyrSiBufferEntry* blocks, uint32_t count) {
   auto* b = static_cast<SiUserBlocks*>(lld_os_malloc(sizeof(SiUserBlocks) + count * sizeof(SiUserLock)));
   if (!b) return nullptr;
@@ -292,6 +302,7 @@ SiUserBlocks* lock_user_blocks(tag_HKD_DEVICE_INFO* info, const VyrSiBufferEntry
   uint32_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const VyrSiBufferEntry& blk = blocks[i];
+    if (static_cast<uint64_t>(total) + pages_of(blk) > VYR_SI_MAX_ENTRIES - 1) break;
     uint32_t pieces = 0;
     OSMEM_SGLIST_ENTRY* list =
         lld_osmem_lock(info, lld_os_get_usermode_process_id(), user_ptr(blk.address), blk.length, &pieces);

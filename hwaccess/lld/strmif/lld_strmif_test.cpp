@@ -1,8 +1,10 @@
 // The stream-interface engine through the device node (ioctl 0x26), on the
 // chip model's stream controller and the manual clock.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -609,6 +611,26 @@ TEST_F(Strmif, UserBlocksWhosePagesDoNotFitAreRefused) {
   l[1].length = 11 * 4096;
   EXPECT_EQ(setup(81, config(), l).result, 0u);
   EXPECT_EQ(lld_strmif_element(81)->count, 511u);
+}
+
+TEST_F(Strmif, AUserBlockPastTheListIsRefusedWithNoPageOfItTouched) {
+  // 1024 pages of memory never touched, in one block: more pieces than the list holds. The lock would pin and touch
+  // every page of it (a block's length may reach across most of the caller's address space); the refusal comes first.
+  constexpr size_t kPages = 1024;
+  void* p = mmap(nullptr, kPages * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  const long before = locked_kb();
+  const size_t arena = hs::arena_bytes_in_use();
+  Entries l = {{base, kPages * 4096, 0, VYR_SI_MEM_USER, 0, 0, 1}, {0, 0, -1, 0, 0, 0, 1}};
+  EXPECT_EQ(setup(82, config(), l).result, 2u);
+  std::vector<unsigned char> present(kPages);
+  ASSERT_EQ(mincore(p, kPages * 4096, present.data()), 0);
+  EXPECT_EQ(std::count_if(present.begin(), present.end(), [](unsigned char c) { return (c & 1) != 0; }), 0)
+      << "pages of the refused block made present";
+  EXPECT_EQ(locked_kb(), before);
+  EXPECT_EQ(hs::arena_bytes_in_use(), arena);
+  munmap(p, kPages * 4096);
 }
 
 // ---- Dumps -----------------------------------------------------------------------------------
