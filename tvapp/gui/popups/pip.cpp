@@ -35,7 +35,7 @@ uint32_t command_name(int32_t command) {
 // A dialog over the owner: its modal-end slot, added, the root's modal state.
 bool show_over(PIPCommandHandler* h, Core::View* v, bool menus_only) {
   if (MenuSystem::MenuSystem* m = menu_owner(h->Owner)) {
-    v->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
+    v->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveDialog);
     kit_group_add(m, v);
     kit_modal_begin(v);
     return true;
@@ -236,7 +236,7 @@ int32_t position_handle(XObject* self, XObject* event) {
 
 int32_t position_focus_changed(XObject* self, uint8_t focused) {
   PIPPositionDialog* d = as_position(self);
-  if (MenuSystem::MenuSystem* m = menu_owner(d->parent)) MenuSystem_MenuSystem_ShowFrame(m, focused ? 0 : 1);
+  if (MenuSystem::MenuSystem* m = menu_owner(d->parent)) MenuSystem::MenuSystem::ShowFrame(m, focused ? 0 : 1);
   return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
 }
 
@@ -326,7 +326,7 @@ void PIPCommandHandler::HandleCommand(int32_t command) {
     case kCommandSwap:
       kit_trace(dialogs::text(kDialogTexts_PIP_SWAP_TRACE));
       TMW_SwapWindows();
-      if (MenuSystem::MenuSystem* m = menu_owner(Owner)) MenuSystem_MenuSystem_CloseAll(m);
+      if (MenuSystem::MenuSystem* m = menu_owner(Owner)) MenuSystem::MenuSystem::CloseAll(m);
       return;
     case kCommandSource: choose_source(this, src); return;
     case kCommandPosition:

@@ -213,7 +213,7 @@ void end_state(ScanDialog* d, bool completed) {
 void start(ScanDialog* d) {
   if (MenuSystem::MenuSystem* m = menu_owner(d)) {
     if (is_stb(d)) {
-      MenuSystem_MenuSystem_ShowFrame(m, 0);
+      MenuSystem::MenuSystem::ShowFrame(m, 0);
     } else {
       show_panes(m, 0);
     }
@@ -240,7 +240,7 @@ int32_t scan_focus(XObject* self, uint8_t focused) {
     start(d);
   } else if (MenuSystem::MenuSystem* m = menu_owner(d)) {
     if (is_stb(d)) {
-      MenuSystem_MenuSystem_ShowFrame(m, 1);
+      MenuSystem::MenuSystem::ShowFrame(m, 1);
     } else {
       show_panes(m, 1);
     }

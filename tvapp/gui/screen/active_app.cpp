@@ -89,7 +89,7 @@ void centre(Core::View* v) {
 void update_banner(ActiveApp* a) { a->programManager->UpdateBanner(); }
 
 void close_menu(ActiveApp* a) {
-  if (a->menuSystem) MenuSystem_MenuSystem_CloseAll(a->menuSystem);
+  if (a->menuSystem) MenuSystem::MenuSystem::CloseAll(a->menuSystem);
 }
 
 void drop_popup(ActiveApp* a) {
@@ -205,7 +205,7 @@ void open_menu(ActiveApp* a, Core::KeyEvent* k) {
   if (a->menuSystem) return;
   auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
   if (!m) return;
-  MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
+  MenuSystem::MenuSystem::SetVolumeView(m, a->volumeBar);
   a->menuSystem = m;
   m->OnClosed = kit_slot(a, ActiveApp::OnMenuClosed);
   a->Add(m);
@@ -654,7 +654,7 @@ void ActiveApp::Remove(Core::View* child) {
 
 void ActiveApp::SetVolumeView(Core::View* view) {
   volumeBar = view;
-  if (menuSystem) MenuSystem_MenuSystem_SetVolumeView(menuSystem, view);
+  if (menuSystem) MenuSystem::MenuSystem::SetVolumeView(menuSystem, view);
 }
 
 void ActiveApp::CloseVolumeView() {
@@ -831,7 +831,7 @@ void ActiveApp::OnShortTimer(XObject* self, XObject*) {
   log("short timer");
 }
 
-bool ActiveApp::IsMenuAnimating() { return menuSystem && MenuSystem_MenuSystem_IsAnimating(menuSystem); }
+bool ActiveApp::IsMenuAnimating() { return menuSystem && MenuSystem::MenuSystem::IsAnimating(menuSystem); }
 
 void ActiveApp::OnMenuClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
