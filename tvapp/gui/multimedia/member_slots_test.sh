@@ -1,11 +1,11 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
-# members of their classes. Every class table of the media browser and of
-# the data layer, and the tables of the classes member_slots.txt lists,
-# bind a `Class::Op`, never a file-local function or a lambda; each
-# operation member_slots.txt lists is defined in the libraries under its
-# class. Arguments: the GUI's source folder (tvapp/gui), the list, then the
-# libraries (the media browser's, the menus', the data layer's).
+# members of their classes. Every class table of the media browser, the
+# menus and the data layer binds a `Class::Op`, never a file-local function
+# or a lambda; each operation member_slots.txt lists is defined in the
+# libraries under its class. Arguments: the GUI's source folder (tvapp/gui),
+# the list, then the libraries (the media browser's, the menus', the data
+# layer's).
 set -eu
 gui=$1
 list=$2
@@ -39,9 +39,8 @@ find "$gui/multimedia" "$gui/data" "$gui/menus" -name '*.cpp' ! -name '*_test.cp
     ' "$f" >> "$tmp/entries"
   done
 [ -s "$tmp/entries" ] || { echo "no class-table entry read"; exit 1; }
-# Held to members: the media browser's and the data layer's tables, and the listed classes' tables.
-awk -F '\t' 'NR == FNR { listed[$1] = 1; next } $1 != "menus" || ($2 in listed)' "$tmp/classes" "$tmp/entries" \
-  > "$tmp/held"
+# Held to members: every table of the folders read.
+cp "$tmp/entries" "$tmp/held"
 if cut -f 3 "$tmp/held" | grep -v -E ' = ([A-Z][A-Za-z0-9_]*::)?[A-Z][A-Za-z0-9_]*::[A-Z][A-Za-z0-9_]*;$' \
   > "$tmp/local"; then
   echo "class-table entries bound to other than a class's member:"
@@ -58,18 +57,11 @@ nm -C --defined-only "$@" 2> /dev/null | awk '$2 == "T" { $1 = ""; $2 = ""; prin
   > "$tmp/defined"
 [ -s "$tmp/defined" ] || { echo "no symbols read"; exit 1; }
 
-# A lambda a listed class's table binds (or any table of the media browser or
-# the data layer): a function made inside the table's own definition.
+# A lambda a table binds: a function made inside the table's own definition.
 : > "$tmp/lambdas"
 for lib in "$@"; do
   nm -C --defined-only "$lib" 2> /dev/null | awk '{ $1 = ""; $2 = ""; print }' | sed 's/^ *//' |
-    grep -E '^[A-Za-z_:]+Class::\{lambda\(.*\{lambda\(' > "$tmp/lib_lambdas" || true
-  case $(basename "$lib") in
-    libguimenus.a)
-      while read -r c; do grep -F "$c""Class::{lambda(" "$tmp/lib_lambdas" || true; done < "$tmp/classes" >> "$tmp/lambdas"
-      ;;
-    *) cat "$tmp/lib_lambdas" >> "$tmp/lambdas" ;;
-  esac
+    grep -E '^[A-Za-z_:]+Class::\{lambda\(.*\{lambda\(' >> "$tmp/lambdas" || true
 done
 if [ -s "$tmp/lambdas" ]; then
   echo "class tables binding a lambda:"
