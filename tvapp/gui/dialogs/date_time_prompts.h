@@ -72,6 +72,9 @@ struct DateOwner : SkinBin::Menu {
   void SetDay(int32_t day);
   void SetYear(int32_t year);
   void ShowTimeZone(int32_t zone);
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
 };
 extern DateOwnerKitClass DateOwnerClass;
 
@@ -100,6 +103,10 @@ struct TimeZonePopUp : SkinBin::DialogBox {
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnZoneChosen(XObject* self, XObject* sender);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass TimeZonePopUpClass;
 
@@ -124,6 +131,10 @@ struct DatePrompt : SkinBin::DialogBox {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass DatePromptClass;
 
@@ -178,6 +189,10 @@ struct TimePrompt : SkinBin::DialogBox {
   static void OnFieldChanged(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass TimePromptClass;
 

@@ -57,6 +57,12 @@ struct USATVRatingArraySTB : KeyRouters::KeyRoutingForm {
   void Toggle();
   static void ToggleSlot(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass USATVRatingArraySTBClass;
 

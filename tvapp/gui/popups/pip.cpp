@@ -148,98 +148,6 @@ SkinBin::Button* corner(PIPPositionDialog* d, const KitRect& bounds, bool up, bo
   return b;
 }
 
-void position_init(XObject* self) {
-  PIPPositionDialog* d = as_position(self);
-  kit_set_bounds(d, {0, 0, 420, 390});
-  d->SetTitle(dialogs::text(kDialogTexts_PIP_POSITION_TITLE));
-  d->SetMessage(dialogs::text(kDialogTexts_PIP_POSITION_MESSAGE));
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  kit_set_bounds(d->Navigator, {430, 380, 580, 470});
-  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
-  if (SkinBin::Button* b = d->CloseButton) {
-    kit_set_bounds(b, {280, 270, 370, 310});
-    b->SetCaption(dialogs::text(kDialogTexts_PIP_CLOSE));
-    b->SetColorNormal(0xFF6D6D6D);
-    b->SetColorFocused(kFocusedColour);
-    b->SetFrameNormal(&kDialogButtonFrame);
-    b->SetFrameFocused(&kDialogButtonFrameFocused);
-    b->SetCaptionAlignment(1);
-    b->SetNavUp(1);
-    b->SetNavLeft(1);
-    b->Navigator = d->Navigator;
-    b->OnActivate = kit_slot(d, on_close_activated);
-    b->OnFocus = kit_slot(d, on_close_focus);
-  }
-  d->Screen = kit_bevel(d, {50, 80, 370, 260}, Views::kBevelScreen);
-  d->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, nullptr));
-  d->TopLeft = corner(d, {80, 110, 160, 155}, false, true, true, true);
-  d->TopRight = corner(d, {260, 110, 340, 155}, false, true, true, false);
-  d->BottomLeft = corner(d, {80, 190, 160, 235}, true, true, true, true);
-  d->BottomRight = corner(d, {260, 190, 340, 235}, true, true, true, false);
-  if (d->FocusFrame) {
-    kit_group_add(d, d->FocusFrame);
-    kit_set_bounds(d->FocusFrame, {160, 130, 260, 220});
-    d->FocusFrame->Margin = 5;
-  }
-  d->Highlight = kit_rectangle(d, {0, 0, 0, 0}, kCornerColour);
-  kit_view_show(d->Highlight, 0);
-  d->OnTimeoutSignal = kit_slot(d, on_dismiss_slot);
-  uint32_t position = 0;
-  TMW_GetPipPosition(&position);
-  kit_group_focus(d, d->ButtonOf(position));
-}
-
-void position_mark(XObject* self) {
-  PIPPositionDialog* d = as_position(self);
-  for (XObject* o :
-       {static_cast<XObject*>(d->Navigator), static_cast<XObject*>(d->CloseButton), static_cast<XObject*>(d->Screen),
-        static_cast<XObject*>(d->TopLeft), static_cast<XObject*>(d->TopRight), static_cast<XObject*>(d->BottomLeft),
-        static_cast<XObject*>(d->BottomRight), static_cast<XObject*>(d->FocusFrame),
-        static_cast<XObject*>(d->Highlight)})
-    kit_mark(o);
-}
-
-int32_t position_handle(XObject* self, XObject* event) {
-  PIPPositionDialog* d = as_position(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k || k->Code < kKeyUp || k->Code > kKeyRight) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  dialogs::restart(d->InactivityTimer);
-  const Core::View* f = d->focus;
-  SkinBin::Button* to = nullptr;
-  bool dismiss = false;
-  switch (k->Code) {
-    case kKeyUp:
-      if (f == d->BottomLeft) to = d->TopLeft;
-      if (f == d->BottomRight) to = d->TopRight;
-      if (f == d->CloseButton) to = d->ShownPosition <= kBottomRight ? d->ButtonOf(d->ShownPosition) : nullptr;
-      break;
-    case kKeyDown:
-      if (f == d->TopLeft) to = d->BottomLeft;
-      if (f == d->TopRight) to = d->BottomRight;
-      if (f == d->BottomLeft || f == d->BottomRight) to = d->CloseButton;
-      break;
-    case kKeyLeft:
-      if (f == d->TopRight) to = d->TopLeft;
-      if (f == d->BottomRight) to = d->BottomLeft;
-      dismiss = f == d->TopLeft || f == d->BottomLeft || f == d->CloseButton;
-      break;
-    case kKeyRight:
-      if (f == d->TopLeft) to = d->TopRight;
-      if (f == d->BottomLeft) to = d->BottomRight;
-      break;
-    default: break;
-  }
-  if (dismiss) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  if (to) kit_group_focus(d, to);
-  return 1;
-}
-
-int32_t position_focus_changed(XObject* self, uint8_t focused) {
-  PIPPositionDialog* d = as_position(self);
-  if (MenuSystem::MenuSystem* m = menu_owner(d->parent)) MenuSystem::MenuSystem::ShowFrame(m, focused ? 0 : 1);
-  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-}
-
 // ---- The size pop-up --------------------------------------------------------------------------
 
 PIPSizePopup* as_size(XObject* self) { return static_cast<PIPSizePopup*>(self); }
@@ -253,53 +161,6 @@ void on_size_chosen(XObject* self, XObject* sender) {
     TMW_SetPipSize(static_cast<uint32_t>(s));
   }
   d->Dismiss(d);
-}
-
-void size_init(XObject* self) {
-  PIPSizePopup* d = as_size(self);
-  kit_set_bounds(d, {0, 0, 190, 180});
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  kit_set_bounds(d->Navigator, {40, 40, 190, 100});
-  for (int32_t s = 0; s < 3; ++s) {
-    auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
-    d->Sizes[s] = b;
-    if (!b) continue;
-    kit_set_bounds(b, {30, 30 + 40 * s, 160, 70 + 40 * s});
-    b->SetCaption(dialogs::text(kDialogTexts_PIP_SIZE_0 + static_cast<uint32_t>(s)));
-    b->SetColorFocused(kFocusedColour);
-    b->SetFrameFocused(&kSkinFocusFrame);
-    b->SetTextColorNormal(0xFFFFFFFF);
-    b->SetCaptionAlignment(1);
-    b->SetNavUp(s > 0);
-    b->SetNavDown(s < 2);
-    b->SetNavLeft(1);
-    b->Navigator = d->Navigator;
-    b->OnActivate = kit_slot(d, on_size_chosen);
-  }
-  d->SetTitleVisible(0);
-  d->SetMessageVisible(0);
-  d->SetFrameVisible(1);
-  d->OnSetBackgroundColor(0xFF413F3E);
-  d->OnSetPanelFrame(&kSkinDialogPanel);
-  d->OnSetContentInset(15);
-  d->SetTimeout(15000);
-  d->OnTimeoutSignal = kit_slot(d, on_dismiss_slot);
-}
-
-void size_mark(XObject* self) {
-  PIPSizePopup* d = as_size(self);
-  kit_mark(d->Navigator);
-  for (SkinBin::Button* b : d->Sizes) kit_mark(b);
-}
-
-int32_t size_focus_changed(XObject* self, uint8_t focused) {
-  PIPSizePopup* d = as_size(self);
-  if (focused) {
-    uint32_t size = 1;
-    TMW_GetPipSize(&size);
-    if (size < 3) kit_group_focus(d, d->Sizes[size]);
-  }
-  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
 }
 
 }  // namespace
@@ -345,22 +206,165 @@ void PIPCommandHandler::HandleCommand(int32_t command) {
 KitClass PIPCommandHandlerClass = widget_class<KitClass>(
     "PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler), [](KitClass& c) { c.Mark = handler_mark; });
 
+void PIPPositionDialog::Init(XObject* self) {
+  PIPPositionDialog* d = as_position(self);
+  kit_set_bounds(d, {0, 0, 420, 390});
+  d->SetTitle(dialogs::text(kDialogTexts_PIP_POSITION_TITLE));
+  d->SetMessage(dialogs::text(kDialogTexts_PIP_POSITION_MESSAGE));
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  kit_set_bounds(d->Navigator, {430, 380, 580, 470});
+  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
+  if (SkinBin::Button* b = d->CloseButton) {
+    kit_set_bounds(b, {280, 270, 370, 310});
+    b->SetCaption(dialogs::text(kDialogTexts_PIP_CLOSE));
+    b->SetColorNormal(0xFF6D6D6D);
+    b->SetColorFocused(kFocusedColour);
+    b->SetFrameNormal(&kDialogButtonFrame);
+    b->SetFrameFocused(&kDialogButtonFrameFocused);
+    b->SetCaptionAlignment(1);
+    b->SetNavUp(1);
+    b->SetNavLeft(1);
+    b->Navigator = d->Navigator;
+    b->OnActivate = kit_slot(d, on_close_activated);
+    b->OnFocus = kit_slot(d, on_close_focus);
+  }
+  d->Screen = kit_bevel(d, {50, 80, 370, 260}, Views::kBevelScreen);
+  d->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, nullptr));
+  d->TopLeft = corner(d, {80, 110, 160, 155}, false, true, true, true);
+  d->TopRight = corner(d, {260, 110, 340, 155}, false, true, true, false);
+  d->BottomLeft = corner(d, {80, 190, 160, 235}, true, true, true, true);
+  d->BottomRight = corner(d, {260, 190, 340, 235}, true, true, true, false);
+  if (d->FocusFrame) {
+    kit_group_add(d, d->FocusFrame);
+    kit_set_bounds(d->FocusFrame, {160, 130, 260, 220});
+    d->FocusFrame->Margin = 5;
+  }
+  d->Highlight = kit_rectangle(d, {0, 0, 0, 0}, kCornerColour);
+  kit_view_show(d->Highlight, 0);
+  d->OnTimeoutSignal = kit_slot(d, on_dismiss_slot);
+  uint32_t position = 0;
+  TMW_GetPipPosition(&position);
+  kit_group_focus(d, d->ButtonOf(position));
+}
+
+void PIPPositionDialog::Mark(XObject* self) {
+  PIPPositionDialog* d = as_position(self);
+  for (XObject* o :
+       {static_cast<XObject*>(d->Navigator), static_cast<XObject*>(d->CloseButton), static_cast<XObject*>(d->Screen),
+        static_cast<XObject*>(d->TopLeft), static_cast<XObject*>(d->TopRight), static_cast<XObject*>(d->BottomLeft),
+        static_cast<XObject*>(d->BottomRight), static_cast<XObject*>(d->FocusFrame),
+        static_cast<XObject*>(d->Highlight)})
+    kit_mark(o);
+}
+
+int32_t PIPPositionDialog::HandleEvent(XObject* self, XObject* event) {
+  PIPPositionDialog* d = as_position(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k || k->Code < kKeyUp || k->Code > kKeyRight) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  dialogs::restart(d->InactivityTimer);
+  const Core::View* f = d->focus;
+  SkinBin::Button* to = nullptr;
+  bool dismiss = false;
+  switch (k->Code) {
+    case kKeyUp:
+      if (f == d->BottomLeft) to = d->TopLeft;
+      if (f == d->BottomRight) to = d->TopRight;
+      if (f == d->CloseButton) to = d->ShownPosition <= kBottomRight ? d->ButtonOf(d->ShownPosition) : nullptr;
+      break;
+    case kKeyDown:
+      if (f == d->TopLeft) to = d->BottomLeft;
+      if (f == d->TopRight) to = d->BottomRight;
+      if (f == d->BottomLeft || f == d->BottomRight) to = d->CloseButton;
+      break;
+    case kKeyLeft:
+      if (f == d->TopRight) to = d->TopLeft;
+      if (f == d->BottomRight) to = d->BottomLeft;
+      dismiss = f == d->TopLeft || f == d->BottomLeft || f == d->CloseButton;
+      break;
+    case kKeyRight:
+      if (f == d->TopLeft) to = d->TopRight;
+      if (f == d->BottomLeft) to = d->BottomRight;
+      break;
+    default: break;
+  }
+  if (dismiss) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  if (to) kit_group_focus(d, to);
+  return 1;
+}
+
+int32_t PIPPositionDialog::OnFocusChanged(XObject* self, uint8_t focused) {
+  PIPPositionDialog* d = as_position(self);
+  if (::MenuSystem::MenuSystem* m = menu_owner(d->parent)) ::MenuSystem::MenuSystem::ShowFrame(m, focused ? 0 : 1);
+  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+}
+
+void PIPPositionDialog::OnDismiss(XObject* self, XObject* sender) { end_modal(self, sender); }
+
 ::DialogBox::DialogBoxKitClass PIPPositionDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("PIP::PIPPositionDialog", &SkinBin::DialogBoxClass,
                                                  sizeof(PIPPositionDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = position_init;
-                                                   c.Mark = position_mark;
-                                                   c.HandleEvent = position_handle;
-                                                   c.OnFocusChanged = position_focus_changed;
-                                                   c.OnDismiss = end_modal;
+                                                   c.Init = PIPPositionDialog::Init;
+                                                   c.Mark = PIPPositionDialog::Mark;
+                                                   c.HandleEvent = PIPPositionDialog::HandleEvent;
+                                                   c.OnFocusChanged = PIPPositionDialog::OnFocusChanged;
+                                                   c.OnDismiss = PIPPositionDialog::OnDismiss;
                                                  });
+
+void PIPSizePopup::Init(XObject* self) {
+  PIPSizePopup* d = as_size(self);
+  kit_set_bounds(d, {0, 0, 190, 180});
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  kit_set_bounds(d->Navigator, {40, 40, 190, 100});
+  for (int32_t s = 0; s < 3; ++s) {
+    auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
+    d->Sizes[s] = b;
+    if (!b) continue;
+    kit_set_bounds(b, {30, 30 + 40 * s, 160, 70 + 40 * s});
+    b->SetCaption(dialogs::text(kDialogTexts_PIP_SIZE_0 + static_cast<uint32_t>(s)));
+    b->SetColorFocused(kFocusedColour);
+    b->SetFrameFocused(&kSkinFocusFrame);
+    b->SetTextColorNormal(0xFFFFFFFF);
+    b->SetCaptionAlignment(1);
+    b->SetNavUp(s > 0);
+    b->SetNavDown(s < 2);
+    b->SetNavLeft(1);
+    b->Navigator = d->Navigator;
+    b->OnActivate = kit_slot(d, on_size_chosen);
+  }
+  d->SetTitleVisible(0);
+  d->SetMessageVisible(0);
+  d->SetFrameVisible(1);
+  d->OnSetBackgroundColor(0xFF413F3E);
+  d->OnSetPanelFrame(&kSkinDialogPanel);
+  d->OnSetContentInset(15);
+  d->SetTimeout(15000);
+  d->OnTimeoutSignal = kit_slot(d, on_dismiss_slot);
+}
+
+void PIPSizePopup::Mark(XObject* self) {
+  PIPSizePopup* d = as_size(self);
+  kit_mark(d->Navigator);
+  for (SkinBin::Button* b : d->Sizes) kit_mark(b);
+}
+
+int32_t PIPSizePopup::OnFocusChanged(XObject* self, uint8_t focused) {
+  PIPSizePopup* d = as_size(self);
+  if (focused) {
+    uint32_t size = 1;
+    TMW_GetPipSize(&size);
+    if (size < 3) kit_group_focus(d, d->Sizes[size]);
+  }
+  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+}
+
+void PIPSizePopup::OnDismiss(XObject* self, XObject* sender) { end_modal(self, sender); }
 
 ::DialogBox::DialogBoxKitClass PIPSizePopupClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "PIP::PIPSizePopup", &SkinBin::DialogBoxClass, sizeof(PIPSizePopup), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = size_init;
-      c.Mark = size_mark;
-      c.OnFocusChanged = size_focus_changed;
-      c.OnDismiss = end_modal;
+      c.Init = PIPSizePopup::Init;
+      c.Mark = PIPSizePopup::Mark;
+      c.OnFocusChanged = PIPSizePopup::OnFocusChanged;
+      c.OnDismiss = PIPSizePopup::OnDismiss;
     });
 
 }  // namespace PIP

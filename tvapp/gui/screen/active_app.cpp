@@ -577,12 +577,15 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
 
 // ---- Kit operations ---------------------------------------------------------------------------
 
-void app_init(XObject* self) {
+}  // namespace
+
+namespace MainApp {
+void ActiveApp::Init(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   a->bounds = {0, 0, kGuiWidth, kGuiHeight};
   a->navigator = static_cast<Structures::ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, self));
   if (a->navigator) a->navigator->Owner = self;
-  a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&ProgramManager::ProgramManagerClass, self));
+  a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&::ProgramManager::ProgramManagerClass, self));
   if (a->programManager) {
     a->programManager->Owner = a;
     a->programManager->Watch(Structures::AcquiredStatus::Shared());
@@ -593,14 +596,14 @@ void app_init(XObject* self) {
   a->shortTimer = kit_timer(self, kShortTimerMs, kShortTimerMs, kit_slot(self, ActiveApp::OnShortTimer));
 }
 
-void app_done(XObject* self) {
+void ActiveApp::Done(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   for (Core::Timer* t : {a->surfTimer, a->timeShiftTimer, a->shortTimer}) kit_timer_enable(t, 0);
   if (a->programManager) a->programManager->StopTimer();
   a->surfTimer = a->timeShiftTimer = a->shortTimer = nullptr;
 }
 
-void app_mark(XObject* self) {
+void ActiveApp::Mark(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   for (XObject* o :
        {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
@@ -613,14 +616,11 @@ void app_mark(XObject* self) {
     kit_mark(o);
 }
 
-}  // namespace
-
-namespace MainApp {
 KitClass ActiveAppClass =
     widget_class<KitClass>("MainApp::ActiveApp", &Core::GroupClass, sizeof(ActiveApp), [](KitClass& c) {
-      c.Init = app_init;
-      c.Done = app_done;
-      c.Mark = app_mark;
+      c.Init = ActiveApp::Init;
+      c.Done = ActiveApp::Done;
+      c.Mark = ActiveApp::Mark;
       c.HandleEvent = ActiveApp::HandleEvent;
     });
 }  // namespace MainApp
