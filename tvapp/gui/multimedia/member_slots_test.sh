@@ -1,11 +1,12 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
 # members of their classes. Every class table of the media browser, the
-# menus and the data layer binds a `Class::Op`, never a file-local function
-# or a lambda; each operation member_slots.txt lists is defined in the
-# libraries under its class. Arguments: the GUI's source folder (tvapp/gui),
-# the list, then the libraries (the media browser's, the menus', the data
-# layer's).
+# menus, the data layer, the channel tools, the dialogs, the guide, the
+# pop-ups, the factory menu, the main screen and the scan dialogs binds a
+# `Class::Op`, never a file-local function or a lambda; each operation
+# member_slots.txt lists is defined in the libraries under its class.
+# Arguments: the GUI's source folder (tvapp/gui), the list, then those
+# folders' libraries.
 set -eu
 gui=$1
 list=$2
@@ -18,11 +19,12 @@ awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; ++i) print $1 "::" $i }' "$list" > "
 awk '!/^#/ && NF > 1 { print $1 }' "$list" | sort -u > "$tmp/classes"
 [ -s "$tmp/named" ] || { echo "no operation listed"; exit 1; }
 
-# The class tables of the three folders' sources (tests and test support left
+# The class tables of the folders' sources (tests and test support left
 # out): each `x.Slot = Entry;` with the class of the table it stands in, the
 # name given to the `widget_class` it follows ("-" for a table a helper makes
 # from a name it is passed).
-find "$gui/multimedia" "$gui/data" "$gui/menus" -name '*.cpp' ! -name '*_test.cpp' ! -name '*_testing.cpp' | sort |
+find "$gui/multimedia" "$gui/data" "$gui/menus" "$gui/channels" "$gui/dialogs" "$gui/guide" "$gui/popups" \
+  "$gui/factory" "$gui/screen" "$gui/scan" -name '*.cpp' ! -name '*_test.cpp' ! -name '*_testing.cpp' | sort |
   while read -r f; do
     folder=${f#"$gui"/}
     folder=${folder%%/*}
