@@ -25,6 +25,14 @@ struct DialogBoxBG : ::DialogBox::DialogBoxClass {
 
   void OnSetColor(uint32_t argb);
   void OnSetInnerInset(int32_t inset);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetFrameVisible(XObject* self, uint8_t v);
 };
 extern ::DialogBox::DialogBoxKitClass DialogBoxBGClass;
 
@@ -40,6 +48,13 @@ struct InnerDialogBoxBG : ::DialogBox::DialogBoxClass {
   uint32_t Color;  // 0xFF3A3A3A at Init
 
   void OnSetColor(uint32_t argb);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern ::DialogBox::DialogBoxKitClass InnerDialogBoxBGClass;
 

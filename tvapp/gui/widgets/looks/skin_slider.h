@@ -36,6 +36,14 @@ struct ProgressBar : ::ProgressBar::ProgressBarClass {
   void OnSetTrackBitmap(const Resources::Bitmap* bitmap);
   void SetMargins(int32_t right, int32_t second);
   void SetFillOffset(int32_t x, int32_t y);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetValue(XObject* self, int32_t v);
 };
 extern ::ProgressBar::ProgressBarKitClass ProgressBarClass;
 
@@ -52,6 +60,13 @@ struct Thumb : ::Thumb::ThumbClass {
   const Resources::Bitmap* ThumbBitmap;
 
   void OnSetThumbBitmap(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KitClass ThumbClass;
 
@@ -84,6 +99,23 @@ struct Slider : ::Slider::SliderClass {
   void OnSetIconOffset(int32_t x, int32_t y);
   void OnSetStyle(uint8_t style);
   void OnSetIconBitmap(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnSetMinValue(XObject* self, int32_t v);
+  static void OnSetMaxValue(XObject* self, int32_t v);
+  static void OnSetValue(XObject* self, int32_t v);
+  static void OnSetThumbVisible(XObject* self, uint8_t v);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern ::Slider::SliderKitClass SliderClass;
 

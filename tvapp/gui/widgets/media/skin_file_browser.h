@@ -53,6 +53,20 @@ struct FileBrowserItem : KeyRouters::KeyRoutingForm {
   // The check box's activation slot: the class's OnCheckToggled.
   static void CheckToggled(XObject* self, XObject* sender);
   static XObject* SetData(XObject* self, XObject* item);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
+  static KitRect Layout(XObject*, const KitRect& rect);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+
+  // The class slots its table binds.
+  static void OnCheckToggled(XObject*);
 };
 extern FileBrowserItemKitClass FileBrowserItemClass;
 
@@ -70,6 +84,21 @@ struct FileItem : FileBrowserItem {
   void SetColumnCount(int32_t count);
   // Whether a control inside the row has the focus.
   bool InnerFocus() const { return focus != nullptr; }
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* item);
+  static KitRect Layout(XObject* self, const KitRect& r);
+  static void OnCheckToggled(
+      XObject* self);  // The navigation setters both row kinds share: stored, and passed at once to the navigator.
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern FileBrowserItemKitClass FileItemClass;
 
@@ -87,6 +116,20 @@ struct KOVA_FolderListItem;
 
 struct FolderListItem : FileBrowserItem {
   KOVA_FolderListItem* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(
+      XObject* self,
+      XObject* item);  // The navigation setters both row kinds share: stored, and passed at once to the navigator.
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern FileBrowserItemKitClass FolderListItemClass;
 
@@ -119,6 +162,14 @@ struct FileBrowserList : KeyRouters::KeyRoutingListForm {
   KitRect LayOutRows(const KitRect& rect);
   void SetRowCount(int32_t count);
   void SetColumnCount(int32_t count);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static KitRect LayOutRows(XObject* self, const KitRect& rect);
 };
 extern FileBrowserListKitClass FileBrowserListClass;
 

@@ -66,15 +66,6 @@ void kova_toolbar_init(XObject* self, XObject*) {
 
 const LookEntry kToolbarLooks[] = {{0, &KOVA_ToolbarButtonClass}, {0, nullptr}};
 
-void toolbar_init(XObject* self) {
-  ToolbarButton* t = as_toolbar(self);
-  t->Font = &kSkinBold23;
-  create_look(self, t->look, kToolbarLooks);
-}
-void toolbar_done(XObject* self) { destroy_look(self, as_toolbar(self)->look); }
-void toolbar_reinit(XObject* self) { reinit_look(self, as_toolbar(self)->look); }
-void toolbar_mark(XObject* self) { mark_look(self, as_toolbar(self)->look); }
-
 // ---- SkinBin::ColorButton
 
 ColorButton* as_color(XObject* self) { return static_cast<ColorButton*>(self); }
@@ -86,41 +77,6 @@ void color_layout(ColorButton* c, const KitRect& r) {
   kit_frame_set_bitmap(c->look->Frame, c->focused ? c->FocusedFrame : c->Frame);
   kit_view_set_bounds(c->look->Swatch, {i, i, w - i, h - i});
 }
-
-void color_set_bounds(XObject* self, const KitRect* r) {
-  ColorButton* c = as_color(self);
-  if (c->look) {
-    color_layout(c, *r);
-  } else {
-    kit_view_set_bounds(c, *r);
-  }
-}
-
-int32_t color_focus_changed(XObject* self, uint8_t focused) {
-  ColorButton* c = as_color(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (!c->look) return result;
-  const Resources::Bitmap* frame = c->Frame;
-  if (focused) {
-    frame = c->FocusedFrame;
-  } else if (c->Selected) {
-    frame = c->SelectedFrame;
-  }
-  kit_frame_set_bitmap(c->look->Frame, frame);
-  return result;
-}
-
-#define COLOR_NAV(name, field, setter)                           \
-  void color_##name(XObject* self, uint8_t on) {                 \
-    ColorButton* c = as_color(self);                             \
-    ::Button::ButtonClass::name(self, on);                       \
-    if (c->look && c->Navigator) c->Navigator->setter(c->field); \
-  }
-COLOR_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-COLOR_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-COLOR_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-COLOR_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef COLOR_NAV
 
 void kova_color_init(XObject* self, XObject*) {
   ColorButton* c = as_color(self);
@@ -140,16 +96,6 @@ void kova_color_init(XObject* self, XObject*) {
 
 const LookEntry kColorLooks[] = {{0, &KOVA_ColorButtonClass}, {0, nullptr}};
 
-void color_init(XObject* self) {
-  ColorButton* c = as_color(self);
-  c->Color = 0xFF000000;
-  c->SwatchInset = 6;
-  create_look(self, c->look, kColorLooks);
-}
-void color_done(XObject* self) { destroy_look(self, as_color(self)->look); }
-void color_reinit(XObject* self) { reinit_look(self, as_color(self)->look); }
-void color_mark(XObject* self) { mark_look(self, as_color(self)->look); }
-
 }  // namespace
 
 const LookClass KOVA_ToolbarButtonClass = {"SkinBin::KOVA_ToolbarButton", sizeof(KOVA_ToolbarButton), nullptr,
@@ -162,12 +108,24 @@ void ToolbarButton::OnSetIcon(const Resources::Bitmap* icon) {
   if (look) show_icon(this, icon);
 }
 
+void ToolbarButton::Init(XObject* self) {
+  ToolbarButton* t = as_toolbar(self);
+  t->Font = &kSkinBold23;
+  create_look(self, t->look, kToolbarLooks);
+}
+
+void ToolbarButton::ReInit(XObject* self) { reinit_look(self, as_toolbar(self)->look); }
+
+void ToolbarButton::Done(XObject* self) { destroy_look(self, as_toolbar(self)->look); }
+
+void ToolbarButton::Mark(XObject* self) { mark_look(self, as_toolbar(self)->look); }
+
 ButtonClassKitClass ToolbarButtonClass = widget_class<ButtonClassKitClass>(
     "SkinBin::ToolbarButton", &ButtonClassClass, sizeof(ToolbarButton), [](ButtonClassKitClass& c) {
-      c.Init = toolbar_init;
-      c.ReInit = toolbar_reinit;
-      c.Done = toolbar_done;
-      c.Mark = toolbar_mark;
+      c.Init = ToolbarButton::Init;
+      c.ReInit = ToolbarButton::ReInit;
+      c.Done = ToolbarButton::Done;
+      c.Mark = ToolbarButton::Mark;
       // Every look part of the skinned button but the caption mode and the font, which only store.
       kova_row::define<ToolbarButton, toolbar_layout, toolbar_refocus>(c, true, false);
     });
@@ -189,18 +147,78 @@ void ColorButton::OnSetSwatchInset(int32_t inset) {
   if (look) kit_set_bounds(this, bounds);
 }
 
+void ColorButton::Init(XObject* self) {
+  ColorButton* c = as_color(self);
+  c->Color = 0xFF000000;
+  c->SwatchInset = 6;
+  create_look(self, c->look, kColorLooks);
+}
+
+void ColorButton::ReInit(XObject* self) { reinit_look(self, as_color(self)->look); }
+
+void ColorButton::Done(XObject* self) { destroy_look(self, as_color(self)->look); }
+
+void ColorButton::Mark(XObject* self) { mark_look(self, as_color(self)->look); }
+
+void ColorButton::SetBounds(XObject* self, const KitRect* r) {
+  ColorButton* c = as_color(self);
+  if (c->look) {
+    color_layout(c, *r);
+  } else {
+    kit_view_set_bounds(c, *r);
+  }
+}
+
+int32_t ColorButton::OnFocusChanged(XObject* self, uint8_t focused) {
+  ColorButton* c = as_color(self);
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (!c->look) return result;
+  const Resources::Bitmap* frame = c->Frame;
+  if (focused) {
+    frame = c->FocusedFrame;
+  } else if (c->Selected) {
+    frame = c->SelectedFrame;
+  }
+  kit_frame_set_bitmap(c->look->Frame, frame);
+  return result;
+}
+
+void ColorButton::OnSetNavUp(XObject* self, uint8_t on) {
+  ColorButton* c = as_color(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (c->look && c->Navigator) c->Navigator->SetUpArrow(c->UpArrow);
+}
+
+void ColorButton::OnSetNavDown(XObject* self, uint8_t on) {
+  ColorButton* c = as_color(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (c->look && c->Navigator) c->Navigator->SetDownArrow(c->DownArrow);
+}
+
+void ColorButton::OnSetNavLeft(XObject* self, uint8_t on) {
+  ColorButton* c = as_color(self);
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  if (c->look && c->Navigator) c->Navigator->SetLeftArrow(c->LeftArrow);
+}
+
+void ColorButton::OnSetNavRight(XObject* self, uint8_t on) {
+  ColorButton* c = as_color(self);
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  if (c->look && c->Navigator) c->Navigator->SetRightArrow(c->RightArrow);
+}
+
 ::Button::ButtonKitClass ColorButtonClass = widget_class<::Button::ButtonKitClass>(
     "SkinBin::ColorButton", &::Button::ButtonClassClass, sizeof(ColorButton), [](::Button::ButtonKitClass& c) {
-      c.Init = color_init;
-      c.ReInit = color_reinit;
-      c.Done = color_done;
-      c.Mark = color_mark;
-      c.SetBounds = color_set_bounds;
-      c.OnFocusChanged = color_focus_changed;
-      c.OnSetNavUp = color_OnSetNavUp;
-      c.OnSetNavDown = color_OnSetNavDown;
-      c.OnSetNavLeft = color_OnSetNavLeft;
-      c.OnSetNavRight = color_OnSetNavRight;
+      c.Init = ColorButton::Init;
+      c.ReInit = ColorButton::ReInit;
+      c.Done = ColorButton::Done;
+      c.Mark = ColorButton::Mark;
+      c.SetBounds = ColorButton::SetBounds;
+      c.OnFocusChanged = ColorButton::OnFocusChanged;
+      c.OnSetNavUp = ColorButton::OnSetNavUp;
+      c.OnSetNavDown = ColorButton::OnSetNavDown;
+      c.OnSetNavLeft = ColorButton::OnSetNavLeft;
+      c.OnSetNavRight = ColorButton::OnSetNavRight;
     });
 
 }  // namespace SkinBin

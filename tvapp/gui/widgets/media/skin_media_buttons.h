@@ -21,6 +21,12 @@ struct ToolbarButton : ButtonClass {
   const Resources::Bitmap* Icon;  // none at construction
 
   void OnSetIcon(const Resources::Bitmap* icon);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ButtonClassKitClass ToolbarButtonClass;
 
@@ -44,6 +50,18 @@ struct ColorButton : ::Button::ButtonClass {
   void OnSetFrame(const Resources::Bitmap* frame);
   void OnSetColor(uint32_t argb);
   void OnSetSwatchInset(int32_t inset);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern ::Button::ButtonKitClass ColorButtonClass;
 

@@ -51,12 +51,35 @@ struct ChannelScanItem : ::Button::ButtonClass {
 
   // Stores the object when it is a channel record, else none; answers the record.
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass ChannelScanItemClass;
 
 struct MasterItem : ::Button::ButtonClass {
   KOVA_MasterItem* look;
   Structures::ChannelData* Channel;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass MasterItemClass;
 
@@ -68,12 +91,34 @@ struct MasterListItem : ButtonClass {
   Structures::ChannelData* Channel;
 
   void OnSetMarked(int32_t marked);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass MasterListItemClass;
 
 struct FavoriteListItem : ButtonClass {
   QuillonFavoriteListItem* look;
   Structures::ChannelData* Channel;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass FavoriteListItemClass;
 
@@ -82,6 +127,18 @@ struct ChannelScanItemSTB : ButtonClass {
   Structures::ChannelData* Channel;
 
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass ChannelScanItemSTBClass;
 
@@ -97,6 +154,16 @@ struct ChannelLocksItem : ::Button::ButtonClass {
 
   // Stores the object when it is a channel record, else none (and hides the row).
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass ChannelLocksItemClass;
 

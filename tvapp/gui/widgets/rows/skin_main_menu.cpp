@@ -102,42 +102,64 @@ ButtonClassKitClass ButtonClassSTBClass =
 const LookClass QuillonMainMenuItemClass = {"SkinBin::QuillonMainMenuItem", sizeof(QuillonMainMenuItem), nullptr,
                                             quillon_main_init};
 
+void MainMenuItem::Init(XObject* self) { create_look(self, as_row(self)->look, kMainMenuLooks); }
+
+void MainMenuItem::Done(XObject* self) { destroy_look(self, as_row(self)->look); }
+
+void MainMenuItem::ReInit(XObject* self) { reinit_look(self, as_row(self)->look); }
+
+void MainMenuItem::Mark(XObject* self) { mark_look(self, as_row(self)->look); }
+
+void MainMenuItem::SetBounds(XObject* self, const KitRect* r) {
+  if (as_row(self)->look) {
+    layout(as_row(self), *r);
+  } else {
+    kit_view_set_bounds(as_row(self), *r);
+  }
+}
+
+int32_t MainMenuItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  if (as_row(self)->look) return reskin(as_row(self), focused);
+  return ::Button::ButtonClass::OnFocusChanged(self, focused);
+}
+
+void MainMenuItem::OnSetCaption(XObject* self, Core::String* v) {
+  ButtonClassClass.OnSetCaption(self, v);
+  if (as_row(self)->look) kit_text_set(as_row(self)->look->Caption, v);
+}
+
+void MainMenuItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameNormal(self, v);
+}
+
+void MainMenuItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameFocused(self, v);
+}
+
+void MainMenuItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameSelected(self, v);
+}
+
+void MainMenuItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  ButtonClassClass.OnSetTextColorNormal(self, v);
+  MainMenuItem* r = as_row(self);
+  if (r->look && !r->focused) kit_text_set_colour(r->look->Caption, v);
+}
+
 ButtonClassKitClass MainMenuItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::MainMenuItem", &ButtonClassSTBClass, sizeof(MainMenuItem), [](ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) { create_look(self, as_row(self)->look, kMainMenuLooks); };
-      c.Done = [](XObject* self) { destroy_look(self, as_row(self)->look); };
-      c.ReInit = [](XObject* self) { reinit_look(self, as_row(self)->look); };
-      c.Mark = [](XObject* self) { mark_look(self, as_row(self)->look); };
-      c.SetBounds = [](XObject* self, const KitRect* r) {
-        if (as_row(self)->look) {
-          layout(as_row(self), *r);
-        } else {
-          kit_view_set_bounds(as_row(self), *r);
-        }
-      };
-      c.OnFocusChanged = [](XObject* self, uint8_t focused) {
-        if (as_row(self)->look) return reskin(as_row(self), focused);
-        return ::Button::ButtonClass::OnFocusChanged(self, focused);
-      };
-      c.OnSetCaption = [](XObject* self, Core::String* v) {
-        ButtonClassClass.OnSetCaption(self, v);
-        if (as_row(self)->look) kit_text_set(as_row(self)->look->Caption, v);
-      };
+      c.Init = MainMenuItem::Init;
+      c.Done = MainMenuItem::Done;
+      c.ReInit = MainMenuItem::ReInit;
+      c.Mark = MainMenuItem::Mark;
+      c.SetBounds = MainMenuItem::SetBounds;
+      c.OnFocusChanged = MainMenuItem::OnFocusChanged;
+      c.OnSetCaption = MainMenuItem::OnSetCaption;
       // The frames are shown from the next focus change on.
-      c.OnSetFrameNormal = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameNormal(self, v);
-      };
-      c.OnSetFrameFocused = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameFocused(self, v);
-      };
-      c.OnSetFrameSelected = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameSelected(self, v);
-      };
-      c.OnSetTextColorNormal = [](XObject* self, uint32_t v) {
-        ButtonClassClass.OnSetTextColorNormal(self, v);
-        MainMenuItem* r = as_row(self);
-        if (r->look && !r->focused) kit_text_set_colour(r->look->Caption, v);
-      };
+      c.OnSetFrameNormal = MainMenuItem::OnSetFrameNormal;
+      c.OnSetFrameFocused = MainMenuItem::OnSetFrameFocused;
+      c.OnSetFrameSelected = MainMenuItem::OnSetFrameSelected;
+      c.OnSetTextColorNormal = MainMenuItem::OnSetTextColorNormal;
     });
 
 void MainMenuItem::OnSetIconFocused(const Resources::Bitmap* b) { set_icon(this, IconFocused, b); }

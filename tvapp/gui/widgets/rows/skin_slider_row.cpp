@@ -111,30 +111,45 @@ int32_t SubMenuItemSlider::HandleEvent(XObject* self, XObject* event) {
   return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
+void SubMenuItemSlider::OnSetTextColorFocused(XObject* self, uint32_t argb) {
+  text_colour_followed<kova_row::SetTextColorFocused<SubMenuItemSlider>>(self, argb);
+}
+void SubMenuItemSlider::OnSetTextColorNormal(XObject* self, uint32_t argb) {
+  text_colour_followed<kova_row::SetTextColorNormal<SubMenuItemSlider>>(self, argb);
+}
+
+void SubMenuItemSlider::Init(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  r->ValueText = kit_string_c("Value");
+  create_look(r, r->look, kSliderRowLooks);
+}
+
+void SubMenuItemSlider::Done(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  r->ValueText = nullptr;
+  destroy_look(r, r->look);
+}
+
+void SubMenuItemSlider::ReInit(XObject* self) { reinit_look(self, as_row(self)->look); }
+
+void SubMenuItemSlider::Mark(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  kit_mark(r->OnValue.receiver);
+  kit_mark(r->OnValue2.receiver);
+  kit_mark(r->ValueText);
+  mark_look(self, r->look);
+}
+
 ButtonClassKitClass SubMenuItemSliderClass = widget_class<ButtonClassKitClass>(
     "SkinBin::SubMenuItemSlider", &ButtonClassClass, sizeof(SubMenuItemSlider), [](ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        r->ValueText = kit_string_c("Value");
-        create_look(r, r->look, kSliderRowLooks);
-      };
-      c.Done = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        r->ValueText = nullptr;
-        destroy_look(r, r->look);
-      };
-      c.ReInit = [](XObject* self) { reinit_look(self, as_row(self)->look); };
-      c.Mark = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        kit_mark(r->OnValue.receiver);
-        kit_mark(r->OnValue2.receiver);
-        kit_mark(r->ValueText);
-        mark_look(self, r->look);
-      };
+      c.Init = SubMenuItemSlider::Init;
+      c.Done = SubMenuItemSlider::Done;
+      c.ReInit = SubMenuItemSlider::ReInit;
+      c.Mark = SubMenuItemSlider::Mark;
       c.HandleEvent = SubMenuItemSlider::HandleEvent;
       kova_row::define<SubMenuItemSlider, layout, refocus>(c, true, true);
-      c.OnSetTextColorFocused = text_colour_followed<kova_row::SetTextColorFocused<SubMenuItemSlider>>;
-      c.OnSetTextColorNormal = text_colour_followed<kova_row::SetTextColorNormal<SubMenuItemSlider>>;
+      c.OnSetTextColorFocused = SubMenuItemSlider::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = SubMenuItemSlider::OnSetTextColorNormal;
     });
 
 void SubMenuItemSlider::OnSetValueText(Core::String* text) {

@@ -49,6 +49,15 @@ struct SubMenuItemSlider : ButtonClass {
   void OnSetMinValue(int32_t value);
   void OnSetMaxValue(int32_t value);
   static int32_t HandleEvent(XObject* self, XObject* event);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetTextColorFocused(XObject* self, uint32_t argb);
+  static void OnSetTextColorNormal(XObject* self, uint32_t argb);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ButtonClassKitClass SubMenuItemSliderClass;
 

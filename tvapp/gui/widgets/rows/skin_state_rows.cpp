@@ -256,27 +256,6 @@ void quillon_switch_init(XObject* self, XObject*) {
 const LookEntry kStateLooks[] = {{0, &QuillonStateButtonClass}, {0, nullptr}};
 const LookEntry kSwitchLooks[] = {{0, &QuillonSwitchButtonSTBClass}, {0, nullptr}};
 
-void state_init(XObject* self) {
-  SubMenuStateItem* r = row<SubMenuStateItem>(self);
-  r->RowColor = 0xFF6D6D6D;
-  create_look(r, r->look, kStateLooks);
-}
-void state_done(XObject* self) {
-  SubMenuStateItem* r = row<SubMenuStateItem>(self);
-  destroy_look(r, r->look);
-  r->StateText = nullptr;
-}
-void state_mark(XObject* self) {
-  kit_mark(row<SubMenuStateItem>(self)->StateText);
-  mark_look(self, row<SubMenuStateItem>(self)->look);
-}
-
-void switch_init(XObject* self) {
-  STBSubMenuSwitchItem* r = row<STBSubMenuSwitchItem>(self);
-  r->RowColor = 0xFF6D6D6D;
-  create_look(r, r->look, kSwitchLooks);
-}
-
 }  // namespace
 
 const LookClass QuillonStateButtonClass = {"SkinBin::QuillonStateButton", sizeof(QuillonStateButton), nullptr,
@@ -284,21 +263,52 @@ const LookClass QuillonStateButtonClass = {"SkinBin::QuillonStateButton", sizeof
 const LookClass QuillonSwitchButtonSTBClass = {"SkinBin::QuillonSwitchButtonSTB", sizeof(QuillonSwitchButtonSTB),
                                                nullptr, quillon_switch_init};
 
+void SubMenuStateItem::Init(XObject* self) {
+  SubMenuStateItem* r = row<SubMenuStateItem>(self);
+  r->RowColor = 0xFF6D6D6D;
+  create_look(r, r->look, kStateLooks);
+}
+
+void SubMenuStateItem::Done(XObject* self) {
+  SubMenuStateItem* r = row<SubMenuStateItem>(self);
+  destroy_look(r, r->look);
+  r->StateText = nullptr;
+}
+
+void SubMenuStateItem::Mark(XObject* self) {
+  kit_mark(row<SubMenuStateItem>(self)->StateText);
+  mark_look(self, row<SubMenuStateItem>(self)->look);
+}
+
+void SubMenuStateItem::ReInit(XObject* self) { reinit_look(self, row<SubMenuStateItem>(self)->look); }
+
 ButtonClassKitClass SubMenuStateItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::SubMenuStateItem", &ButtonClassClass, sizeof(SubMenuStateItem), [](ButtonClassKitClass& c) {
-      c.Init = state_init;
-      c.Done = state_done;
-      c.Mark = state_mark;
-      c.ReInit = [](XObject* self) { reinit_look(self, row<SubMenuStateItem>(self)->look); };
+      c.Init = SubMenuStateItem::Init;
+      c.Done = SubMenuStateItem::Done;
+      c.Mark = SubMenuStateItem::Mark;
+      c.ReInit = SubMenuStateItem::ReInit;
       define_row<SubMenuStateItem>(c);
     });
 
+void STBSubMenuSwitchItem::Init(XObject* self) {
+  STBSubMenuSwitchItem* r = row<STBSubMenuSwitchItem>(self);
+  r->RowColor = 0xFF6D6D6D;
+  create_look(r, r->look, kSwitchLooks);
+}
+
+void STBSubMenuSwitchItem::Done(XObject* self) { destroy_look(self, row<STBSubMenuSwitchItem>(self)->look); }
+
+void STBSubMenuSwitchItem::Mark(XObject* self) { mark_look(self, row<STBSubMenuSwitchItem>(self)->look); }
+
+void STBSubMenuSwitchItem::ReInit(XObject* self) { reinit_look(self, row<STBSubMenuSwitchItem>(self)->look); }
+
 ButtonClassKitClass STBSubMenuSwitchItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::STBSubMenuSwitchItem", &ButtonClassClass, sizeof(STBSubMenuSwitchItem), [](ButtonClassKitClass& c) {
-      c.Init = switch_init;
-      c.Done = [](XObject* self) { destroy_look(self, row<STBSubMenuSwitchItem>(self)->look); };
-      c.Mark = [](XObject* self) { mark_look(self, row<STBSubMenuSwitchItem>(self)->look); };
-      c.ReInit = [](XObject* self) { reinit_look(self, row<STBSubMenuSwitchItem>(self)->look); };
+      c.Init = STBSubMenuSwitchItem::Init;
+      c.Done = STBSubMenuSwitchItem::Done;
+      c.Mark = STBSubMenuSwitchItem::Mark;
+      c.ReInit = STBSubMenuSwitchItem::ReInit;
       define_row<STBSubMenuSwitchItem>(c);
     });
 

@@ -39,6 +39,12 @@ struct SubMenuStateItem : ButtonClass {
   // Stores the row colour and re-skins the row for its state.
   void OnSetRowColor(uint32_t argb);
   void OnSetStateText(Core::String* text);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void ReInit(XObject* self);
 };
 extern ButtonClassKitClass SubMenuStateItemClass;
 
@@ -58,6 +64,14 @@ struct STBSubMenuSwitchItem : ButtonClass {
   void OnSetOn(uint8_t on);
   void OnSetRowColor(uint32_t argb);
   void OnSetCaptionAbove(uint8_t above);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void ReInit(XObject* self);
 };
 extern ButtonClassKitClass STBSubMenuSwitchItemClass;
 
