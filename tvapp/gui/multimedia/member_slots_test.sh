@@ -1,12 +1,13 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
-# members of their classes. Every class table of the media browser, the
-# menus, the data layer, the channel tools, the dialogs, the guide, the
-# pop-ups, the factory menu, the main screen and the scan dialogs binds a
-# `Class::Op`, never a file-local function or a lambda; each operation
-# member_slots.txt lists is defined in the libraries under its class.
-# Arguments: the GUI's source folder (tvapp/gui), the list, then those
-# folders' libraries.
+# members of their classes. Every class table of the GUI's folders above
+# the kit (the media browser, the menus, the data layer, the channel tools,
+# the dialogs, the guide, the pop-ups, the factory menu, the main screen,
+# the scan dialogs and lists, the widgets, the application root and the
+# menu page base) binds a `Class::Op`, never a file-local function or a
+# lambda; each operation member_slots.txt lists is defined in the libraries
+# under its class. Arguments: the GUI's source folder (tvapp/gui), the list,
+# then those folders' libraries.
 set -eu
 gui=$1
 list=$2
@@ -24,7 +25,8 @@ awk '!/^#/ && NF > 1 { print $1 }' "$list" | sort -u > "$tmp/classes"
 # name given to the `widget_class` it follows ("-" for a table a helper makes
 # from a name it is passed).
 find "$gui/multimedia" "$gui/data" "$gui/menus" "$gui/channels" "$gui/dialogs" "$gui/guide" "$gui/popups" \
-  "$gui/factory" "$gui/screen" "$gui/scan" -name '*.cpp' ! -name '*_test.cpp' ! -name '*_testing.cpp' | sort |
+  "$gui/factory" "$gui/screen" "$gui/scan" "$gui/widgets" "$gui/app" "$gui/menupage" "$gui/scanlists" \
+  -name '*.cpp' ! -name '*_test.cpp' ! -name '*_testing.cpp' | sort |
   while read -r f; do
     folder=${f#"$gui"/}
     folder=${folder%%/*}
