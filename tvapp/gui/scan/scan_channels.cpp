@@ -324,7 +324,7 @@ ScanChannelsSTBKitClass ScanChannelsSTBClass = widget_class<ScanChannelsSTBKitCl
 
 }  // namespace ScanChannels
 
-using ::ScanChannels::ScanDialog;
+using ScanChannels::ScanDialog;
 
 ::ScanChannels::ScanChannels* ScanChannels_New(int32_t medium) {
   auto* d = static_cast<::ScanChannels::ScanChannels*>(kit_new(&::ScanChannels::ScanChannelsClass, nullptr));
@@ -340,23 +340,23 @@ using ::ScanChannels::ScanDialog;
   return d;
 }
 
-void ::ScanChannels::ScanChannels::Close(ScanDialog* self) {
+void ScanChannels::ScanChannels::Close(ScanDialog* self) {
   if (!self) return;
   kit_timer_enable(self->InactivityTimer, 0);
   if (Core::View* top = kit_modal_top()) kit_modal_end(top);
 }
 
-void ::ScanChannels::ScanChannelsSTB::Close(ScanDialog* self) {
+void ScanChannels::ScanChannelsSTB::Close(ScanDialog* self) {
   if (auto op = kit_op(self, &::ScanChannels::ScanChannelsSTBKitClass::Close, &::ScanChannels::ScanChannelsSTBClass))
     op(self);
 }
-void ::ScanChannels::ScanChannelsSTB::AbortScan(ScanDialog* self) {
+void ScanChannels::ScanChannelsSTB::AbortScan(ScanDialog* self) {
   if (auto op =
           kit_op(self, &::ScanChannels::ScanChannelsSTBKitClass::AbortScan, &::ScanChannels::ScanChannelsSTBClass))
     op(self);
 }
 
-int32_t ::ScanChannels::ScanDialog::HandleEvent(XObject* self, XObject* event) {
+int32_t ScanChannels::ScanDialog::HandleEvent(XObject* self, XObject* event) {
   ScanDialog* d = static_cast<ScanDialog*>(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) return ::ScanChannels::keys(d, k);
   if (auto* p = kit_as<Events::ChannelScanProgressEvent>(event, Events::ChannelScanProgressEventClass)) {
