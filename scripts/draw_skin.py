@@ -872,7 +872,7 @@ SKIN = [
     (MEDIA, "divider", lambda: divider(19, 540)),
     (MEDIA, "photo_header", lambda: header_emblem(187, 70, BLUE, "photo")),
     (MEDIA, "music_header", lambda: header_emblem(187, 70, AMBER, "music")),
-    (MEDIA, "folder_highlight", lambda: plate(126, 120, rim=AMBER)),
+    (MEDIA, "folder_highlight", lambda: plate(126, 120, rim=LIGHT)),
     (MEDIA, "music_placeholder", lambda: picture_placeholder(130, 127, "music")),
     (MEDIA, "icon_play", lambda: icon(48, "play")),
     (MEDIA, "icon_pause", lambda: icon(48, "pause")),

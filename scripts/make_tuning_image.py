@@ -11,7 +11,6 @@ frame check sequence of the bytes before it in the last two bytes.
 
 Usage: make_tuning_image.py OUTPUT
 """
-import math
 import struct
 import sys
 
@@ -25,14 +24,16 @@ SET_WORDS = 4 * 107
 RANGES = [(0, 50, 100), (-50, 0, 50), (0, 50, 100), (0, 50, 100)]  # words 1-3: minimum, centre, maximum
 # The picture values' curves, one row per type (0 hue, 1 contrast, 2 saturation, 3 brightness, 4 backlight,
 # 5 sharpness): enable, logical minimum, logical maximum, physical minimum, physical maximum, logical middle, the
-# physical values in the image correction's units times 10,000 (its levels 0 to 100, hue -30 to 30 degrees). Backlight
-# and sharpness stay off: the host panel has no backlight, and the scaler's filters are not tuned here.
+# physical values in the image correction's units times 10,000 (its levels 0 to 100, hue -30 to 30 degrees). Contrast
+# and colour span the levels 30 to 70 (a gain of 0.6 to 1.4), brightness 35 to 65 (an offset of -0.3 to 0.3 of the
+# range), so that a picture stays at 10 and 75 % colour bars do not clip at 90. Backlight and sharpness stay off: the
+# host panel has no backlight, and the scaler's filters are not tuned here.
 PICTURE_CURVES = 13665  # 6 words a type
 CURVES = [
     [1, -50, 50, -300000, 300000, 0],
-    [1, 0, 100, 0, 1000000, 50],
-    [1, 0, 100, 0, 1000000, 50],
-    [1, 0, 100, 0, 1000000, 50],
+    [1, 0, 100, 300000, 700000, 50],
+    [1, 0, 100, 300000, 700000, 50],
+    [1, 0, 100, 350000, 650000, 50],
     [0, 0, 100, 0, 1000000, 50],
     [0, 0, 100, 0, 1000000, 50],
 ]
@@ -42,12 +43,26 @@ PICTURE_CENTRES = 13505  # 10 words a class
 CENTRE = [1, 500000, 500000, 500000, 0, 500000, 500000, 0, 0, 0]
 # Volume 30, no automatic level, balance centred at 0, bass and treble 50.
 DEFAULTS = [(13813, 30), (13814, 0), (13920, 0), (14027, 50), (14134, 50)]
+# The volume's mixer levels (full scale 1,150, linear) over the settings 0 to 100, even in dB as far as whole levels
+# allow: silence at 0, then 3 at 1 rising a level a step to 12 at 10; from there each setting the smallest level at
+# least 0.4 dB above the one before, to 42 at 30; from 30 the nearest levels in dB to an even slope up to 1,150 at 100,
+# each at least a level above the one before. Some 52 dB from 1 to 100, 0.3 to 0.55 dB a step from 30 up (0.41 on
+# average), 0.4 to 0.8 dB from 10 to 30 (VOL- 20 times from the default 30 is 10.9 dB), larger steps below 10, where
+# a level is a few whole units.
+VOLUME = [
+    0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 51, 53, 56, 58, 61, 64,
+    67, 71, 74, 78, 81, 85, 89, 94, 98, 103, 108, 113, 119, 125, 131, 137, 144, 151, 158, 165,
+    174, 182, 191, 200, 210, 220, 230, 242, 253, 266, 278, 292, 306, 321, 336, 353, 370, 388, 406, 426,
+    447, 468, 491, 515, 540, 566, 593, 622, 652, 684, 717, 751, 788, 826, 866, 908, 952, 998, 1046, 1097,
+    1150,
+]
 
 
 def curve(kind, s):
     """Curve value of setting s (0 to 100): rising through the curve's range."""
     if kind == 0:
-        return math.isqrt(13225 * s)  # a mixer level, 0 to full scale 1,150
+        return VOLUME[s]  # a mixer level, 0 to full scale 1,150
     if kind == 1:
         return s - 50  # balance
     return int(3 * (s - 50) / 10)  # bass and treble, -15 to 15 dB (truncated towards 0)

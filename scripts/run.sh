@@ -26,6 +26,7 @@ if [ $# -eq 0 ]; then
   fi
   echo "run.sh: kill -USR1 $$ writes what the panel shows to $screenshot"
   echo "run.sh: keys as words on this console: ok, u, d, l, r, m (MENU), g (GUIDE), i (INFO), cc (CAPTION)," \
-    "0-9, cu, cd, vu, vd, power (standby: ends the run)"
+    "0-9, cu, cd, vu, vd, mute, sleep, photo, music, power (standby: ends the run) ... every word in docs/REMOTE_KEYS.md;" \
+    "the parental PIN of a fresh setup is 0000"
 fi
 exec "$BUILD/tvapp/tvapp" "$@"

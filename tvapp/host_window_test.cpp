@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/board/ir_fifo.h"
@@ -91,6 +92,26 @@ TEST(HostWindowKeys, TheRequiredKeysAreTheRemotesAndOthersMapToNothing) {
   for (const Case& c : cases) EXPECT_EQ(host_window_command(c.key), c.command) << c.key;
   // The NEC word of MENU, as the receiver takes it.
   EXPECT_EQ(board::ir_code(0x58), 0x00FF58A7u);
+}
+
+// The document's key words ("| `word` | `KOVA_KEY_...` |") are board control's, every one of its key table, each
+// naming its key.
+TEST(HostConsoleKeys, TheDocumentsKeyWordsAreTheKeyTablesEveryWord) {
+  std::ifstream in(VYR_SOURCE_DIR "/docs/REMOTE_KEYS.md");
+  std::vector<std::pair<std::string, std::string>> documented;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const size_t a = 3, b = line.find("` | `", a);
+    if (b == std::string::npos || line.size() < b + 7 || line.compare(line.size() - 3, 3, "` |") != 0) continue;
+    documented.emplace_back(line.substr(a, b - a), line.substr(b + 5, line.size() - 3 - (b + 5)));
+  }
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const bcm_key_entry& e : bcm_key_table) {
+    if (e.length == 0 || std::string(e.name) == "KOVA_KEY_INVALID") continue;
+    table.emplace_back(e.word, e.name);
+  }
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(documented, table) << "docs/REMOTE_KEYS.md's key words, in the key table's order";
 }
 
 // The host program's console lines (the window thread's among them): the prefix and the text as one line.

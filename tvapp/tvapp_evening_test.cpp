@@ -205,16 +205,17 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   RecordProperty("pictures", pictures.folder());
   MenuShot shot;
   size_t taken = 0;
-  // Screenshots until tesseract reads `word` in the canvas box (light text, or dark with `light` false), the
-  // picture kept as `step`.
-  auto shows = [&](TvappRun& r, const KitBox& b, const std::string& word, const std::string& step, bool light = true) {
+  // Screenshots until tesseract reads `line` in the canvas box (light text, or dark with `light` false), the whole
+  // line (trimmed: no more, no less), the picture kept as `step` (the last one as `step`-not-read when none showed
+  // it). What was read last: `line` once it has been read.
+  auto shows = [&](TvappRun& r, const KitBox& b, const std::string& line, const std::string& step, bool light = true) {
     std::string said;
     const bool read = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-      said = s.read(b.x1, b.y1, b.x2, b.y2, light, "eng", files);
-      return said.find(word) != std::string::npos;
+      said = trimmed(s.read(b.x1, b.y1, b.x2, b.y2, light, "eng", files));
+      return said == line;
     });
-    if (read) pictures.keep(png, step);
-    return read ? word : "\"" + word + "\" not read, but: " + said;
+    pictures.keep(png, read ? step : step + "-not-read");
+    return said;
   };
   // A key, then the set's own word for it (its console line once more than before the key).
   auto then = [&](TvappRun& r, uint8_t k, const std::string& line) {
@@ -270,9 +271,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const KitBox eastern{515, 161, 705, 186};  // the list's first row: the chosen zone
     EXPECT_EQ(shows(r, eastern, "Eastern", "eastern"), "Eastern");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 3)\n")) << r.out();
-    EXPECT_EQ(shows(r, title, "Daylight", "daylight-saving"), "Daylight");
+    EXPECT_EQ(shows(r, title, "Daylight Saving Time", "daylight-saving"), "Daylight Saving Time");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 4)\n")) << r.out();
-    EXPECT_EQ(shows(r, title, "Antenna", "antenna-or-cable"), "Antenna");
+    EXPECT_EQ(shows(r, title, "Antenna or Cable", "antenna-or-cable"), "Antenna or Cable");
     // UP focuses "Antenna": the navigator's left arrow (the skin's amber glyph) moves from beside "Cable" at
     // (527, 270) of the canvas to beside "Antenna" at (527, 229); OK stores the input the focus names.
     ASSERT_TRUE(remote_key(r, root, kEveningUp,
@@ -388,8 +389,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
 
   // ---- the evening on the air ----
   // The surf guide (117, 426)-(854, 540) of the canvas: the channel's number and name, the programme on the air in
-  // the channel button; the time banner (650, 30)-(840, 70).
-  const KitBox guide_number{125, 452, 168, 481}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
+  // the channel button (inside the focus ring round it, whose left edge lies at canvas 296-299); the time banner
+  // (650, 30)-(840, 70).
+  const KitBox guide_number{125, 452, 168, 481}, guide_name{192, 452, 292, 482}, programme{301, 455, 640, 480};
   // The number is drawn in the guide's blue on its light number ground (canvas 123-169 x 451-481): read as dark text
   // on light, its box within the ground.
   auto number_read = [&](const MenuShot& s) {
@@ -528,7 +530,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       expect_banner_line(r, "channel-up");
     } else {
       EXPECT_EQ(type, 132) << "no channel active: none passes the stepping filter";
-      EXPECT_EQ(shows(r, message, "Programme", "channel-up"), "Programme");
+      EXPECT_EQ(shows(r, message, "Programme L", "channel-up"), "Programme L");
     }
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     after = r.out().substr(from);
@@ -659,14 +661,13 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(r.wait_for("TMW_SetUnratedContent return code =0\n")) << r.out();
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: status 5: PIN)\n", 1)) << "10.2's programme locked: " << r.out();
     // MENU closes the menu; the programme manager's next check opens the PIN dialog, centred: its title, and its
-    // four cells from (405, 300) of the canvas, 40 apart, each typed one showing the mask.
+    // four cells of 30 x 30 from (405, 300) of the canvas, 40 apart, each typed one showing the mask, a light dot in
+    // its middle.
     ASSERT_TRUE(type_line(port, "m"));
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: PIN dialog)\n", 1)) << r.out();
-    EXPECT_EQ(shows(r, {384, 195, 568, 220}, "4-digit", "pin-asked"), "4-digit") << "the dialog's message";
-    auto masked = [](const MenuShot& s, int cell) {
-      const int x = 405 + 40 * cell;
-      return s.count({x + 4, 304, x + 26, 324}, [](uint32_t c) { return c == 0u; }) > 0;
-    };
+    EXPECT_EQ(shows(r, {384, 195, 568, 220}, "Enter your 4-digit parental", "pin-asked"), "Enter your 4-digit parental")
+        << "the dialog's message, its first line";
+    auto masked = [](const MenuShot& s, int cell) { return shows_pin_mark(s, 405 + 40 * cell, 300); };
     EXPECT_FALSE(masked(shot, 0)) << "nothing typed yet";
     for (int cell = 0; cell < 4; ++cell) {
       SCOPED_TRACE(cell);
@@ -675,7 +676,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, cell); })) << r.out();
     }
     ASSERT_TRUE(r.wait_for("Turn off the Rating lock unit re-boot\n")) << "the PIN taken: " << r.out();
-    EXPECT_EQ(shows(r, {305, 219, 625, 243}, "rating lock is off", "rating-lock-off"), "rating lock is off");
+    // The notice's message, one line across its question view (310, 219)-(650, 243) of the centred dialog.
+    const std::string lock_off = "The rating lock is off until the set is switched off.";
+    EXPECT_EQ(shows(r, {305, 219, 655, 243}, lock_off, "rating-lock-off"), lock_off);
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
   }

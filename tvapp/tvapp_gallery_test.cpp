@@ -13,8 +13,9 @@
 // enlarged, as one line (what was not read is kept as NN-step.unread,
 // summed in unread.txt), and so is every text the screens fed by the
 // broadcast or a stick must show. Every text but a disabled control's
-// stands at 3:1 or more against what lies behind it on the screenshot (the
-// faint ones kept in contrast.txt), and the signal meters of the scan's
+// stands at 3:1 or more against what lies behind it on the screenshot, or
+// is in a pair of colours the looks keep (the widgets' guide lists them;
+// the faint ones kept in contrast.txt), and the signal meters of the scan's
 // found channels and of the surf guide's information show the broadcast's
 // strong signal.
 #include <fcntl.h>
@@ -34,9 +35,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/board/disk_images_testing.h"
@@ -349,9 +352,13 @@ const std::vector<Expected>& expected_texts() {
       {"media-photos",
        {"Order", "Name A-Z", "View", "Folders", "Slide show", "Settings", "All", "1 of 3", "/a_plain.jpg"}},
       {"media-photo-information", {"1 of 3", "File: /a_plain.jpg", "Dimensions: 227 x 149", "Size: 13 KB"}},
-      {"media-music", {"1 of 1", "song", "Play", "Title", "Artist", "Album"}},
+      {"media-music", {"1 of 1", "song", "Play", "Title", "Artist", "Album", "No song playing"}},
       {"media-music-playing", {"song", "Play", "Title", "Artist", "Album"}},
       {"media-photo-options", {"Photo", "View", "Done"}},
+      {"media-photo-options-done", {"Photo", "View", "Done", "Close this window."}},
+      {"media-photo-options-information",
+       {"Photo", "View", "Done", "1 of 3", "File: /a_plain.jpg", "Dimensions: 227 x 149", "Size: 13 KB"}},
+      {"wizard-time-zone-back", {"Time Zone", "Back", "Alaska", "Hawaii"}},
   };
   return table;
 }
@@ -569,42 +576,136 @@ double contrast(uint32_t a, uint32_t b) {
 }
 
 // A text's contrast as the screenshot shows it, over the part of the
-// picture its letters take: the ground the most common colour there (what
-// lies behind the letters, which cover the lesser part of their box), the
-// ink the point farthest from it (a stroke's core, not its smoothed edge).
-// 0 when the part is empty.
+// picture its letters take. The ground of each column of that part is the
+// most common colour there (the letters cover the lesser part of a column;
+// grounds that change across the text, a picture's bars behind a
+// translucent panel, each count under their own letters). The ink is taken
+// from the points the text adds over its ground: those that stand off it
+// by more than kStandsOff, leaving out the straight lines a glyph never
+// draws (a run of one colour longer than the part is high, or from its top
+// to its bottom: a focus ring's or a bevel's edges). Of their contrasts
+// against the ground, the one kInkPercentile of them reach no further than:
+// a stroke's core, which the letters' points reach, not the single
+// farthest point, which may be an icon's or a picture's lying in the part.
+// 0 when the part is empty; 1 when nothing stands off the ground. `ground`
+// is the part's most common colour, `ink` the point taken.
+constexpr double kInkPercentile = 0.9;
+constexpr double kStandsOff = 1.1;
+
 double shown_contrast(const Picture& p, const ShownText& t, uint32_t* ground, uint32_t* ink) {
   const double scale = static_cast<double>(p.w) / kGuiWidth;
   const int x1 = std::max(0, static_cast<int>(t.x1 * scale)), y1 = std::max(0, static_cast<int>(t.y1 * scale));
   const int x2 = std::min(p.w, static_cast<int>(std::ceil(t.x2 * scale)));
   const int y2 = std::min(p.h, static_cast<int>(std::ceil(t.y2 * scale)));
-  std::vector<uint32_t> seen;
-  for (int y = y1; y < y2; ++y)
-    for (int x = x1; x < x2; ++x) seen.push_back(p.at(x, y));
-  if (seen.empty()) return 0;
-  std::vector<uint32_t> sorted = seen;
-  std::sort(sorted.begin(), sorted.end());
-  uint32_t mode = sorted[0];
-  size_t best = 0;
-  for (size_t i = 0; i < sorted.size();) {
-    size_t j = i;
-    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
-    if (j - i > best) best = j - i, mode = sorted[i];
-    i = j;
+  if (x2 <= x1 || y2 <= y1) return 0;
+  const int w = x2 - x1, h = y2 - y1;
+  auto at = [&](int x, int y) { return p.at(x1 + x, y1 + y); };
+  auto most_common = [](std::vector<uint32_t> colours) {
+    std::sort(colours.begin(), colours.end());
+    uint32_t mode = colours[0];
+    size_t best = 0;
+    for (size_t i = 0; i < colours.size();) {
+      size_t j = i;
+      while (j < colours.size() && colours[j] == colours[i]) ++j;
+      if (j - i > best) best = j - i, mode = colours[i];
+      i = j;
+    }
+    return mode;
+  };
+  // The length of the run of one colour each point lies in, along its row and along its column.
+  std::vector<int> across(static_cast<size_t>(w * h)), down(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0, end; x < w; x = end) {
+      for (end = x; end < w && at(end, y) == at(x, y);) ++end;
+      for (int k = x; k < end; ++k) across[static_cast<size_t>(y * w + k)] = end - x;
+    }
   }
-  double most = 1;
-  *ground = mode, *ink = mode;
-  for (const uint32_t c : seen) {
-    const double k = contrast(c, mode);
-    if (k > most) most = k, *ink = c;
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0, end; y < h; y = end) {
+      for (end = y; end < h && at(x, end) == at(x, y);) ++end;
+      for (int k = y; k < end; ++k) down[static_cast<size_t>(k * w + x)] = end - y;
+    }
   }
-  return most;
+  std::vector<uint32_t> all;
+  std::vector<std::pair<double, uint32_t>> added;
+  for (int x = 0; x < w; ++x) {
+    std::vector<uint32_t> column;
+    for (int y = 0; y < h; ++y) column.push_back(at(x, y));
+    all.insert(all.end(), column.begin(), column.end());
+    const uint32_t behind = most_common(column);
+    for (int y = 0; y < h; ++y) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      if (across[i] > h || down[i] >= h - 1) continue;
+      const double k = contrast(column[static_cast<size_t>(y)], behind);
+      if (k > kStandsOff) added.emplace_back(k, column[static_cast<size_t>(y)]);
+    }
+  }
+  *ground = most_common(all), *ink = *ground;
+  if (added.empty()) return 1;
+  std::sort(added.begin(), added.end());
+  const size_t pick =
+      std::min(added.size() - 1, static_cast<size_t>(kInkPercentile * static_cast<double>(added.size())));
+  *ink = added[pick].second;
+  return added[pick].first;
 }
 
 // The least contrast a text the screen shows may have against what lies
 // behind it. A disabled control's caption (grey, out of the focus's way) is
 // no text a viewer has to read.
 constexpr double kLeastContrast = 3.0;
+
+// Each channel of `c` within `tolerance` of `want`'s.
+bool near(uint32_t c, uint32_t want, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+// The pairs of text and ground colours below that least contrast that the set keeps as its looks give them, each
+// listed with its screens in the widgets' guide (tvapp/gui/widgets/README.md, "Colours kept below 3:1").
+struct KeptPair {
+  uint32_t ink, ground;
+};
+constexpr KeptPair kKeptPairs[] = {
+    {0xFFFFFF, 0x00C2FF},  // the setup steps' focused Back button: white on the focus cyan
+};
+bool kept_pair(uint32_t ink, uint32_t ground) {
+  return std::any_of(std::begin(kKeptPairs), std::end(kKeptPairs),
+                     [&](const KeptPair& k) { return near(ink, k.ink, 8) && near(ground, k.ground, 8); });
+}
+
+// How many points of the canvas box `b` the picture shows in a colour `pick` accepts (the canvas scaled to the
+// picture, one point a canvas point).
+template <typename Pick>
+int count_in(const Picture& p, const KitBox& b, Pick pick) {
+  if (p.px.empty()) return 0;
+  const double scale = static_cast<double>(p.w) / kGuiWidth;
+  int n = 0;
+  for (int y = b.y1; y < b.y2; ++y)
+    for (int x = b.x1; x < b.x2; ++x) {
+      const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+      if (px < p.w && py < p.h) n += pick(p.at(px, py)) ? 1 : 0;
+    }
+  return n;
+}
+int area(const KitBox& b) { return (b.x2 - b.x1) * (b.y2 - b.y1); }
+
+// Whether the PIN cell of 30 x 30 canvas points at (x, y) shows a typed digit's mark: a light dot (every channel
+// above 200 on the cell's dark grey, far above 3:1) of some size, its middle within 2 points of the cell's.
+bool pin_mark(const Picture& p, int x0, int y0) {
+  if (p.px.empty()) return false;
+  const double scale = static_cast<double>(p.w) / kGuiWidth;
+  int n = 0, sx = 0, sy = 0;
+  for (int y = y0; y < y0 + 30; ++y)
+    for (int x = x0; x < x0 + 30; ++x) {
+      const uint32_t c = p.at(static_cast<int>(x * scale), static_cast<int>(y * scale));
+      if ((c >> 16 & 0xFF) <= 200 || (c >> 8 & 0xFF) <= 200 || (c & 0xFF) <= 200) continue;
+      ++n, sx += x, sy += y;
+    }
+  return n >= 6 && std::abs(sx / n - (x0 + 15)) <= 2 && std::abs(sy / n - (y0 + 15)) <= 2;
+}
 
 // Whether tesseract reads a text whole at its own place on the screenshot
 // (the GUI's canvas scaled to the picture): that part with a few pixels
@@ -716,7 +817,9 @@ class TvappGallery : public ::testing::Test {
   // came, it does), within the wait bound; that shot is the screen's, kept
   // with the texts it showed. Nothing is read here: a page left without a
   // key closes after its 15 s, which tesseract on a busy host would outlast.
-  Screen shoot(GalleryRun& r, const Step& s) {
+  // With `ready`, the shot must also show what it asks of the picture (a step whose change shows in pixels alone,
+  // a focus moved), and the picture kept is the one it accepted.
+  Screen shoot(GalleryRun& r, const Step& s, const std::function<bool(const Picture&)>& ready = nullptr) {
     const std::string png = files_ + "/panel.png", shown = report_ + ".shown";
     const std::string written = "tvapp: screenshot written to " + png + "\n";
     Screen screen;
@@ -731,7 +834,8 @@ class TvappGallery : public ::testing::Test {
           r.signal(SIGUSR1);
           taken = r.wait_for(written, before + 1);
           texts = slurp(shown);
-          const bool holds = taken && texts == asked && texts.find(s.marker) != std::string::npos;
+          const bool holds = taken && texts == asked && texts.find(s.marker) != std::string::npos &&
+                             (!ready || ready(picture_of(png)));
           screen.came = holds && texts == stood;
           stood = holds ? texts : "";
           return !taken || screen.came;
@@ -818,7 +922,7 @@ class TvappGallery : public ::testing::Test {
       if (t.inactive || alnum_count(t.text) == 0 || pixels.px.empty()) continue;
       uint32_t ground = 0, ink = 0;
       const double k = shown_contrast(pixels, t, &ground, &ink);
-      if (k >= kLeastContrast) continue;
+      if (k >= kLeastContrast || kept_pair(ink, ground)) continue;
       char line[96];
       std::snprintf(line, sizeof line, "%.2f:1 (%06X on %06X): ", k, ink, ground);
       faint += line + t.text + "\n";
@@ -859,6 +963,19 @@ class TvappGallery : public ::testing::Test {
       EXPECT_TRUE(screen.placeholders.empty()) << s.shot << ": the look's own text on the screen:" << list;
       screens_.push_back(screen);
     }
+  }
+
+  // One step whose screen is shot once its picture shows what `ready` asks (as walk() takes a step), kept for
+  // reading; its picture for the caller's own checks.
+  Picture walk_until(GalleryRun& r, const Step& s, const std::function<bool(const Picture&)>& ready) {
+    SCOPED_TRACE(s.shot);
+    press(r, s);
+    if (HasFatalFailure()) return {};
+    const Screen screen = shoot(r, s, ready);
+    EXPECT_TRUE(screen.came) << s.shot << ": the screen never showed \"" << s.marker << "\" with its picture";
+    EXPECT_TRUE(screen.placeholders.empty()) << s.shot << ": the look's own text on the screen";
+    screens_.push_back(screen);
+    return screen.pictures.empty() ? Picture{} : picture_of(screen.pictures[0]);
   }
 
   // Reads every screen shot so far.
@@ -956,8 +1073,16 @@ bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
 std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
 
 // The remote's command bytes the walks press (docs/REMOTE_KEYS.md).
-constexpr int kEnter = 0x78, kUp = 0x98, kDown = 0x42, kDigit2 = 0x90, kGuide = 0xC2, kInfo = 0x00, kPhoto = 0x20,
-              kMusic = 0xA0;
+constexpr int kEnter = 0x78, kUp = 0x98, kDown = 0x42, kLeft = 0xB8, kRight = 0xF8, kDigit2 = 0x90, kGuide = 0xC2,
+              kInfo = 0x00, kPhoto = 0x20, kMusic = 0xA0;
+
+// The focus colours on a shot: the looks' amber (the focus frame's ring and the navigator's arrows, their smoothed
+// edges too) and the focused buttons' cyan.
+bool amber(uint32_t c) {
+  const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return r > 200 && g > 150 && g < 215 && b < 60;
+}
+bool cyan(uint32_t c) { return near(c, 0x00C2FF, 12); }
 // The whole scan of the antenna's band (channels 2 to 69, some 3.5 minutes).
 constexpr long long kScanMs = 420000;
 
@@ -965,16 +1090,24 @@ constexpr long long kScanMs = 420000;
 std::string antenna() { return " --antenna " + std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts"; }
 
 // The first-time setup's steps on a new board, from the remote: the
-// wizard's language, time zone, daylight saving and input pages (UP to
-// the antenna), the scan dialog while it scans the antenna's stream and
+// wizard's language, time zone (LEFT to its Back button, RIGHT back),
+// daylight saving and input pages (UP to the antenna), the scan dialog while it scans the antenna's stream and
 // once the scan is over, and the completion page.
 TEST_F(TvappGallery, WizardScreensAreShotAndReadAndShowNoLooksPlaceholder) {
   GalleryRun r(set_args(antenna()), files_, report_, 700);
   ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
+  walk(r, {{"", -1, "", "Choose the language", "wizard-language"},
+           {"", kEnter, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"}});
+  // LEFT to the time-zone page's Back button (on the canvas at (240, 345)-(370, 385), the page at (220, 105)): its
+  // focused cyan face the one focus mark, nothing amber left on the zone list at (480, 125)-(730, 425), neither
+  // its first row's frame nor its arrows. RIGHT goes back to the list.
+  const KitBox back_face{246, 351, 364, 379}, zone_list{470, 120, 740, 430};
+  const Picture back = walk_until(r, {"", kLeft, "", "Time Zone", "wizard-time-zone-back"},
+                                  [&](const Picture& p) { return count_in(p, back_face, cyan) > area(back_face) / 3; });
+  EXPECT_EQ(count_in(back, zone_list, amber), 0) << "a second focus mark on the zone list";
+  walk(r, {{"", kRight, "", "", ""}});
   const std::vector<Step> wizard = {
-      {"", -1, "", "Choose the language", "wizard-language"},
-      {"", kEnter, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
       {"", kEnter, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
       {"", kEnter, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
       {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
@@ -1084,7 +1217,15 @@ TEST_F(TvappGallery, WalkScreensAreShotAndReadAndShowNoLooksPlaceholder) {
   // parental page and its US movie page; MENU closes the menu.
   steps.push_back({"d", k, "MenuSystem detected highlight on7\n", "", ""});
   steps.push_back({"r", k, "MenuSystem detected action on7\n", "Confirm", "parental-pin-gate"});
-  const char* const kPin[] = {"1", "2", "3", "4", "1", "2", "3"};
+  walk(r, steps);
+  steps.clear();
+  // The first digit: the gate's first cell (on the canvas at (385, 215), the page in the left pane) shows the mark,
+  // a light dot in its middle.
+  const Picture one = walk_until(r, {"1", k, "", "Confirm", "parental-pin-one-digit"},
+                                 [](const Picture& p) { return pin_mark(p, 385, 215); });
+  EXPECT_TRUE(pin_mark(one, 385, 215)) << "the typed digit's mark";
+  EXPECT_FALSE(pin_mark(one, 425, 215)) << "one digit, one mark";
+  const char* const kPin[] = {"2", "3", "4", "1", "2", "3"};
   for (const char* digit : kPin) steps.push_back({digit, k, "", "", ""});
   steps.push_back({"4", k, "MenuSystem detected highlight on71\n", "Change PIN", "parental"});
   for (int id : {0x27, 0x117, 0x2217}) {
@@ -1136,7 +1277,8 @@ TEST_F(TvappGallery, WalkScreensAreShotAndReadAndShowNoLooksPlaceholder) {
 // Photos button (its message names the focused button) and OK the photo
 // grid, INFO the focused photo's information, MUSIC the music list, INFO
 // the song's information, OK the song playing in the player's strip;
-// PHOTO the grid again and OK the photo's options.
+// PHOTO the grid again and OK the photo's options, RIGHT to their Done button and INFO the photo's information
+// beside them.
 TEST_F(TvappGallery, MediaBrowserScreensAreShotAndReadAndShowNoLooksPlaceholder) {
   std::string image, log;
   ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
@@ -1149,11 +1291,21 @@ TEST_F(TvappGallery, MediaBrowserScreensAreShotAndReadAndShowNoLooksPlaceholder)
            {"", kUp, "", "Press OK to open: Photos", ""},
            {"", kEnter, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", "media-photos"},
            {"", kInfo, "", "Dimensions", "media-photo-information"},
-           {"", kMusic, "(APP:ActiveApp: media browser in mode 2)\n", "1 of 1", "media-music"},
+           {"", kMusic, "(APP:ActiveApp: media browser in mode 2)\n", "No song playing", "media-music"},
            {"", kInfo, "", "Bit rate", "media-music-information"},
            {"", kEnter, "trace: music play the chosen song ", "-00:00:0", "media-music-playing"},
            {"", kPhoto, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", ""},
            {"", kEnter, "", "Done", "media-photo-options"}});
+  // RIGHT to Done (the dialog centred in the grid, its Done button on the canvas at (615, 367)-(708, 397)): its
+  // face in the focused cyan inside its own frame, its hint on the message line. INFO then opens the photo's
+  // information beside the dialog, every letter of it read.
+  const KitBox done_face{620, 371, 703, 393}, done_rim{615, 367, 708, 369};
+  const Picture done = walk_until(m, {"", kRight, "", "Close this window.", "media-photo-options-done"},
+                                  [&](const Picture& p) { return count_in(p, done_face, cyan) > area(done_face) / 2; });
+  EXPECT_EQ(count_in(done, done_rim, cyan), 0) << "the Done button's frame round its face";
+  EXPECT_GT(count_in(done, done_rim, [](uint32_t c) { return (c >> 8 & 0xFF) > 0x90; }), area(done_rim) / 2)
+      << "the frame's light rim";
+  walk(m, {{"", kInfo, "", "Dimensions", "media-photo-options-information"}});
   check_layout(false);
   m.signal(SIGTERM);
   EXPECT_EQ(m.wait_exit(), 255);

@@ -313,6 +313,19 @@ bool shows_frame(const MenuShot& s, const SkinImage& frame, const KitBox& b, int
   return px >> 24 == 0xFF && near(s.at(x, y), px & 0xFFFFFF, tolerance);
 }
 
+bool shows_pin_mark(const MenuShot& s, int x0, int y0) {
+  constexpr int kCell = 30, kLight = 200, kLeastPoints = 6, kOffCentre = 2;
+  int n = 0, sx = 0, sy = 0;
+  for (int y = y0; y < y0 + kCell; ++y)
+    for (int x = x0; x < x0 + kCell; ++x) {
+      const uint32_t c = s.at(x, y);
+      if ((c >> 16 & 0xFF) <= kLight || (c >> 8 & 0xFF) <= kLight || (c & 0xFF) <= kLight) continue;
+      ++n, sx += x, sy += y;
+    }
+  return n >= kLeastPoints && std::abs(sx / n - (x0 + kCell / 2)) <= kOffCentre &&
+         std::abs(sy / n - (y0 + kCell / 2)) <= kOffCentre;
+}
+
 int near_count(const MenuShot& s, int x, int y, int reach, uint32_t want, int tolerance) {
   return s.count({x - reach, y - reach, x + reach + 1, y + reach + 1},
                  [&](uint32_t c) { return near(c, want, tolerance); });
@@ -502,8 +515,7 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
   }
 }
 
-void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
-                        const std::string& typed) {
+void open_parental_gate(TvappRun& r, const std::string& port) {
   ASSERT_TRUE(type_line(port, "m"));
   ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
   for (int id : {5, 4, 3, 9, 7}) {
@@ -512,11 +524,16 @@ void open_parental_page(TvappRun& r, const std::string& port, const std::string&
   }
   ASSERT_TRUE(type_line(port, "r"));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+}
+
+void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
+                        const std::string& typed) {
+  open_parental_gate(r, port);
+  if (::testing::Test::HasFatalFailure()) return;
   // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
-  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
+  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, a light dot in its middle.
   auto masked = [](const MenuShot& s, int entry, int cell) {
-    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
-    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
+    return shows_pin_mark(s, 265 + 100 + 20 + 40 * cell, 85 + (entry == 0 ? 110 : 160) + 20);
   };
   for (size_t i = 0; i < typed.size(); ++i) {
     SCOPED_TRACE(i);
@@ -587,7 +604,7 @@ void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std
         "steady tones on the speakers");
   };
   Tones fresh;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "the sound on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "the sound on the speakers"));
   ASSERT_TRUE(steady(&fresh));
   EXPECT_NEAR(fresh.low.left, fresh.high.left, 0.1 * fresh.high.left) << "the fresh set's bass is flat";
   // LEFT or RIGHT until the page says the bass `value`, each key waited for as its line.
@@ -679,6 +696,17 @@ Level speakers_tone(const std::string& wav, double hz) {
   l.left = 2.0 * std::hypot(re[0], im[0]) / static_cast<double>(n);
   l.right = 2.0 * std::hypot(re[1], im[1]) / static_cast<double>(n);
   return l;
+}
+
+int32_t fresh_volume_level(const std::string& root) {
+  const std::string tuning = slurp(root + "/default/DTT_av.dat");
+  if (tuning.size() != 69384) return -1;
+  auto word = [&](uint32_t n) {
+    int32_t v = 0;
+    std::memcpy(&v, tuning.data() + 4 * n, 4);
+    return v;
+  };
+  return word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
 }
 
 std::vector<Recording> speakers_recordings(const std::string& root) {

@@ -492,6 +492,10 @@ inline constexpr uint32_t kFocusAmber = 0xFFC200, kRowFocusRim = 0x8C6B00;
 // and small glyphs are found round a point, whatever the screen's scaling makes of their edges.
 int near_count(const MenuShot& s, int x, int y, int reach, uint32_t want, int tolerance = 16);
 
+// Whether the PIN cell of 30 x 30 canvas points at (x, y) shows a typed digit's mark: a light dot (every channel above
+// 200 on the cell's dark grey, far above 3:1) of some size, in the middle of the cell.
+bool shows_pin_mark(const MenuShot& s, int x, int y);
+
 // Each channel within 3 of `colour`'s scaled by `k`: a translucent colour
 // over the dark picture.
 bool scaled(uint32_t got, uint32_t colour, double k);
@@ -575,6 +579,8 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
 // been open before in the run.
 void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
                         const std::string& typed);
+// Its first part: MENU, DOWN to "Parental" and RIGHT, the gate open for its first digit.
+void open_parental_gate(TvappRun& r, const std::string& port);
 
 // The owner's bass from the audio menu on a sound of two tones, a low one of 80 Hz and a high one of 8 kHz, each at a
 // tenth of full scale, that the speakers (the recording `wav`) play from the main screen on. A fresh set plays
@@ -605,6 +611,11 @@ Level speakers_level(const std::string& wav);
 // The amplitude of the one frequency `hz` in each channel (a single bin of the discrete Fourier transform over the
 // quarter second; a tone of a whole number of cycles in it stands alone, whatever else sounds beside it).
 Level speakers_tone(const std::string& wav, double hz);
+
+// The mixer level (of its full scale 1,150) a fresh set plays at: its default volume's level on the volume curve of
+// the board's default tuning file (/default/DTT_av.dat under the board root: words 13,813 and 13,815 + volume); -1
+// when the file cannot be read.
+int32_t fresh_volume_level(const std::string& root);
 
 // One recording of the speakers: host/speakers.wav, or one of the files kept at a change of the output's rate.
 struct Recording {

@@ -329,6 +329,36 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   EXPECT_EQ(r.wait_exit(), 255);
 }
 
+// Keys typed while the parental page is being built are not lost: the stored PIN's last digit, DOWN at once and OK
+// half a second later (an owner's pace) open Channel Locks, the parental page's second row, never Change PIN.
+TEST_F(Tvapp, TheParentalGateTakesDownAndOkTypedAsThePinIsAcceptedIntoChannelLocks) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/parental.png";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[PINString]=<0000>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_NO_FATAL_FAILURE(open_parental_gate(r, port));
+  for (const char* digit : {"0", "0", "0", "0"}) ASSERT_TRUE(type_line(port, digit));
+  ASSERT_TRUE(type_line(port, "d"));
+  // The owner's pace between the two keys, not a wait for an event.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(type_line(port, "ok"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x27) + "\n"))
+      << "Channel Locks: " << r.out();
+  const std::string out = r.out();
+  EXPECT_NE(out.find("ChangePIN::EnterPIN.DoneSlot:Good PIN\n"), std::string::npos) << "the PIN accepted";
+  EXPECT_EQ(out.find("MenuSystem detected action on" + std::to_string(0x47) + "\n"), std::string::npos)
+      << "OK on Change PIN: the DOWN was lost";
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
 // The caption category on the running set: the factory port's key words walk the menu to "Caption", into its
 // list and each choice page; OK on a row writes the middleware's caption setting ("Off", "Text 1",
 // "Adv. CS3" and "Basic", the console echoing each service and mode written), LEFT goes back to the list, whose

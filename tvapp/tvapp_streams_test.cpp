@@ -66,7 +66,8 @@ namespace {
 // the channel map (2) "No Channel". The picture round it is the broadcast's
 // when the preview found it, else dark.
 // What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
-// stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
+// stereo frames, the left sample low). From the file's first loud frame on (a quarter of the scaled decode's peak),
+// the file is cut into half-second windows;
 // a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
 // left within `left_bound`, each sample of the decode first scaled by the speakers' volume as mixer 1 scales it (its
 // gain word `gain` / 2^32, rounded; 0 is unity): the post-processing's chain is flat at the middle bass and treble,
@@ -84,15 +85,9 @@ struct SoundHeard {
 // board's default tuning file (/default/DTT_av.dat, words 13,813 and 13,815 + volume), over the mixer's full scale
 // 1,150 (the chip library's AmGainWord); 0 when the file cannot be read.
 uint32_t default_volume_gain(const std::string& root) {
-  const std::string tuning = slurp(root + "/default/DTT_av.dat");
-  if (tuning.size() != 69384) return 0;
-  auto word = [&](uint32_t n) {
-    int32_t v = 0;
-    std::memcpy(&v, tuning.data() + 4 * n, 4);
-    return v;
-  };
-  const int32_t level = word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
-  if (level <= 0) return 1;
+  const int32_t level = fresh_volume_level(root);
+  if (level < 0) return 0;
+  if (level == 0) return 1;
   return static_cast<uint32_t>((static_cast<uint64_t>(level) << 32) / 1150);
 }
 
@@ -112,8 +107,10 @@ SoundHeard broadcast_heard(const std::string& wav, std::vector<uint32_t> want, i
   std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 4);
   auto left = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f & 0xFFFF)); };
   auto right = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f >> 16)); };
+  int peak = 0;
+  for (uint32_t f : want) peak = std::max(peak, std::abs(right(f)));
   size_t loud = 0;
-  while (loud < heard.size() && std::abs(right(heard[loud])) < 500) ++loud;
+  while (loud < heard.size() && std::abs(right(heard[loud])) < std::max(1, peak / 4)) ++loud;
   constexpr size_t kWindow = 24000, kProbe = 96;
   if (want.size() < kWindow) return h;
   for (size_t at = loud; at + kWindow <= heard.size(); at += kWindow) {
@@ -159,6 +156,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
   ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1)) << r.out();
+  // The GUI's time-outs held from the scan's tune on: the banner the tune brings stays as its first type drew it.
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << r.out();
   const std::string scanned = r.out();
   for (const std::string& channel : oracle) {
@@ -173,75 +172,97 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   const bool picture = said_by_preview.find("videoPresent = TRUE") != std::string::npos;
   const bool active = picture || said_by_preview.find("audioPresent = TRUE") != std::string::npos;
 
-  // The banner the key brings: the first "Show type" after the key. The GUI's time-outs are held from before the key
-  // until the banner is read: the banner of a channel with a picture hides after its 3 s, which tesseract's reads on a
-  // loaded host outlast, and no message swaps in meanwhile.
-  const std::string shown = "(APP:ChannelBanner: Show type ";
+  // A banner and its view, the whole line tesseract reads there, and where: the message view at (15, 5)-(132, 35)
+  // of the banner (cut at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel
+  // line, which a banner without a picture yet (3) shows until its message swaps in on its time-out, held here.
+  const std::string shown = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35}, number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
+  const KitBox name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  // The types a banner of 10.1 may take: with it active, the channel line, 3 while its picture is yet to come and 0
+  // once it has (never 2 or 130, a channel that cannot be had); with no active channel, 132 after CH+ (the stepping
+  // filter's message).
+  const bool line = active;
+  const std::vector<int> allowed = active ? std::vector<int>{3, 0} : std::vector<int>{132};
+  auto allowed_type = [&](int t) { return std::find(allowed.begin(), allowed.end(), t) != allowed.end(); };
+  const KitBox& box = line ? number : message;
+  const char* word = line ? "10.1" : "Programme L";
+  auto message_blue = banner_message_blue;
+  auto number_blue = banner_number_blue;
+  auto types_since = [&](size_t from) {
+    std::vector<int> types;
+    const std::string now = r.out();
+    for (size_t i = now.find(shown, from); i != std::string::npos; i = now.find(shown, i + 1))
+      types.push_back(std::atoi(now.c_str() + i + shown.size()));
+    return types;
+  };
+  MenuShot shot;
+  size_t taken = 0;
+  // The banner of the step's first type, `first`, read: the first shot that shows the expected view in its colour
+  // while every type the set showed since `from` is still that one (a shot shows what was drawn before it was
+  // looked at, so a later type cannot have drawn it), and the banner's first type is one the step may bring.
+  auto read_banner = [&](size_t from, int first, const char* step) {
+    if (!allowed_type(first)) {
+      ADD_FAILURE() << step << ": banner type " << first << ": " << r.out().substr(from);
+      return std::string();
+    }
+    EXPECT_TRUE(shoot_until(r, png, shot, taken,
+                            [&](const MenuShot& s) {
+                              const std::vector<int> types = types_since(from);
+                              return std::all_of(types.begin(), types.end(), [&](int t) { return t == first; }) &&
+                                     s.count(box, line ? number_blue : message_blue) > 20;
+                            }))
+        << step << ": the view of banner type " << first << " in its colour: " << r.out().substr(from);
+    return trimmed(shot.read(box.x1, box.y1, box.x2, box.y2, true, "eng", files));
+  };
+
+  // The scan's banner, of 10.1 tuned: its first type is the channel line's without a picture (3) when 10.1 is
+  // active and showed no picture to the scan's preview.
+  const size_t tuned = scanned.rfind("(APP:ActiveApp: channel 10.1 acquired)\n");
+  ASSERT_TRUE(r.wait_for(shown, count_of(scanned.substr(0, tuned), shown) + 1)) << r.out();
+  const int scan_type = std::atoi(r.out().c_str() + r.out().find(shown, tuned) + shown.size());
+  if (active) {
+    if (!picture) {
+      EXPECT_EQ(scan_type, 3) << "the scan's banner: " << r.out().substr(tuned);
+    }
+    EXPECT_EQ(read_banner(tuned, scan_type, "the scan's banner"), "10.1");
+  }
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
+
+  // The banner the key brings, and no other: the scan's own banner goes first, gone from the panel's pixels too (its
+  // left end lies over a dark column beside the picture, black once it has gone), so that any banner a shot shows
+  // later is one the key made. Then the GUI's time-outs are held until the banner is read: the banner of a channel
+  // with a picture hides after its 3 s, which tesseract's reads on a loaded host outlast, and no message swaps in
+  // meanwhile.
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        const std::string now = r.out();
+        const size_t last_shown = now.rfind(shown), last_closed = now.rfind(closed);
+        return last_closed != std::string::npos && (last_shown == std::string::npos || last_closed > last_shown);
+      },
+      "the scan's banner closed"))
+      << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return s.at(50 + 6, 30 + 7) == 0; }))
+      << "the scan's banner still on the panel: " << r.out();
   ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+  const size_t shows_before_key = count_of(r.out(), shown);
   ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ActiveApp: key 36)\n"))) << r.out();
   const size_t from = r.out().find("(APP:ActiveApp: key 36)\n");
-  std::string out = r.out();
-  while (out.find(shown, from) == std::string::npos && r.wait_for(shown, count_of(out, shown) + 1, 60)) out = r.out();
-  const size_t at = out.find(shown, from);
-  ASSERT_NE(at, std::string::npos) << out;
-  const int type = std::atoi(out.c_str() + at + shown.size());
-  ASSERT_GE(type, 0) << r.out();
+  ASSERT_EQ(count_of(r.out().substr(0, from), shown), shows_before_key)
+      << "a banner shown between the scan's and the key: " << r.out();
+  ASSERT_TRUE(r.wait_for(shown, shows_before_key + 1)) << r.out();
+  const size_t at = r.out().find(shown, from);
+  const int type = std::atoi(r.out().c_str() + at + shown.size());
   const std::string after_key = r.out().substr(from);
-  if (!active) {
-    EXPECT_EQ(type, 132) << "no channel passes the stepping filter: " << said_by_preview;
-  } else {
+  if (active) {
     // The only active channel: CH+ wraps onto 10.1 and tunes it again; the recall channel is 10.1.
     EXPECT_NE(after_key.find("trace: recall major stored 10\n"), std::string::npos) << after_key;
     EXPECT_NE(after_key.find("trace: recall minor stored 1\n"), std::string::npos) << after_key;
     EXPECT_NE(after_key.find("(APP:ActiveApp: channel 10.1 acquired)\n"), std::string::npos) << after_key;
   }
-  // What tesseract must read in the banner, the whole line, and where: the message view at (15, 5)-(132, 35) of the
-  // banner (cut at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel line, which
-  // a banner without a picture yet (3) shows until its message swaps in on its time-out, held here.
-  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35}, number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
-  const KitBox name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
-  struct Expected {
-    int type;
-    KitBox box;
-    const char* word;
-  };
-  const Expected table[] = {{132, message, "Programme L"},
-                            {2, message, "No Channel"},
-                            {130, message, "No Channel"},
-                            {3, number, "10.1"},
-                            {0, number, "10.1"}};
-  auto expected = [&](int t) {
-    const Expected* want = nullptr;
-    for (const Expected& e : table) want = e.type == t ? &e : want;
-    return want;
-  };
-  ASSERT_NE(expected(type), nullptr) << "banner type " << type << " after CH+: " << after_key;
-  auto message_blue = banner_message_blue;
-  auto number_blue = banner_number_blue;
-  // The banner's newest type as the set printed it.
-  auto newest = [&] {
-    const std::string now = r.out();
-    const size_t last = now.rfind(shown);
-    return last == std::string::npos || last < at ? type : std::atoi(now.c_str() + last + shown.size());
-  };
-  // The first shot that shows the view of the banner's newest type in its colour is the one read. The key's banner
-  // may give way to the next report of the tuned path (10.1's picture come: 0, the same view as 3).
-  MenuShot shot;
-  size_t taken = 0;
-  const Expected* read = nullptr;
-  auto line_type = [](int t) { return t == 0 || t == 3; };
-  ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                          [&](const MenuShot& s) {
-                            read = expected(newest());
-                            return read && s.count(read->box, line_type(read->type) ? number_blue : message_blue) > 20;
-                          }))
-      << "the banner's view in its colour, last type " << newest() << ": " << r.out().substr(at);
-  const std::string said =
-      trimmed(shot.read(read->box.x1, read->box.y1, read->box.x2, read->box.y2, true, "eng", files));
-  EXPECT_EQ(said, read->word) << "banner type " << read->type << " after the key's " << type;
+  const std::string said = read_banner(from, type, "after CH+");
+  EXPECT_EQ(said, word) << "banner type " << type;
   RecordProperty("banner_text", said);
-  RecordProperty("banner_type", read->type);
-  const bool line = line_type(read->type);
+  RecordProperty("banner_type", type);
   if (line) {
     // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
     // a letter): the text keyed by its colour against what lies beneath it.
@@ -750,10 +771,11 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
-// The owner's volume on 10.1's sound: the set starts at its default volume 30, and each VOL- (typed on the factory
-// port) lowers the speakers' level step by step as the board's volume curve says (its tuning partition's
-// /default/DTT_av.dat: the level over the one at 30, both channels within 0.6 %, a step lowers it by more than 1.5 %);
-// MUTE silences both channels and MUTE again brings the last level back.
+// The owner's volume on 10.1's sound: the set starts at its default volume 30, and each of 20 VOL- (typed on the
+// factory port) lowers the speakers' level step by step as the board's volume curve says (its tuning partition's
+// /default/DTT_av.dat: the level over the one at 30, both channels within 0.6 %), each step by at least 0.3 dB and
+// the 20 by at least 10 dB, as a viewer can hear; MUTE silences both channels and MUTE again brings the last level
+// back.
 TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
   const std::string root = dir_ + "/board", files = scratch("run");
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -777,16 +799,43 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
     return static_cast<double>(v);
   };
   const std::string wav = root + "/host/speakers.wav";
+  auto frames = [&] {
+    std::error_code e;
+    const uintmax_t bytes = std::filesystem::file_size(wav, e);
+    return e || bytes < 44 ? size_t{0} : static_cast<size_t>((bytes - 44) / 4);
+  };
+  // The level a viewer hears now: of the twelve windows of 20 cycles of the stream's 1 kHz tone (960 frames) the
+  // speakers play from now on, the left channel's median RMS; the loop's seam (the first AC-3 block after it overlaps
+  // the loop's end) moves one or two windows at most. -1 when the recording does not grow by them.
+  auto settled_level = [&] {
+    constexpr size_t kWindow = 960, kWindows = 12;
+    const size_t from = frames();
+    if (!vyrtest::wait_until([&] { return frames() >= from + kWindow * kWindows; }, "twelve windows more")) return -1.0;
+    const std::string bytes = slurp(wav);
+    std::vector<double> rms;
+    for (size_t w = 0; w < kWindows; ++w) {
+      double sum = 0;
+      for (size_t i = 0; i < kWindow; ++i) {
+        int16_t left = 0;
+        std::memcpy(&left, bytes.data() + 44 + 4 * (from + w * kWindow + i), 2);
+        sum += static_cast<double>(left) * left;
+      }
+      rms.push_back(std::sqrt(sum / kWindow));
+    }
+    std::sort(rms.begin(), rms.end());
+    return (rms[kWindows / 2 - 1] + rms[kWindows / 2]) / 2;
+  };
   Level base;
   ASSERT_TRUE(vyrtest::wait_until(
       [&] {
         const Level a = speakers_level(wav);
-        if (a.left < 500) return false;
+        if (a.left < 20) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
         base = speakers_level(wav);
         return std::abs(base.left - a.left) < 0.01 * a.left;
       },
       "10.1's sound steady on the speakers"));
+  std::vector<double> heard = {settled_level()};
   auto near_level = [](const Level& l, double want_left, double want_right) {
     return std::abs(l.left - want_left) <= 0.006 * want_left + 2 &&
            std::abs(l.right - want_right) <= 0.006 * want_right + 2;
@@ -795,24 +844,39 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
     const char* key;
     int volume;  // the level that follows, as a volume on the curve (-1 silence)
   };
-  const Step steps[] = {{"vd", 29}, {"vd", 28}, {"vd", 27}, {"vd", 26}, {"vd", 25}, {"mute", -1}, {"mute", 25}};
-  std::vector<double> heard = {base.left};
+  std::vector<Step> steps;
+  for (int volume = 29; volume >= 10; --volume) steps.push_back({"vd", volume});
+  steps.push_back({"mute", -1});
+  steps.push_back({"mute", 10});
+  double k_before = 1;
   for (const Step& s : steps) {
     const double k = s.volume < 0 ? 0 : curve(s.volume) / curve(30);
     Level now;
     ASSERT_TRUE(type_line(port, s.key)) << r.out();
+    // The level the key brings: near the curve's, and nearer it than the level before (at a quiet level one step
+    // lies within the bound's 2 LSB).
     EXPECT_TRUE(vyrtest::wait_until(
         [&] {
           now = speakers_level(wav);
-          return near_level(now, k * base.left, k * base.right);
+          return near_level(now, k * base.left, k * base.right) &&
+                 std::abs(now.left - k * base.left) < std::abs(now.left - k_before * base.left);
         },
         "the level after the key", [&] { return std::to_string(now.left) + " / " + std::to_string(now.right); }))
         << s.key << " to volume " << s.volume << ": " << now.left << ", " << now.right << " for " << k * base.left;
-    heard.push_back(now.left);
+    // The level heard is that of the windows after the look that reached it (the quieter a level, the more of the
+    // one before that look can still hold).
+    heard.push_back(settled_level());
+    k_before = k;
   }
-  for (size_t i = 1; i <= 5; ++i) EXPECT_LT(heard[i], heard[i - 1]) << "VOL- " << i;
-  EXPECT_EQ(heard[6], 0.0) << "MUTE";
-  EXPECT_NEAR(heard[7], heard[5], 0.012 * heard[5] + 4) << "MUTE again: the level before it (each within its bound)";
+  auto db = [](double a, double b) { return 20 * std::log10(a / b); };
+  for (size_t i = 1; i <= 20; ++i) EXPECT_GE(db(heard[i - 1], heard[i]), 0.3) << "VOL- " << i;
+  EXPECT_GE(db(heard[0], heard[20]), 10) << "20 VOL-";
+  double least = 100;
+  for (size_t i = 1; i <= 20; ++i) least = std::min(least, db(heard[i - 1], heard[i]));
+  RecordProperty("twenty_steps_centi_db", static_cast<int>(100 * db(heard[0], heard[20])));
+  RecordProperty("least_step_centi_db", static_cast<int>(100 * least));
+  EXPECT_EQ(heard[21], 0.0) << "MUTE";
+  EXPECT_NEAR(heard[22], heard[20], 0.012 * heard[20] + 4) << "MUTE again: the level before it (each within its bound)";
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
@@ -852,7 +916,7 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
         "a steady level on the speakers");
   };
   Level base;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "10.1's sound on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "10.1's sound on the speakers"));
   ASSERT_TRUE(steady(&base));
   EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
   // A key, then its console line once more than before.
@@ -1039,10 +1103,12 @@ Look picture_look(const MenuShot& shot) {
 // the bar's console line of its new value; UP and DOWN walk to the row above or below) sets each of Brightness,
 // Contrast, Color and Tint away from its start. Each makes the picture on the screenshot visibly differ from the
 // fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma by
-// more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than 5),
-// Color 10 and 90 less and more chroma (by more than 8), Tint 30 and -30 the yellow bar's hue turned one way and the
-// other (by more than 5 degrees); Brightness, Contrast and Color back at 50 give the fresh picture again. The values
-// last set (Tint -30, then Contrast 10) survive a restart: the set comes back on 10.1 with that same picture.
+// more than 10 of 255), Brightness 10 still a picture (its mean luma above 10), Contrast 90 brighter with a wider
+// spread and 10 darker with a narrower one (by more than 5), Color 10 and 90 less and more chroma (by more than 8),
+// Tint 30 and -30 the yellow bar's hue turned one way and the other (by more than 5 degrees); Brightness, Contrast and
+// Color back at 50 give the fresh picture again. Every setting leaves a picture (a luma spread above 5), never a black
+// panel. The values last set (Tint -30, then Contrast 10) survive a restart: the set comes back on 10.1 with that
+// same picture.
 TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-bars-psip.ts";
@@ -1056,11 +1122,17 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   MenuShot shot;
   size_t taken = 0;
   Look base, last;
+  // Two looks of one picture differ by less than kAlike in each figure (of 255, or degrees of hue): shots of the
+  // still bars differ by hundredths, while one step of a control moves a figure by half a unit or more (Contrast's
+  // spread about 0.48 a step above 50, Color's chroma 0.58, Tint's hue 0.6 degrees), so a look taken mid-change or
+  // a value a step or two off is not alike. A picture is there when its bars stand apart: a spread of luma above
+  // kPictureSpread (a black panel's is 0).
+  constexpr double kAlike = 0.2, kPictureSpread = 5;
   // What a case asks of a look against the fresh picture's: each of the mean, the spread, the chroma and the hue
-  // rises, falls, stays (within 1.5 of 255, or 1.5 degrees) or is not looked at.
+  // rises, falls, stays (within kAlike) or is not looked at.
   enum Way { kFalls = -1, kStays = 0, kRises = 1, kAny = 2 };
   auto moved = [](Way way, double d, double visibly) {
-    return way == kAny || (way == kStays ? std::abs(d) < 1.5 : d * static_cast<int>(way) > visibly);
+    return way == kAny || (way == kStays ? std::abs(d) < kAlike : d * static_cast<int>(way) > visibly);
   };
   // Hue angles apart, in (-180, 180].
   auto turned = [](double now, double before) {
@@ -1071,10 +1143,9 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
     return moved(mean, now.mean - base.mean, 10) && moved(spread, now.spread - base.spread, 5) &&
            moved(chroma, now.chroma - base.chroma, 8) && moved(hue, turned(now.hue, base.hue), 5);
   };
-  // Two looks of one picture (each figure within 1.5).
   auto alike = [&](const Look& a, const Look& b) {
-    return std::abs(a.mean - b.mean) < 1.5 && std::abs(a.spread - b.spread) < 1.5 &&
-           std::abs(a.chroma - b.chroma) < 1.5 && std::abs(turned(a.hue, b.hue)) < 1.5;
+    return std::abs(a.mean - b.mean) < kAlike && std::abs(a.spread - b.spread) < kAlike &&
+           std::abs(a.chroma - b.chroma) < kAlike && std::abs(turned(a.hue, b.hue)) < kAlike;
   };
   {
     TvappRun r(args, files);
@@ -1167,11 +1238,15 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
                                      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
                                        const Look prev = before;
                                        now = before = picture_look(s);
-                                       return alike(now, prev) && looks(now, c.mean, c.spread, c.chroma, c.hue);
+                                       return alike(now, prev) && looks(now, c.mean, c.spread, c.chroma, c.hue) &&
+                                              now.spread > kPictureSpread;
                                      });
                                    }))
           << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
           << " against " << base.mean << " " << base.spread << " " << base.chroma << " " << base.hue;
+      if (std::string(c.name) == "Brightness" && c.value == 10) {
+        EXPECT_GT(now.mean, 10) << "a picture is left";
+      }
       RecordProperty(std::string(c.name) + "_" + std::to_string(c.value),
                      std::to_string(now.mean) + " " + std::to_string(now.spread) + " " + std::to_string(now.chroma) +
                          " " + std::to_string(now.hue));

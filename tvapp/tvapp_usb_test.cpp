@@ -115,7 +115,7 @@ SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded
     }
     return -1L;
   };
-  const long song_at = first_loud(decoded, 1000), heard_at = first_loud(heard, 500);
+  const long song_at = first_loud(decoded, 1000), heard_at = first_loud(heard, 20);
   constexpr long kWindow = 8192, kSearch = 3000;
   if (song_at < 0 || heard_at < 0 || song_at + 1000 + kWindow > n_song) return h;
   if (n_heard - heard_at < 3 * 44100 + kSearch) return h;  // not three seconds of sound yet
@@ -437,15 +437,13 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
       "three seconds of the song on the speakers");
   ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
   EXPECT_EQ(heard.rate, 44100u);
-  EXPECT_GT(heard.gain, 0.5);
+  EXPECT_GT(heard.gain, 0.0);
   EXPECT_LE(heard.gain, 1.0);
   {
     // The gain is the owner's volume: a fresh set's volume 30 on the volume curve of the board's default tuning file
     // (/default/DTT_av.dat, the curve's words from 13,815), over the mixer's full scale 1,150.
-    const std::string tuning = slurp(root + "/default/DTT_av.dat");
-    ASSERT_EQ(tuning.size(), 69384u);
-    int32_t level = 0;
-    std::memcpy(&level, tuning.data() + 4 * (13815 + 30), 4);
+    const int32_t level = fresh_volume_level(root);
+    ASSERT_GT(level, 0);
     EXPECT_NEAR(heard.gain, level / 1150.0, 0.002) << "volume 30's level " << level;
   }
   EXPECT_LE(heard.max_difference, 2) << "gain " << heard.gain << " over " << heard.frames << " frames";
@@ -573,7 +571,7 @@ TEST_F(Tvapp, ASongFromTheStickFollowsTheVolumeKeysMuteAndTheBalance) {
         "a steady level on the speakers");
   };
   Level base;
-  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "the song on the speakers"));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 20; }, "the song on the speakers"));
   ASSERT_TRUE(steady(&base));
   EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
   // A key, then its console line once more than before.
@@ -642,13 +640,13 @@ TEST_F(Tvapp, ASongFromTheStickFollowsTheVolumeKeysMuteAndTheBalance) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
-// The loud part of a recording (its first to its last frame with a sample of 300 or more): where it begins, and how
-// many frames long it is; 0 long when nothing is loud.
-std::pair<size_t, size_t> loud_part(const std::vector<int16_t>& pcm) {
+// The loud part of a recording (its first to its last frame with a sample of `level` or more): where it begins, and
+// how many frames long it is; 0 long when nothing is loud.
+std::pair<size_t, size_t> loud_part(const std::vector<int16_t>& pcm, double level) {
   size_t first = 0, last = 0;
   bool any = false;
   for (size_t i = 0; i < pcm.size(); ++i) {
-    if (std::abs(pcm[i]) < 300) continue;
+    if (std::abs(pcm[i]) < level) continue;
     if (!any) first = i / 2;
     last = i / 2;
     any = true;
@@ -696,6 +694,11 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
         << "[SetupStep]=<9>\n[Language]=<1>\n[MusicShuffle]=<false>\n[MusicRepeat]=<0>\n";
   }
+  // The fresh set's volume: its gain on the stream's 1 kHz tone (amplitude 2,900) and the songs' (sox's gain -12:
+  // 8,231), each looked for at half that at least; a recording's loud part from a twentieth of a song's tone on.
+  const double gain = fresh_volume_level(root) / 1150.0;
+  ASSERT_GT(gain, 0);
+  const double tv_tone = 2900 * gain, song_tone = 8231 * gain;
   const std::string png = files + "/music.png", stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
   TvappRun r("--board-root " + root + " --antenna " + stream + " --usb " + image + " --screenshot " + png, files);
   ASSERT_TRUE(r.up()) << r.out();
@@ -722,7 +725,7 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
   ASSERT_TRUE(type_line(port, "2")) << r.out();
   ASSERT_TRUE(type_line(port, "ok")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
-  ASSERT_TRUE(vyrtest::wait_until([&] { return sounds(48000, 1000, 1000); }, "10.1's sound on the speakers"))
+  ASSERT_TRUE(vyrtest::wait_until([&] { return sounds(48000, 1000, tv_tone / 2); }, "10.1's sound on the speakers"))
       << r.out();
   const size_t tv_recordings = speakers_recordings(root).size();
   // MUSIC: the music list of three songs; OK plays the first.
@@ -738,7 +741,8 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
   const char* keys[] = {"next", "next", "prev", "prev"};
   for (int i = 0; i < 5; ++i) {
     const Song& song = songs[order[i]];
-    ASSERT_TRUE(vyrtest::wait_until([&] { return sounds(song.heard_at, song.hz, 3000); }, "the song on the speakers"))
+    ASSERT_TRUE(
+        vyrtest::wait_until([&] { return sounds(song.heard_at, song.hz, song_tone / 2); }, "the song on the speakers"))
         << song.name << " (" << i << "): " << r.out().substr(r.out().size() - 3000);
     if (i < 4) {
       ASSERT_TRUE(type_line(port, keys[i])) << r.out();
@@ -758,21 +762,21 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
   ASSERT_GE(heard.size(), tv_recordings + std::size(order)) << "a recording for each song played:" << rates;
   // What follows the list's end (the output made ready again at the first song's rate) is silence.
   for (size_t i = tv_recordings + std::size(order); i < heard.size(); ++i)
-    EXPECT_EQ(loud_part(heard[i].pcm).second, 0u) << "recording " << i << " of" << rates;
+    EXPECT_EQ(loud_part(heard[i].pcm, song_tone / 20).second, 0u) << "recording " << i << " of" << rates;
   EXPECT_EQ(heard[tv_recordings - 1].rate, 48000u) << "TV's";
   for (size_t i = 0; i < std::size(order); ++i) {
     const Song& song = songs[order[i]];
     const Recording& h = heard[tv_recordings + i];
     SCOPED_TRACE(std::string(song.name) + " (" + std::to_string(i) + ")");
     EXPECT_EQ(h.rate, song.heard_at);
-    const auto [from, frames] = loud_part(h.pcm);
+    const auto [from, frames] = loud_part(h.pcm, song_tone / 20);
     ASSERT_GE(frames, h.rate / 10) << "a tenth of a second of sound at least";
     // Over up to half a second in its middle, whole hundredths of a second (whole cycles of every tone): the song's
     // tone, and none of the others' (nor TV's 1 kHz).
     const size_t window = std::min<size_t>(h.rate / 2, (frames - h.rate / 50) / (h.rate / 100) * (h.rate / 100));
     const size_t mid = from + (frames - window) / 2;
     const double own = tone_in(h.pcm, mid, window, h.rate, song.hz);
-    EXPECT_GT(own, 3000) << "its tone";
+    EXPECT_GT(own, song_tone / 2) << "its tone";
     for (double other : {500.0, 700.0, 900.0, 1000.0}) {
       if (other != song.hz) {
         EXPECT_LT(tone_in(h.pcm, mid, window, h.rate, other), own / 50) << other << " Hz";
@@ -782,7 +786,7 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
     std::vector<int16_t> decoded = mpg123_decode(stick + "/tree/" + song.name);
     ASSERT_FALSE(decoded.empty());
     const double seconds = static_cast<double>(frames) / h.rate;
-    const double whole = static_cast<double>(loud_part(decoded).second) / song.rate;
+    const double whole = static_cast<double>(loud_part(decoded, 8231 / 20.0).second) / song.rate;
     RecordProperty("song_" + std::to_string(i) + "_ms", static_cast<int>(1000 * seconds));
     if (i >= 4) {
       EXPECT_NEAR(seconds, whole, 0.02) << "played to its end";

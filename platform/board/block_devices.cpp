@@ -25,8 +25,8 @@ struct Disk {
   int host = -1;
   std::string image;
   uint64_t size = 0;
-  dev_t image_dev = 0;
-  ino_t image_ino = 0;
+  uint64_t image_dev = 0;
+  uint64_t image_ino = 0;
 };
 
 std::mutex g_lock;
@@ -67,8 +67,9 @@ void remove_sysfs(int letter, int host) {
 
 int usb_plug(const char* image_host_path, int host) {
   if (!image_host_path || host < 0 || host > 255) return -1;
-  struct ::stat st;
-  if (::stat(image_host_path, &st) != 0 || !S_ISREG(st.st_mode) || ::access(image_host_path, R_OK) != 0) return -1;
+  // An image of a real stick passes 2 GiB.
+  struct ::stat64 st;
+  if (::stat64(image_host_path, &st) != 0 || !S_ISREG(st.st_mode) || ::access(image_host_path, R_OK) != 0) return -1;
   std::lock_guard<std::mutex> g(g_lock);
   int letter = -1;
   for (int i = 0; i < kBlockDisks; ++i) {
@@ -136,8 +137,8 @@ int stat(const char* target_path, struct stat* out) {
 }
 
 int block_ioctl(int fd, unsigned long request, void* arg) {
-  struct ::stat st;
-  if (::fstat(fd, &st) != 0) return -1;
+  struct ::stat64 st;
+  if (::fstat64(fd, &st) != 0) return -1;
   std::lock_guard<std::mutex> g(g_lock);
   for (const Disk& d : g_disks) {
     if (!d.plugged || d.image_dev != st.st_dev || d.image_ino != st.st_ino) continue;
@@ -174,7 +175,7 @@ int block_extent(const char* target_path, BlockExtent* out) {
   if (partition == 0) return 0;
   // The partition from the disk's table, as the kernel read it at the plug.
   uint8_t mbr[512] = {};
-  int fd = ::open(d.image.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(d.image.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC);
   ssize_t n = fd >= 0 ? ::pread(fd, mbr, sizeof mbr, 0) : -1;
   if (fd >= 0) ::close(fd);
   const uint8_t* e = mbr + 446 + 16 * (partition - 1);

@@ -10,17 +10,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/board/board.h"
 #include "platform/board/board_testing.h"
 #include "platform/board/disk_images_testing.h"
+#include "platform/board/mounts.h"
 #include "platform/fs/boardfs.h"
+#include "platform/fs/exchange_testing.h"
 
 namespace {
 
@@ -115,6 +120,31 @@ TEST_F(BlockDevices, AFatMountShowsTheImagesFilesReadOnlyUntilItsUnmount) {
 
   ASSERT_EQ(board::umount("/mnt/sda1"), 0);
   EXPECT_TRUE(shown("/mnt/sda1").empty());
+}
+
+// A FAT name with a line feed is left out, with a line, and the folder's
+// other files are shown each as they are.
+TEST_F(BlockDevices, AFatNameWithALineFeedIsLeftOutAndTheOthersAreShown) {
+  const std::string image = (dir_ / "line-feed.img").string();
+  ASSERT_TRUE(disktest::blank(image, 40));
+  ASSERT_TRUE(disktest::mkfat(image, 0, 40960, false));
+  for (const char* name : {"a.txt", "b.txt", "x victim.txt", "Music/inner.mp3"})
+    ASSERT_TRUE(disktest::put(image, 0, name, std::string("text of ") + name));
+  ASSERT_EQ(disktest::fat_long_name_char(image, 0, "x vic", 1, '\n'), 1);
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(board::mount("/dev/sda", "/mnt/sda1", "vfat", 0, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "board: 1 names of the medium of /mnt/sda1 hold a line feed or another control character: left out\n");
+  EXPECT_EQ(shown("/mnt/sda1"), (std::vector<std::string>{"Music/", "a.txt", "b.txt"}));
+  for (const char* name : {"a.txt", "b.txt", "Music/inner.mp3"}) {
+    std::ifstream in(host("/mnt/sda1/") + name, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              std::string("text of ") + name);
+  }
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  fs::remove(image);
 }
 
 // A FAT stick may hold folders deeper than a host path can be beneath the
@@ -283,6 +313,376 @@ TEST_F(BlockDevices, HostileNtfsNamesStayDataAndNothingOutsideTheMountChanges) {
   ASSERT_EQ(board::umount("/mnt/sda1"), 0);
   EXPECT_TRUE(shown("/mnt/sda1").empty());
   EXPECT_EQ(changes(before, outside_of(root_, folder)), std::vector<std::string>{});
+  fs::remove(image);
+}
+
+// The bytes the regular files beneath a host folder take on the disk, and
+// their sizes (links not followed).
+struct Usage {
+  uint64_t disk = 0;
+  uint64_t size = 0;
+};
+Usage usage_of(const std::string& folder) {
+  Usage u;
+  for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+    struct stat st{};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    u.disk += static_cast<uint64_t>(st.st_blocks) * 512;
+    u.size += static_cast<uint64_t>(st.st_size);
+  }
+  return u;
+}
+
+// A mount on a thread of its own, as the set's USB monitor mounts.
+struct Mounting {
+  std::atomic<bool> done{false};
+  int result = 0;
+  int error = 0;
+  std::thread thread;
+  Mounting(const char* source, const char* fstype) {
+    thread = std::thread([this, source, fstype] {
+      result = board::mount(source, "/mnt/sda1", fstype, MS_NOEXEC | MS_NOSUID | MS_NODEV, nullptr);
+      error = errno;
+      done.store(true);
+    });
+  }
+  ~Mounting() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// The one wait, for work that must end: a thread that never does would keep
+// the test, so the binary ends instead (what it said while its standard error
+// was `captured` printed first).
+void must_end(const std::atomic<bool>& done, const char* what, bool captured = false) {
+  if (vyrtest::wait_until([&] { return done.load(); }, what)) return;
+  if (captured) std::fputs(testing::internal::GetCapturedStderr().c_str(), stderr);
+  std::fprintf(stderr, "%s never ended\n", what);
+  std::abort();
+}
+
+// A FAT stick and an NTFS stick, each with a folder of songs, mounted and
+// unmounted again and again while a thread exchanges the mount point and
+// the folder the stick makes there with links out of the board root: no
+// file lands outside and nothing outside changes. A mount that finds its
+// folder a link says so and is refused.
+TEST_F(BlockDevices, FoldersExchangedForLinksOutDuringMountsLeadNowhereOutside) {
+  const fs::path tree = dir_ / "exchange-tree";
+  fs::create_directories(tree / "Music");
+  std::vector<std::pair<std::string, std::string>> songs;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "song " + std::to_string(i) + ".mp3";
+    std::ofstream(tree / "Music" / name) << "song " << i;
+    songs.emplace_back("Music/" + name, "song " + std::to_string(i));
+  }
+  std::ofstream(tree / "top.txt") << "top";
+  const std::string fat = (dir_ / "exchange-fat.img").string(), ntfs = (dir_ / "exchange-ntfs.img").string();
+  ASSERT_TRUE(disktest::fat32_stick(fat, tree.string(), 40));
+  ASSERT_TRUE(disktest::blank(ntfs, 12));
+  ASSERT_TRUE(disktest::partition(ntfs, {"start=2048, type=07"}));
+  songs.emplace_back("top.txt", "top");
+  ASSERT_TRUE(disktest::mkntfs_tree(ntfs, kFirstSector, 8, {{"Music"}, songs, {}, {}}));
+
+  char outside_tmpl[] = "/tmp/vyr-disks-out-XXXXXX", sentinel_tmpl[] = "/tmp/vyr-disks-sentinel-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl), sentinel = mkdtemp(sentinel_tmpl);
+  std::ofstream(outside + "/f") << "the outside's own file";
+  const std::string mnt = host("/mnt");
+  ASSERT_EQ(::symlink(outside.c_str(), (mnt + "/sda1-out").c_str()), 0);
+  ASSERT_EQ(::symlink(("../../" + fs::path(sentinel).filename().string()).c_str(), (mnt + "/music-out").c_str()), 0);
+  // The stick's folder by its path from /mnt (no descriptor of the mount point is held: that would keep it busy).
+  fstest::Exchanger swapper({{mnt, "sda1", mnt, "sda1-out"}, {mnt, "sda1/Music", mnt, "music-out"}});
+
+  struct Stick {
+    const std::string& image;
+    const char* fstype;
+  } sticks[] = {{fat, "vfat"}, {ntfs, "ntfs"}};
+  for (const Stick& stick : sticks) {
+    SCOPED_TRACE(stick.fstype);
+    ASSERT_EQ(board::usb_plug(stick.image.c_str(), 0), 0);
+    int mounted = 0, refused = 0;
+    testing::internal::CaptureStderr();
+    vyrtest::WallBound bound("mounts of both kinds while the folders are exchanged");
+    while (!bound.passed() && (mounted < 4 || refused < 1)) {
+      if (board::mount("/dev/sda1", "/mnt/sda1", stick.fstype, MS_NOEXEC, nullptr) != 0) {
+        EXPECT_EQ(errno, EACCES);
+        ++refused;
+        continue;
+      }
+      ++mounted;
+      // The stick's folder is exchanged while it is shown, then the unmount.
+      const long swaps = swapper.swaps_of(1);
+      vyrtest::wait_until([&] { return swapper.swaps_of(1) >= swaps + 2; }, "the stick's folder exchanged");
+      EXPECT_EQ(board::umount("/mnt/sda1"), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GE(mounted, 4);
+    EXPECT_GE(refused, 1);
+    EXPECT_NE(said.find("board: the folder /mnt/sda1 cannot be opened beneath the board root"), std::string::npos)
+        << said.substr(0, 2000);
+    ASSERT_EQ(board::usb_unplug(0), 0);
+  }
+  swapper.stop();
+  EXPECT_GT(swapper.swaps_of(1), 0);
+  std::map<std::string, std::string> kept;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(outside)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    kept[e.path().string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(kept, (std::map<std::string, std::string>{{outside + "/f", "the outside's own file"}}));
+  EXPECT_TRUE(fs::is_empty(sentinel)) << "nothing appears where the links lead";
+  EXPECT_FALSE(fs::exists(host("/host/stage")));
+  EXPECT_FALSE(fs::exists(host("/host/trash")));
+  fs::remove_all(outside);
+  fs::remove_all(sentinel);
+}
+
+// A hostile stick of each kind mounts within a bound of time, its files
+// taking no more than the medium's own size, and says what it left out; a
+// power-off while it mounts ends the mount and leaves the board's folders
+// as they were.
+TEST_F(BlockDevices, AHostileStickMountsWithinItsSizeAndAPowerOffEndsItsMount) {
+  const std::string pattern(1 << 20, 'p');
+  struct Case {
+    const char* what;
+    const char* fstype;
+    unsigned mib;  // the stick; its file system from sector 2048 to its end
+    std::function<bool(const std::string& image)> make;
+    const char* line;  // what the mount says
+  } cases[] = {
+      {"eight sparse NTFS files of 16 TB", "ntfs", 35,
+       [](const std::string& image) {
+         disktest::NtfsTree tree;
+         for (int i = 0; i < 8; ++i) tree.files.emplace_back("sparse" + std::to_string(i), "s");
+         tree.change = [](const std::string& part) {
+           for (int i = 0; i < 8; ++i) {
+             if (!disktest::ntfs_resize(part, "sparse" + std::to_string(i), 16'000'000'000'000ull)) return false;
+           }
+           return true;
+         };
+         return disktest::partition(image, {"start=2048, type=07"}) &&
+                disktest::mkntfs_tree(image, kFirstSector, 33, tree);
+       },
+       "the rest are not shown"},
+      {"a hundred FAT files of one 8 MiB cluster chain", "vfat", 27,
+       [&](const std::string& image) {
+         const std::string big = image + ".big";
+         {
+           std::ofstream out(big, std::ios::binary);
+           for (int i = 0; i < 8; ++i) out << pattern;
+         }
+         bool ok = disktest::partition(image, {"start=2048, type=06"}) &&
+                   disktest::mkfat(image, kFirstSector, 25 * 1024, false) &&
+                   disktest::run("mcopy -i " + disktest::at(image, kFirstSector) + " " + disktest::shell_quoted(big) +
+                                 " ::/BIG.BIN") &&
+                   disktest::fat_cross_link(image, kFirstSector, "BIG     BIN", 100) == 100;
+         fs::remove(big);
+         return ok;
+       },
+       "pass its size"},
+      {"an NTFS folder whose entries are itself", "ntfs", 10,
+       [](const std::string& image) {
+         return disktest::partition(image, {"start=2048, type=07"}) &&
+                disktest::mkntfs_tree(image, kFirstSector, 8,
+                                      {{"Loop"},
+                                       {{"Loop/a1", "a"}, {"Loop/a2", "a"}, {"top.txt", "top"}},
+                                       {},
+                                       [](const std::string& part) {
+                                         return disktest::point_ntfs_entries(part, "a1", "Loop") == 1 &&
+                                                disktest::point_ntfs_entries(part, "a2", "Loop") == 1;
+                                       }});
+       },
+       "board: 2 folders of the medium of /mnt/sda1 are folders listed already"},
+      {"a FAT folder that holds itself", "vfat", 12,
+       [](const std::string& image) {
+         return disktest::partition(image, {"start=2048, type=06"}) &&
+                disktest::mkfat(image, kFirstSector, 10 * 1024, false) &&
+                disktest::run("mmd -i " + disktest::at(image, kFirstSector) + " ::/LOOP") &&
+                disktest::put(image, kFirstSector, "LOOP/in.txt", "in") &&
+                disktest::fat_self_folder(image, kFirstSector, "LOOP       ");
+       },
+       "board: 1 folders of the medium of /mnt/sda1 are folders listed already"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string image = (dir_ / "hostile-stick.img").string();
+    ASSERT_TRUE(disktest::blank(image, c.mib));
+    ASSERT_TRUE(c.make(image));
+    const uint64_t medium = (c.mib * 2048ull - kFirstSector) * disktest::kSector;
+
+    // Mounted whole: within the bound, no more than its size.
+    ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+    const uint64_t disk_before = usage_of(root_).disk;
+    testing::internal::CaptureStderr();
+    {
+      Mounting mounting("/dev/sda1", c.fstype);
+      must_end(mounting.done, "the hostile stick's mount", true);
+      EXPECT_EQ(mounting.result, 0) << std::strerror(mounting.error);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    const Usage shown = usage_of(host("/mnt/sda1"));
+    EXPECT_LE(shown.size, medium) << "the files shown pass the medium's size";
+    EXPECT_LE(usage_of(root_).disk - disk_before, medium) << "the mount took more of the disk than the medium's size";
+    EXPECT_FALSE(fs::exists(host("/host/stage")));
+    ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+
+    // A power-off while it mounts ends it, whatever it had done.
+    {
+      Mounting mounting("/dev/sda1", c.fstype);
+      vyrtest::wait_until([&] { return mounting.done.load() || fs::exists(host("/host/stage")); },
+                          "the mount under way");
+      std::atomic<bool> off{false};
+      std::thread power([&] {
+        board::power_off();
+        off.store(true);
+      });
+      must_end(off, "the power-off during the mount");
+      power.join();
+      must_end(mounting.done, "the mount cut by the power-off");
+      EXPECT_TRUE(mounting.result == 0 || mounting.error == EINTR) << std::strerror(mounting.error);
+    }
+    EXPECT_TRUE(fs::is_empty(host("/mnt/sda1"))) << "the folder is as the power-on found it";
+    EXPECT_FALSE(fs::exists(host("/host/stage")));
+    EXPECT_FALSE(fs::exists(host("/host/trash")));
+    ASSERT_EQ(power_on(), 0);
+    fs::remove(image);
+  }
+}
+
+// A mount under way ends at a stop: the set's (stop_mounts) and the board's
+// power-off. It answers EINTR and the folder keeps what it held; later mounts
+// fail so until the mounts resume or the board powers on again.
+TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
+  constexpr int kPhotos = 48;
+  const std::string image = (dir_ / "photos.img").string();
+  ASSERT_TRUE(disktest::big_photos_stick(image, (dir_ / "photos-tree").string(), kPhotos));
+  for (const bool power_off : {false, true}) {
+    SCOPED_TRACE(power_off ? "the power-off" : "stop_mounts");
+    ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+    ASSERT_EQ(bfs::write_file("/mnt/sda1/kept.txt", "kept", 4), 0);
+    {
+      // The photos staged, looked at while the mount runs: the stop comes long before the last.
+      auto staged = [&] { return disktest::staged_files(root_, "Photos"); };
+      Mounting mounting("/dev/sda1", "vfat");
+      std::atomic<long> most{0};
+      std::thread watcher([&] {
+        while (!mounting.done.load()) most.store(std::max(most.load(), staged()));
+      });
+      ASSERT_TRUE(vyrtest::wait_until([&] { return staged() >= 2; }, "the mount under way"));
+      std::atomic<bool> stopped{false};
+      std::thread stop([&] {
+        if (power_off) {
+          board::power_off();
+        } else {
+          board::stop_mounts();
+        }
+        stopped.store(true);
+      });
+      must_end(stopped, "the stop");
+      stop.join();
+      EXPECT_TRUE(mounting.done.load()) << "the stop answers once the mount has ended";
+      must_end(mounting.done, "the mount");
+      watcher.join();
+      EXPECT_EQ(mounting.result, -1);
+      EXPECT_EQ(mounting.error, EINTR);
+      EXPECT_LT(most.load(), kPhotos) << "the copy went on to its end";
+    }
+    EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
+    EXPECT_FALSE(fs::exists(host("/host/stage")));
+    if (!power_off) {
+      EXPECT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", 0, nullptr), -1) << "stopped until resumed";
+      EXPECT_EQ(errno, EINTR);
+      board::resume_mounts();
+      ASSERT_EQ(board::usb_plug(whole_.c_str(), 1), 1);
+      ASSERT_EQ(board::mount("/dev/sdb", "/mnt/sda1", "vfat", 0, nullptr), 0);
+      EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"a.txt"});
+      ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+      EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
+      ASSERT_EQ(bfs::remove("/mnt/sda1/kept.txt"), 0);
+      ASSERT_EQ(board::usb_unplug(0), 0);
+      ASSERT_EQ(board::usb_unplug(1), 0);
+    } else {
+      ASSERT_EQ(power_on(), 0);
+    }
+  }
+}
+
+// A medium's file past 2 GiB is shown whole (sparse where the medium's is).
+TEST_F(BlockDevices, AFileOfMoreThanTwoGibibytesIsShownWhole) {
+  const std::string image = (dir_ / "large.img").string();
+  constexpr uint64_t kLarge = 2560ull << 20;
+  ASSERT_TRUE(disktest::mkntfs_tree(image, 0, 3072,
+                                    {{}, {{"large.bin", "x"}, {"small.txt", "small"}}, {}, [](const std::string& part) {
+                                       return disktest::ntfs_resize(part, "large.bin", kLarge);
+                                     }}));
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(board::mount("/dev/sda", "/mnt/sda1", "ntfs", 0, nullptr), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "") << "nothing left out";
+  struct stat64 st{};
+  ASSERT_EQ(::stat64(host("/mnt/sda1/large.bin").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), kLarge);
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 1u << 20) << "its zeros take no disk";
+  {
+    std::ifstream in(host("/mnt/sda1/large.bin"), std::ios::binary);
+    char head[2] = {};
+    in.read(head, 2);
+    EXPECT_EQ(std::string(head, 2), std::string("x\0", 2));
+  }
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  fs::remove(image);
+}
+
+// What an NTFS mount leaves out is said as what it is, each kind in one line
+// with its count.
+TEST_F(BlockDevices, EveryEntryAnNtfsMountLeavesOutIsSaidAsWhatItIs) {
+  disktest::NtfsTree tree;
+  std::string path;
+  for (int level = 1; level <= 33; ++level) {
+    path += (path.empty() ? "" : "/") + std::string("d") + std::to_string(level);
+    tree.folders.push_back(path);
+  }
+  tree.folders.push_back("Twin");
+  std::string e255;
+  for (int i = 0; i < 255; ++i) e255 += "\xC3\xA9";  // 255 characters, 510 bytes
+  // Placeholders that sort after every other name, so that the folder's
+  // index stays in order for the names a lookup goes by.
+  tree.files = {{"ok.txt", "ok"},
+                {"Twix", "a file"},
+                {"z00000000000", "a line feed"},
+                {"z0a", "a slash"},
+                {"z" + std::string(254, 'l'), "long"}};
+  tree.renamed = {
+      {"Twix", "Twin"}, {"z00000000000", "x\nvictim.txt"}, {"z0a", "a/b"}, {"z" + std::string(254, 'l'), e255}};
+  // Which of the two "Twin" the medium's own lookup finds, by ntfs-3g's ntfscat.
+  bool twin_is_folder = false;
+  tree.change = [&](const std::string& part) {
+    twin_is_folder = disktest::run("ntfscat -f -a 0x90 " + disktest::shell_quoted(part) + " /Twin");
+    return twin_is_folder || disktest::run("ntfscat -f " + disktest::shell_quoted(part) + " /Twin");
+  };
+  const std::string image = (dir_ / "left-out.img").string();
+  ASSERT_TRUE(disktest::blank(image, 12));
+  ASSERT_TRUE(disktest::partition(image, {"start=2048, type=07"}));
+  ASSERT_TRUE(disktest::mkntfs_tree(image, kFirstSector, 8, tree));
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "ntfs", 0, nullptr), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "board: 1 names of the medium of /mnt/sda1 hold a line feed or another control character: left out\n"
+            "board: 1 names of the medium of /mnt/sda1 are no name of one entry (a '/', '.' or '..'): left out\n"
+            "board: 1 names of the medium of /mnt/sda1 are longer than a host name can be (255 bytes): left out\n"
+            "board: 1 folders of the medium of /mnt/sda1 lie more than 32 levels down: not shown\n"
+            "board: 1 names of the medium of /mnt/sda1 are a file's and a folder's at once: only what the name "
+            "leads to is shown\n");
+  EXPECT_EQ(shown("/mnt/sda1"), (std::vector<std::string>{twin_is_folder ? "Twin/" : "Twin", "d1/", "ok.txt"}));
+  std::string deepest = "/mnt/sda1";
+  for (int level = 1; level <= 32; ++level) deepest += "/d" + std::to_string(level);
+  EXPECT_TRUE(fs::is_directory(host(deepest)));
+  EXPECT_TRUE(shown(deepest).empty()) << "d33 lies too deep";
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
   fs::remove(image);
 }
 

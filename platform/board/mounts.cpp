@@ -6,25 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "platform/board/block_devices.h"
 #include "platform/board/board.h"
+#include "platform/board/medium_files.h"
 #include "platform/fs/boardfs.h"
-
-extern char** environ;
+#include "platform/fs/held_folders.h"
 
 namespace board {
 namespace {
@@ -39,22 +35,27 @@ constexpr uint32_t kCramfsMagic = 0x28cd3d45;
 constexpr uint32_t kSysfsMagic = 0x62656572;
 constexpr uint32_t kMsdosMagic = 0x4d44;
 constexpr uint32_t kProcMagic = 0x9fa0;
-constexpr const char* kMountList = "/sys/KOVA/mounts";
-constexpr const char* kMountListNew = "/sys/KOVA/.mounts.new";
+constexpr const char* kMountFolder = "/sys/KOVA";
+constexpr const char* kMountList = "mounts";
 constexpr const char* kStashFolder = "/host/ramfs";
 constexpr const char* kStageFolder = "/host/stage";
 constexpr const char* kTrashFolder = "/host/trash";
-// Folders of a medium shown below its mount point: deeper ones (a hostile
-// medium's index may lead back to a folder above) are left out.
-constexpr int kMaxNtfsDepth = 32;
+// The deepest a folder's tree is walked for its blocks: no host path is deeper.
+constexpr int kMaxTreeDepth = PATH_MAX / 2;
 
 struct Mount {
   std::string target;  // normalised target path
   std::string source;
   std::string fstype;
   unsigned long flags = 0;
-  std::string options;  // the mount's data text
-  bool medium = false;  // a disk's file system: its files shown, read-only
+  std::string options;     // the mount's data text
+  bool medium = false;     // a disk's file system: its files shown, read-only
+  bool under_way = false;  // a medium's files still being copied: not mounted yet
+  // Held from the mount on (ramfs and media): the mount point's folder, and
+  // the folder (in /host/ramfs) that keeps what it held, with its name.
+  int folder = -1;
+  int stash = -1;
+  std::string stash_name;
 };
 
 struct Share {
@@ -68,32 +69,37 @@ struct Failure {
   int times;
 };
 
+// The table's lock is free while a medium's files are copied: the copies
+// under way are counted, and a stop ends them.
 std::recursive_mutex g_lock;
+std::condition_variable_any g_copies_ended;
+int g_copies = 0;
+std::atomic<bool> g_stop{false};
 std::vector<Mount> g_mounts;
 std::vector<Share> g_shares;
 std::vector<Failure> g_failures;
 
-namespace fs = std::filesystem;
-
 // The normalised target path ("/" for the root), or "" when it leaves it.
+// Its folders are resolved; its last name is the entry itself, whatever it is now.
 std::string normalised(const char* target) {
   char host[PATH_MAX];
-  if (!target || bfs::resolve(target, host, sizeof host) != 0) return "";
+  if (!target || bfs::resolve_entry(target, host, sizeof host) != 0) return "";
   std::string t = host + std::strlen(bfs::root());
   return t.empty() ? "/" : t;
 }
 
-std::string host_of(const std::string& target) {
-  char host[PATH_MAX];
-  return bfs::resolve(target.c_str(), host, sizeof host) == 0 ? std::string(host) : std::string();
-}
-
-std::string stash_of(const std::string& target) {
+// A target path as one entry name ("/mnt/sda1" is "_mnt_sda1").
+std::string entry_name(const std::string& target) {
   std::string name = target;
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  return host_of(std::string(kStashFolder) + "/" + name);
+  return name;
+}
+
+void close_held(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
 }
 
 Mount* find(const std::string& target) {
@@ -107,111 +113,117 @@ bool beneath(const std::string& path, const std::string& folder) {
   return bfs::lies_beneath(path.c_str(), folder.c_str());
 }
 
-// Moves every entry of one folder into another (same file system).
-bool move_entries(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
-    fs::rename(e.path(), fs::path(to) / e.path().filename(), ec);
-    if (ec) return false;
-  }
-  return !ec;
+// One of the mount layer's own folders (/host/ramfs, /host/stage,
+// /host/trash), made when missing and opened: -1 with a line when it cannot be.
+int own_folder(const char* target) {
+  const int fd = bfs::mkdirs(target) == 0 ? bfs::open_folder(target) : -1;
+  if (fd < 0) std::fprintf(stderr, "board: cannot open %s beneath the board root: %s\n", target, std::strerror(errno));
+  return fd;
 }
 
-void remove_entries(const std::string& folder) {
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) entries.push_back(e.path());
-  for (const fs::path& p : entries) fs::remove_all(p, ec);
+// A new folder of a name of its own in the held folder: its descriptor, or -1.
+int fresh_folder(int parent, const std::string& base, std::string* name) {
+  static std::atomic<unsigned> serial{0};
+  for (int tries = 0; tries < 64; ++tries) {
+    *name = base + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    const int fd = bfs::make_folder_at(parent, name->c_str(), 0700);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
-// A ramfs mount: the folder's content goes aside and the folder is empty.
-bool hide(const std::string& target) {
-  std::string stash = stash_of(target);
-  std::error_code ec;
-  fs::create_directories(stash + "/under", ec);
-  FILE* f = std::fopen((stash + "/target").c_str(), "w");
-  if (!f) return false;
-  std::fputs(target.c_str(), f);
-  std::fclose(f);
-  return move_entries(host_of(target), stash + "/under");
+// Empties a held folder of the mount layer's own, lets go of it and removes
+// it (and its folder `parent` when nothing else is left there): rmdir by name
+// takes only an empty folder, so no other entry of that name can go.
+void drop_own(int* fd, const char* parent, const std::string& name) {
+  if (*fd < 0) return;
+  bfs::empty_folder_at(*fd);
+  close_held(fd);
+  bfs::rmdir((std::string(parent) + "/" + name).c_str());
+  bfs::rmdir(parent);
 }
 
-// Write permission back on a folder's tree (a medium's files are shown
-// read-only), so that they can go.
-void make_writable(const std::string& folder) {
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+// The folders at the top of a held folder given or denied write permission: a
+// medium's folders are shown read-only, and a folder moves into another only
+// while it may be written.
+void top_folders_writable(int folder, bool writable) {
+  std::vector<std::string> names;
+  bfs::list_folder_at(folder, &names);
+  for (const std::string& n : names) {
+    const int fd = bfs::open_folder_at(folder, n.c_str());
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) ::fchmod(fd, writable ? (st.st_mode & 07777) | S_IWUSR : st.st_mode & 07555);
+    ::close(fd);
   }
 }
 
-void make_read_only(const std::string& folder) {
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_symlink(ec)) entries.push_back(it->path());
+// A ramfs or medium mount: the folder's content goes aside, into a folder of
+// /host/ramfs that names the mount point in its file `target`, and the folder
+// is empty. False, with a line, when it cannot.
+bool hide(Mount& m) {
+  const int ramfs = own_folder(kStashFolder);
+  if (ramfs < 0) return false;
+  m.stash_name = entry_name(m.target);
+  m.stash = bfs::make_folder_at(ramfs, m.stash_name.c_str(), 0700);
+  ::close(ramfs);
+  if (m.stash < 0) {
+    std::fprintf(stderr, "board: cannot set aside what %s holds (%s/%s: %s): not mounted\n", m.target.c_str(),
+                 kStashFolder, m.stash_name.c_str(), std::strerror(errno));
+    return false;
   }
-  for (const fs::path& p : entries) {
-    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove, ec);
+  int under = -1;
+  const bool hidden = bfs::replace_file_at(m.stash, "target", m.target.data(), m.target.size()) == 0 &&
+                      (under = bfs::make_folder_at(m.stash, "under", 0700)) >= 0 &&
+                      bfs::move_entries_at(m.folder, under) == 0;
+  if (!hidden) {
+    std::fprintf(stderr, "board: cannot set aside what %s holds: %s: not mounted\n", m.target.c_str(),
+                 std::strerror(errno));
+    if (under >= 0) bfs::move_entries_at(under, m.folder);  // what went aside comes back
   }
+  if (under >= 0) ::close(under);
+  if (!hidden) drop_own(&m.stash, kStashFolder, m.stash_name);
+  return hidden;
 }
+
+// What an unmount put aside: a folder of /host/trash, removed once the
+// mount table is free for others.
+struct Aside {
+  int fd = -1;
+  std::string name;
+};
 
 // The end of a ramfs mount or a medium's: its files go, the hidden content
-// comes back. The mount's folder goes aside by one rename (into the trash
-// folder, beneath the board root) and a fresh one takes its place, so that
-// the caller removes a big medium's files after it has let go of the mount
-// table (remove_aside); "" when nothing went aside (the files went in place).
-std::string restore(const std::string& target, const std::string& stash) {
-  std::string host = host_of(target);
-  std::string aside;
-  std::error_code ec;
-  struct stat st;
-  if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && bfs::mkdirs(kTrashFolder) == 0) {
-    static unsigned serial = 0;
-    std::string trash = host_of(kTrashFolder);
-    std::string name = trash.empty() ? "" : trash + "/" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    if (!name.empty() && ::rename(host.c_str(), name.c_str()) == 0) {
-      if (::mkdir(host.c_str(), st.st_mode & 07777) != 0) {
-        // No fresh folder: the files come back and go in place.
-        ::rename(name.c_str(), host.c_str());
-      } else {
-        ::chmod(host.c_str(), st.st_mode & 07777);
-        aside = name;
-      }
-    }
+// comes back, all by the descriptors held since the mount. The files go aside
+// into a new folder of the trash (beneath the board root), so that the caller
+// removes a big medium's files after it has let go of the mount table
+// (remove_aside); where they cannot, they go in place. Lets go of the folder.
+Aside restore(Mount& m) {
+  Aside aside;
+  const int trash = own_folder(kTrashFolder);
+  if (trash >= 0) {
+    aside.fd = fresh_folder(trash, "mount", &aside.name);
+    ::close(trash);
   }
-  if (!host.empty() && fs::is_directory(host, ec)) {
-    if (aside.empty()) {
-      make_writable(host);
-      remove_entries(host);
+  top_folders_writable(m.folder, true);
+  if (aside.fd < 0 || bfs::move_entries_at(m.folder, aside.fd) != 0) bfs::empty_folder_at(m.folder);
+  if (m.stash >= 0) {
+    const int under = bfs::open_folder_at(m.stash, "under");
+    // An entry put in the folder since gives way to the hidden one of its name.
+    if (under >= 0 && bfs::move_entries_at(under, m.folder, true) != 0) {
+      std::fprintf(stderr, "board: not all that %s held comes back: %s\n", m.target.c_str(), std::strerror(errno));
     }
-    move_entries(stash + "/under", host);
+    if (under >= 0) ::close(under);
+    drop_own(&m.stash, kStashFolder, m.stash_name);
   }
-  fs::remove_all(stash, ec);
+  close_held(&m.folder);
   return aside;
 }
 
-// Removes what a restore put aside (outside the mount table's lock), or a
-// mount's staging, and their folder when nothing else is left there: the
-// board's folders stay as its power-on found them.
-void remove_aside(const std::string& aside) {
-  if (aside.empty()) return;
-  std::error_code ec;
-  make_writable(aside);
-  fs::remove_all(aside, ec);
-  ::rmdir(fs::path(aside).parent_path().c_str());
-}
-
-// The entries of a board folder, host paths ("" folder: none).
-std::vector<fs::path> entries_of(const char* target) {
-  std::string folder = host_of(target);
-  std::vector<fs::path> entries;
-  std::error_code ec;
-  if (folder.empty()) return entries;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) entries.push_back(e.path());
-  return entries;
-}
+// Removes what a restore put aside (outside the mount table's lock), and the
+// trash folder when nothing else is left there: the board's folders stay as
+// its power-on found them.
+void remove_aside(Aside* aside) { drop_own(&aside->fd, kTrashFolder, aside->name); }
 
 // Ramfs and medium mounts that no process of this board holds any more (a
 // process that ended without unmounting, the set's process before a power-off
@@ -219,26 +231,44 @@ std::vector<fs::path> entries_of(const char* target) {
 // aside: the folders come back as they were before the mounts. Answers
 // whether there was anything to do.
 bool restore_left_over() {
-  std::error_code ec;
   bool any = false;
-  for (const fs::path& s : entries_of(kStashFolder)) {
-    any = true;
-    char target[PATH_MAX] = "";
-    if (FILE* f = std::fopen((s / "target").c_str(), "r")) {
-      if (!std::fgets(target, sizeof target, f)) target[0] = 0;
-      std::fclose(f);
-    }
-    if (target[0] == '/') {
-      remove_aside(restore(target, s.string()));
-    } else {
-      fs::remove_all(s, ec);
+  const int ramfs = bfs::open_folder(kStashFolder);
+  std::vector<std::string> names;
+  if (ramfs >= 0 && bfs::list_folder_at(ramfs, &names) == 0) {
+    for (const std::string& n : names) {
+      any = true;
+      Mount left;
+      left.stash_name = n;
+      left.stash = bfs::open_folder_at(ramfs, n.c_str());
+      char target[PATH_MAX] = "";
+      const long length = left.stash >= 0 ? bfs::read_file_at(left.stash, "target", target, sizeof target - 1) : -1;
+      left.target.assign(target, length > 0 ? static_cast<size_t>(length) : 0);
+      if (left.target.empty() || left.target[0] != '/') {
+        // No mount's: nothing of it has a place to go back to.
+        close_held(&left.stash);
+        bfs::remove_all_at(ramfs, n.c_str());
+        continue;
+      }
+      if (bfs::mkdirs(left.target.c_str()) == 0) left.folder = bfs::open_folder(left.target.c_str());
+      if (left.folder < 0) {
+        std::fprintf(stderr,
+                     "board: the folder %s cannot be opened beneath the board root (%s): what it held stays in %s/%s\n",
+                     left.target.c_str(), std::strerror(errno), kStashFolder, n.c_str());
+        close_held(&left.stash);
+        continue;
+      }
+      Aside aside = restore(left);
+      remove_aside(&aside);
     }
   }
+  if (ramfs >= 0) ::close(ramfs);
   for (const char* folder : {kStageFolder, kTrashFolder}) {
-    for (const fs::path& e : entries_of(folder)) {
-      any = true;
-      remove_aside(e.string());
-    }
+    int fd = bfs::open_folder(folder);
+    if (fd < 0) continue;
+    if (bfs::list_folder_at(fd, &names) == 0 && !names.empty()) any = true;
+    bfs::empty_folder_at(fd);
+    ::close(fd);
+    bfs::rmdir(folder);
   }
   return any;
 }
@@ -246,6 +276,7 @@ bool restore_left_over() {
 void write_list() {
   std::string text = "rootfs / rootfs rw 0 0\n/dev/root / cramfs ro 0 0\nproc /proc proc rw 0 0\n";
   for (const Mount& m : g_mounts) {
+    if (m.under_way) continue;
     std::string options = (m.flags & MS_RDONLY) || m.fstype == "cramfs" ? "ro" : "rw";
     if (m.flags & MS_NOSUID) options += ",nosuid";
     if (m.flags & MS_NODEV) options += ",nodev";
@@ -253,25 +284,42 @@ void write_list() {
     if (!m.options.empty()) options += "," + m.options;
     text += m.source + " " + m.target + " " + m.fstype + " " + options + " 0 0\n";
   }
-  // Whole or not at all, for a reader at any moment.
-  bfs::mkdirs("/sys/KOVA");
-  if (bfs::write_file(kMountListNew, text.data(), text.size()) == 0) bfs::rename(kMountListNew, kMountList);
+  // Whole or not at all, for a reader at any moment; a file of its own.
+  const int folder = bfs::mkdirs(kMountFolder) == 0 ? bfs::open_folder(kMountFolder) : -1;
+  if (folder < 0 || bfs::replace_file_at(folder, kMountList, text.data(), text.size()) != 0) {
+    std::fprintf(stderr, "board: cannot write %s/%s: %s\n", kMountFolder, kMountList, std::strerror(errno));
+  }
+  if (folder >= 0) ::close(folder);
 }
 
-bool busy(const std::string& target) {
-  std::string host = host_of(target);
+// The host path a descriptor names now ("" when it cannot be read).
+std::string path_of(int fd) {
+  char link[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+  return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+}
+
+// Whether this process holds a file beneath the mount point (the mount
+// layer's own descriptors aside).
+bool busy(const Mount& m) {
+  std::string folder;
+  if (m.folder >= 0) {
+    folder = path_of(m.folder);
+  } else {
+    char host[PATH_MAX];
+    if (bfs::resolve(m.target.c_str(), host, sizeof host) == 0) folder = host;
+  }
+  if (folder.empty()) return false;
   DIR* d = ::opendir("/proc/self/fd");
   if (!d) return false;
   bool found = false;
   while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(d)) continue;
-    char link[PATH_MAX];
-    char path[300];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%s", e->d_name);
-    ssize_t n = ::readlink(path, link, sizeof link - 1);
-    if (n <= 0) continue;
-    link[n] = 0;
-    if (beneath(link, host)) found = true;
+    if (e->d_name[0] == '.') continue;
+    const int fd = std::atoi(e->d_name);
+    bool own = fd == dirfd(d);
+    for (const Mount& held : g_mounts) own = own || fd == held.folder || fd == held.stash;
+    if (!own && beneath(path_of(fd), folder)) found = true;
   }
   ::closedir(d);
   return found;
@@ -282,256 +330,94 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 bool power_of_two(unsigned v) { return v && !(v & (v - 1)); }
 
 // The boot sector check of the disk file systems: a FAT boot sector with a
-// sound parameter block for vfat, the "NTFS    " name for ntfs. 0, or -1
-// with errno (ENOTBLK not a block node, ENXIO no medium, EIO unreadable,
-// EINVAL not that file system).
+// sound parameter block for vfat, the "NTFS    " name for ntfs. The image's
+// descriptor, open for the copy, or -1 with errno (ENOTBLK not a block node,
+// ENXIO no medium, EIO unreadable, EINVAL not that file system).
 int check_medium(const char* source, const std::string& fstype, BlockExtent* extent) {
   if (block_extent(source, extent) != 0) return -1;
   uint8_t boot[512];
-  int fd = ::open(extent->image.c_str(), O_RDONLY | O_CLOEXEC);
-  ssize_t n = fd >= 0 ? ::pread(fd, boot, sizeof boot, static_cast<off_t>(extent->offset)) : -1;
-  if (fd >= 0) ::close(fd);
-  if (n != static_cast<ssize_t>(sizeof boot) || extent->size < sizeof boot) {
-    errno = EIO;
-    return -1;
-  }
-  bool ok = false;
-  if (fstype == "ntfs") {
+  const int fd = ::open(extent->image.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+  const ssize_t n = fd >= 0 ? ::pread64(fd, boot, sizeof boot, static_cast<off64_t>(extent->offset)) : -1;
+  bool ok = n == static_cast<ssize_t>(sizeof boot) && extent->size >= sizeof boot;
+  int error = ok ? 0 : EIO;
+  if (ok && fstype == "ntfs") {
     ok = std::memcmp(boot + 3, "NTFS    ", 8) == 0;
-  } else {
+  } else if (ok) {
     unsigned sector = le16(boot + 11);
     ok = (sector == 512 || sector == 1024 || sector == 2048 || sector == 4096) && power_of_two(boot[13]) &&
          le16(boot + 14) != 0 && boot[16] != 0 &&
          (std::memcmp(boot + 54, "FAT", 3) == 0 || std::memcmp(boot + 82, "FAT", 3) == 0);
   }
-  if (!ok) errno = EINVAL;
-  return ok ? 0 : -1;
+  if (!ok) {
+    if (fd >= 0) ::close(fd);
+    errno = error ? error : EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
-// A FAT medium's files into the mount point's folder, by Debian's mcopy
-// reading the image at the file system's offset (nothing to copy from an
-// empty file system).
-void show_fat_files(const BlockExtent& extent, const std::string& folder) {
-  std::string image = extent.image + "@@" + std::to_string(extent.offset);
-  std::string into = folder + "/";
-  const char* argv[] = {"mcopy", "-s", "-n", "-p", "-m", "-i", image.c_str(), "::*", into.c_str(), nullptr};
-  // Its messages untranslated (they are read below), its names in the locale.
-  std::vector<std::string> env_text = {"MTOOLS_SKIP_CHECK=1", "LANGUAGE=C"};
-  for (char** e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, "MTOOLS", 6) != 0 && std::strncmp(*e, "LANGUAGE=", 9) != 0) env_text.emplace_back(*e);
-  }
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  // Its complaints come back on a pipe: a folder deeper than a host path
-  // can be (the board root's folder, the mount point and the stick's path
-  // in PATH_MAX bytes) is not copied, and the board says so.
-  int complaints[2] = {-1, -1};
-  if (::pipe2(complaints, O_CLOEXEC) != 0) complaints[0] = complaints[1] = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (complaints[1] >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, complaints[1], 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  const bool started = posix_spawnp(&pid, "mcopy", &actions, nullptr, const_cast<char* const*>(argv), env.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (complaints[1] >= 0) ::close(complaints[1]);
-  if (!started) {
-    if (complaints[0] >= 0) ::close(complaints[0]);
-    std::fprintf(stderr, "board: no mcopy on this host: the files of %s are not shown\n", extent.image.c_str());
-    return;
-  }
-  // Read to its end as it comes (a full pipe would stop mcopy): lines
-  // counted, never kept whole.
-  int too_long = 0;
-  if (complaints[0] >= 0) {
-    std::string line;
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(complaints[0], chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        if (chunk[i] != '\n') {
-          if (line.size() < 256) line += chunk[i];
-          continue;
-        }
-        if (line.find("too long") != std::string::npos) ++too_long;
-        line.clear();
-      }
-    }
-    ::close(complaints[0]);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (too_long > 0) {
-    std::fprintf(stderr, "board: %d entries of %s lie deeper than a host path can be (%d bytes): not shown\n", too_long,
-                 extent.image.c_str(), PATH_MAX);
-  }
-}
-
-// Runs a program (found on the path) with its standard output into the
-// descriptor `out` (-1: /dev/null); false when it could not run or failed.
-bool run_tool(const std::vector<std::string>& args, int out) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (out >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The staging folder of a mount's work (a disk's copy, a listing): beneath
+// Where a medium's files are copied before they are shown: a new folder of
+// /host/stage (its "files", and an NTFS partition's copy beside them), beneath
 // the board root, never in the host's temporary folder, and removed when the
 // mount is done or, when the set died in the middle, at the next power-on.
-std::string stage_of(const std::string& target) {
-  std::string name = target;
-  for (char& c : name) {
-    if (c == '/') c = '_';
+struct Staging {
+  int folder = -1;
+  std::string name;
+  int files = -1;
+};
+
+bool make_staging(const std::string& target, Staging* s) {
+  const int stage = own_folder(kStageFolder);
+  if (stage >= 0) {
+    s->folder = fresh_folder(stage, entry_name(target), &s->name);
+    ::close(stage);
   }
-  return host_of(std::string(kStageFolder) + "/" + name);
+  if (s->folder >= 0) s->files = bfs::make_folder_at(s->folder, "files", 0755);
+  if (s->files >= 0) return true;
+  std::fprintf(stderr, "board: cannot stage the medium of %s beneath the board root: %s\n", target.c_str(),
+               std::strerror(errno));
+  return false;
 }
 
-// A name read from a medium that may be shown as one entry of a folder: a
-// single component (no '/', not "." or ".."), no control characters (a line
-// feed could pose as another line of a listing), and short enough for the host.
-bool showable_name(const std::string& name) {
-  if (!bfs::is_entry_name(name.c_str()) || name.size() > NAME_MAX) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
+void drop_staging(Staging* s) {
+  close_held(&s->files);
+  drop_own(&s->folder, kStageFolder, s->name);
 }
 
-// The names ntfsls lists of one folder of the medium (a folder's name ends
-// in "/"); false when the folder cannot be listed.
-bool ntfs_list(const std::string& copy, const std::string& path, const std::string& list,
-               std::vector<std::string>* names) {
-  names->clear();
-  const int fd = ::open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool listed = run_tool({"ntfsls", "-f", "-F", "-p", path, copy}, fd);
-  ::close(fd);
-  std::ifstream in(list);
-  for (std::string line; listed && std::getline(in, line);) {
-    if (!line.empty()) names->push_back(line);
+// A medium's files copied into a staging folder, outside the mount table's
+// lock: 0, or -1 with errno (EINTR: stopped).
+int copy_medium(const BlockExtent& extent, int image, const Mount& m, Staging* s) {
+  if (!make_staging(m.target, s)) {
+    errno = EIO;
+    return -1;
   }
-  return listed;
+  MediumCopy copy;
+  copy.image = image;
+  copy.offset = extent.offset;
+  copy.size = extent.size;
+  copy.image_name = extent.image;
+  copy.target = m.target;
+  copy.root_length = std::strlen(bfs::root());
+  copy.stop = &g_stop;
+  return m.fstype == "ntfs" ? copy_ntfs_files(copy, s->files, s->folder) : copy_fat_files(copy, s->files);
 }
 
-// An NTFS medium's files into the mount point's folder, by ntfs-3g's
-// ntfsls and ntfscat on a copy of the file system's bytes (sparse), staged
-// beneath the board root. Each folder of the medium is listed on its own, so
-// a name never poses as a folder's heading; a name is data: a line that is no
-// showable name is left out with a line on the console, and one that is (a
-// part of a longer name may look like one) is shown only when the medium has
-// it: ntfscat copies a file by its path and fails for a name it does not hold,
-// and a folder is one only when ntfscat finds its index. Every output is
-// opened here, beneath the mount's folder, as a new entry (never one that is
-// there, never through a link) before a tool writes into it.
-void show_ntfs_files(const BlockExtent& extent, const std::string& target, const std::string& folder) {
-  const std::string work = stage_of(target);
-  std::error_code ec;
-  if (!work.empty()) fs::remove_all(work, ec);
-  if (work.empty() || bfs::mkdirs(kStageFolder) != 0 || !fs::create_directories(work, ec)) {
-    std::fprintf(stderr, "board: cannot stage the medium of %s beneath the board root: its files are not shown\n",
-                 target.c_str());
-    return;
-  }
-  const std::string copy = work + "/fs";
-  const std::string list = work + "/list";
-  int in = ::open(extent.image.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool copied = in >= 0 && out >= 0 && ::ftruncate(out, static_cast<off_t>(extent.size)) == 0;
-  std::vector<char> chunk(65536);
-  for (uint64_t at = 0; copied && at < extent.size; at += chunk.size()) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), extent.size - at));
-    ssize_t n = ::pread(in, chunk.data(), want, static_cast<off_t>(extent.offset + at));
-    if (n <= 0) break;
-    bool zero = std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; });
-    if (!zero && ::pwrite(out, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(at)) != n) copied = false;
-  }
-  if (in >= 0) ::close(in);
-  if (out >= 0) ::close(out);
-  // The folders still to list: their path on the medium ("" the root) and depth.
-  std::vector<std::pair<std::string, int>> todo;
-  if (copied) todo.emplace_back("", 0);
-  int refused = 0;
-  std::vector<std::string> names;
-  while (!todo.empty()) {
-    const auto [at, depth] = todo.back();
-    todo.pop_back();
-    if (!ntfs_list(copy, at.empty() ? "/" : at, list, &names)) continue;
-    for (std::string name : names) {
-      const bool is_folder = name.back() == '/';
-      if (is_folder) name.pop_back();
-      if (name == "." || name == "..") continue;  // the folder's own entries (a name of them is not shown either)
-      const std::string path = at + "/" + name;
-      const std::string host = folder + path;
-      if (!showable_name(name) || !beneath(host, folder)) {
-        ++refused;
-        continue;
-      }
-      if (is_folder) {
-        if (depth + 1 >= kMaxNtfsDepth) {
-          ++refused;
-          continue;
-        }
-        // A folder of the medium (its index is there), shown once.
-        if (run_tool({"ntfscat", "-f", "-a", "0x90", copy, path}, -1) && ::mkdir(host.c_str(), 0755) == 0)
-          todo.emplace_back(path, depth + 1);
-        continue;
-      }
-      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd < 0) {
-        if (errno != EEXIST) ++refused;
-        continue;
-      }
-      const bool shown = run_tool({"ntfscat", "-f", copy, path}, fd);
-      ::close(fd);
-      if (!shown) ::unlink(host.c_str());
-    }
-  }
-  if (refused > 0)
-    std::fprintf(stderr, "board: %d names of the medium of %s are no names this board can show: left out\n", refused,
-                 target.c_str());
-  remove_aside(work);
-}
-
-uint64_t used_blocks(const std::string& host) {
+uint64_t used_blocks(const std::string& top, const Mount* on) {
+  const int fd = on && on->folder >= 0 ? ::fcntl(on->folder, F_DUPFD_CLOEXEC, 0) : bfs::open_folder(top.c_str());
+  if (fd < 0) return 0;
   uint64_t blocks = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec)) blocks += (it->file_size(ec) + kBlockSize - 1) / kBlockSize;
+  bfs::walk_tree_at(fd, kMaxTreeDepth, [&](const bfs::TreeEntry& e) {
+    if (e.file) blocks += (e.size + kBlockSize - 1) / kBlockSize;
     ++blocks;  // the entry itself (its node)
-  }
+  });
+  ::close(fd);
   return blocks;
 }
 
 }  // namespace
 
 int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void* data) {
-  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::unique_lock<std::recursive_mutex> g(g_lock);
   std::string t = normalised(target);
   if (t.empty() || t.size() >= 128) {
     errno = EINVAL;
@@ -554,40 +440,96 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   std::string type = fstype ? fstype : "";
   bool medium = type == "vfat" || type == "msdos" || type == "ntfs";
   BlockExtent extent;
-  if (medium && check_medium(source, type, &extent) != 0) return -1;
-  if (bfs::mkdirs(t.c_str()) != 0) {
-    errno = EACCES;
+  const int image = medium ? check_medium(source, type, &extent) : -1;
+  if (medium && image < 0) return -1;
+  struct ImageCloser {
+    int fd;
+    ~ImageCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } image_closer{image};
+  if (medium && g_stop) {
+    errno = EINTR;
     return -1;
   }
   Mount m;
   m.target = t;
   m.source = source && source[0] ? source : "none";
-  m.fstype = fstype ? fstype : "";
+  m.fstype = type;
   m.flags = flags;
   m.medium = medium;
   if (data && medium) m.options = static_cast<const char*>(data);
-  // What the folder held is hidden under the mount, as under a ramfs.
-  if ((m.fstype == "ramfs" || medium) && !hide(t)) {
-    errno = EIO;
+  // The folder is opened once, beneath the root: every later step of the
+  // mount and of its unmount goes by this descriptor.
+  const bool hides = m.fstype == "ramfs" || medium;
+  if (bfs::mkdirs(t.c_str()) != 0 || (hides && (m.folder = bfs::open_folder(t.c_str())) < 0)) {
+    std::fprintf(stderr, "board: the folder %s cannot be opened beneath the board root (%s): not mounted\n", t.c_str(),
+                 std::strerror(errno));
+    errno = EACCES;
     return -1;
   }
-  if (medium) {
-    if (m.fstype == "ntfs") {
-      show_ntfs_files(extent, t, host_of(t));
-    } else {
-      show_fat_files(extent, host_of(t));
+  if (!medium) {
+    // What the folder held is hidden under the mount, as under a ramfs.
+    if (hides && !hide(m)) {
+      close_held(&m.folder);
+      errno = EIO;
+      return -1;
     }
-    make_read_only(host_of(t));
+    g_mounts.push_back(m);
+    write_list();
+    return 0;
   }
+  // A medium's files are copied while the table is free for others; the
+  // mount point is taken meanwhile (a second mount or an unmount there is
+  // refused), and shows the medium only once its files are all there.
+  m.under_way = true;
   g_mounts.push_back(m);
-  write_list();
-  return 0;
+  ++g_copies;
+  g.unlock();
+  Staging staging;
+  int result = copy_medium(extent, image, m, &staging);
+  int error = errno;
+  g.lock();
+  Mount* held = find(t);
+  if (result == 0 && (g_stop || !held)) {
+    result = -1;
+    error = EINTR;
+  }
+  if (result == 0) {
+    // Its files come in by renames of the folders held, after what the folder held went aside.
+    top_folders_writable(staging.files, true);
+    if (!hide(*held)) {
+      result = -1;
+      error = EIO;
+    } else if (bfs::move_entries_at(staging.files, held->folder) != 0) {
+      error = errno;
+      Aside aside = restore(*held);
+      remove_aside(&aside);
+      result = -1;
+      std::fprintf(stderr, "board: the files of %s cannot be shown: %s\n", t.c_str(), std::strerror(error));
+    }
+  }
+  if (result == 0) {
+    top_folders_writable(held->folder, false);
+    held->under_way = false;
+    write_list();
+  } else if (held) {
+    close_held(&held->folder);
+    g_mounts.erase(g_mounts.begin() + (held - g_mounts.data()));
+  }
+  g.unlock();
+  drop_staging(&staging);
+  g.lock();
+  --g_copies;
+  g_copies_ended.notify_all();
+  errno = error;
+  return result;
 }
 
 int umount(const char* target) { return umount2(target, 0); }
 
 int umount2(const char* target, int flags) {
-  std::string aside;
+  Aside aside;
   {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     std::string t = normalised(target);
@@ -596,27 +538,36 @@ int umount2(const char* target, int flags) {
       errno = EINVAL;
       return -1;
     }
-    if (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(t)) {
+    if (m->under_way || (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(*m))) {
       errno = EBUSY;
       return -1;
     }
-    if (m->fstype == "ramfs" || m->medium) aside = restore(t, stash_of(t));
+    if (m->folder >= 0) aside = restore(*m);
     g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
     write_list();
   }
   // A big medium's files go while the mount table is free for others.
-  remove_aside(aside);
+  remove_aside(&aside);
   return 0;
 }
 
 bool is_mounted(const char* target) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   std::string t = normalised(target);
-  return !t.empty() && find(t);
+  const Mount* m = t.empty() ? nullptr : find(t);
+  return m && !m->under_way;
 }
 
+void stop_mounts() {
+  std::unique_lock<std::recursive_mutex> g(g_lock);
+  g_stop = true;
+  g_copies_ended.wait(g, [] { return g_copies == 0; });
+}
+
+void resume_mounts() { g_stop = false; }
+
 void sync() {
-  int fd = ::open(bfs::root(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = bfs::open_folder("/");
   if (fd < 0) return;
   ::syncfs(fd);
   ::close(fd);
@@ -629,15 +580,14 @@ int statfs(const char* target_path, struct statfs* out) {
   }
   std::lock_guard<std::recursive_mutex> g(g_lock);
   std::string t = normalised(target_path);
-  struct stat st;
-  if (t.empty() || ::stat(host_of(t).c_str(), &st) != 0) {
+  if (t.empty() || !bfs::exists(t.c_str())) {
     errno = ENOENT;
     return -1;
   }
   // The file system the path lies on: the longest mount point above it.
   const Mount* on = nullptr;
   for (const Mount& m : g_mounts) {
-    if (beneath(t, m.target) && (!on || m.target.size() > on->target.size())) on = &m;
+    if (!m.under_way && beneath(t, m.target) && (!on || m.target.size() > on->target.size())) on = &m;
   }
   std::string type = on ? on->fstype : "cramfs";
   std::string top = on ? on->target : "/";
@@ -646,7 +596,7 @@ int statfs(const char* target_path, struct statfs* out) {
   out->f_frsize = kBlockSize;
   out->f_namelen = 255;
   uint64_t blocks = 0;
-  uint64_t used = used_blocks(host_of(top));
+  uint64_t used = used_blocks(top, on);
   if (type == "ramfs") {
     out->f_type = kRamfsMagic;
   } else if (type == "cramfs") {
@@ -695,9 +645,14 @@ void clear_mount_failures() {
 
 int mounts_power_on() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
+  for (Mount& m : g_mounts) {
+    close_held(&m.folder);
+    close_held(&m.stash);
+  }
   g_mounts.clear();
   g_shares.clear();
   g_failures.clear();
+  g_stop = false;
   if (restore_left_over())
     std::fprintf(stderr, "board: the last run left mounts or their copies on the board: the folders are restored\n");
   write_list();
@@ -705,9 +660,14 @@ int mounts_power_on() {
 }
 
 void mounts_power_off() {
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  for (const Mount& m : g_mounts) {
-    if (m.fstype == "ramfs" || m.medium) remove_aside(restore(m.target, stash_of(m.target)));
+  // A medium's copy under way ends first; later ones do not start.
+  std::unique_lock<std::recursive_mutex> g(g_lock);
+  g_stop = true;
+  g_copies_ended.wait(g, [] { return g_copies == 0; });
+  for (Mount& m : g_mounts) {
+    if (m.folder < 0) continue;
+    Aside aside = restore(m);
+    remove_aside(&aside);
   }
   // Those of the board's other processes (the set's, which has ended): the
   // board is left as its power-on found it.

@@ -10,10 +10,11 @@
 //           boot sector is checked as the kernel would (a FAT parameter block
 //           for vfat, "NTFS    " for ntfs; else EINVAL); the folder's
 //           content is hidden and the medium's files are shown there
-//           read-only (copied out by mtools' mcopy or ntfs-3g's ntfsls and
-//           ntfscat; an NTFS name that is no single entry name of the host,
-//           one with a control character among them, is left out), until the
-//           unmount brings the hidden content back;
+//           read-only (medium_files.h: what cannot be shown is left out and
+//           said, the files take at most the medium's size), until the
+//           unmount brings the hidden content back. The files are copied while
+//           the table is free for others; the mount point is taken meanwhile
+//           (EBUSY) and shows the medium only once they are all there;
 //   ramfs   hides what the folder held and starts empty; what is written
 //           there is lost at its unmount and at power-off (also when the
 //           process died: the next power-on drops it), and the hidden
@@ -25,6 +26,10 @@
 // at every change. A plain unmount fails with EBUSY while this process
 // holds a file open beneath the mount point; a forced one does not. A test
 // can make mounts fail and set the free share that statfs reports.
+//
+// A mount opens its folder once, beneath the board root (a folder that is a
+// link, or leads out, is refused with a line: EACCES), and does every later
+// step of it and of its unmount from the descriptors it holds.
 #pragma once
 
 #include <sys/vfs.h>
@@ -46,6 +51,13 @@ void set_free_share(const char* target, int percent);
 // The next `times` mounts on `target` (-1: every one) fail with `error`.
 void fail_mount(const char* target, int error, int times = -1);
 void clear_mount_failures();
+
+// The disk mounts of this process under way end at their next step (each
+// answers -1 with errno EINTR, its folder as it was) and later ones fail so at
+// once, until resume_mounts or the next power-on; answers once none is under
+// way. Power-off stops them first, and so does the set's.
+void stop_mounts();
+void resume_mounts();
 
 // Board power (called by power_on and power_off).
 int mounts_power_on();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -251,6 +252,102 @@ TEST_F(Mounts, TheCommandLineFileIsWrittenOnlyAsAFileOfItsOwn) {
     std::getline(std::ifstream(outside + "/file"), kept);
     EXPECT_EQ(kept, "outside");
   }
+  std::filesystem::remove_all(outside);
+}
+
+// The files the mount layer writes are its own: the mount list is made
+// fresh at every change (a hard link to a store, a link or a FIFO in its
+// place is replaced, never written through), and so is the note of a
+// mount's hidden files, in a folder the mount makes new (one planted in its
+// place refuses the mount, with a line).
+TEST_F(Mounts, TheMountListAndTheHiddenFilesAreTheMountLayersOwn) {
+  const std::string store = host("/mnt/nvram/APP_NVRAM.dat"), list = host("/sys/KOVA/mounts");
+  const std::string outside = root_ + "-outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside + "/file") << "outside";
+  auto kept = [&] {
+    std::string text, out;
+    std::getline(std::ifstream(store), text);
+    std::getline(std::ifstream(outside + "/file"), out);
+    return text == "[the GUI store]" && out == "outside";
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"hard link to the GUI store", [&] { ASSERT_EQ(::link(store.c_str(), list.c_str()), 0); }},
+      {"link to the GUI store", [&] { ASSERT_EQ(::symlink("../../mnt/nvram/APP_NVRAM.dat", list.c_str()), 0); }},
+      {"link out of the root", [&] { ASSERT_EQ(::symlink((outside + "/file").c_str(), list.c_str()), 0); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(store) << "[the GUI store]";
+    std::filesystem::remove(list);
+    c.plant();
+    ASSERT_EQ(board::mount("none", "/mnt/factory", "ramfs", 0, nullptr), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat(list.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_NE(read_text("/sys/KOVA/mounts").find("\nnone /mnt/factory ramfs rw 0 0\n"), std::string::npos);
+    std::string note;
+    std::getline(std::ifstream(host("/host/ramfs/_mnt_factory/target")), note);
+    EXPECT_EQ(note, "/mnt/factory");
+    ASSERT_EQ(board::umount("/mnt/factory"), 0);
+    EXPECT_TRUE(kept());
+  }
+
+  // A folder planted where the hidden files would go refuses the mount.
+  ASSERT_EQ(bfs::write_file("/mnt/factory/factory_perm.dat", "kept", 4), 0);
+  ASSERT_EQ(bfs::mkdirs("/host/ramfs"), 0);
+  ASSERT_EQ(::symlink("../../mnt/nvram", host("/host/ramfs/_mnt_factory").c_str()), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(board::mount("none", "/mnt/factory", "ramfs", 0, nullptr), -1);
+  EXPECT_EQ(errno, EIO);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("board: cannot set aside what /mnt/factory holds"), std::string::npos) << said;
+  EXPECT_EQ(read_text("/mnt/factory/factory_perm.dat"), "kept");
+  EXPECT_TRUE(kept());
+  EXPECT_FALSE(board::is_mounted("/mnt/factory"));
+  std::filesystem::remove_all(outside);
+}
+
+// A mount opens its folder once beneath the board root: a mount point that
+// is a link (out of the root or in it) or no folder is refused with a line,
+// and nothing is hidden or made anywhere.
+TEST_F(Mounts, AMountPointThatIsNoFolderOfTheRootIsRefusedWithALine) {
+  const std::string outside = root_ + "-outside", point = host("/mnt/factory");
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside + "/file") << "outside";
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/APP_NVRAM.dat", "store", 5), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link out of the root", [&] { ASSERT_EQ(::symlink(outside.c_str(), point.c_str()), 0); }},
+      {"link to another board folder", [&] { ASSERT_EQ(::symlink("nvram", point.c_str()), 0); }},
+      {"file", [&] { std::ofstream(point) << "a file"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(point);
+    c.plant();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(board::mount("none", "/mnt/factory", "ramfs", 0, nullptr), -1);
+    EXPECT_EQ(errno, EACCES);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("board: the folder /mnt/factory cannot be opened beneath the board root"), std::string::npos)
+        << said;
+    EXPECT_FALSE(board::is_mounted("/mnt/factory"));
+    EXPECT_EQ(read_text("/mnt/nvram/APP_NVRAM.dat"), "store");
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(outside)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"file"});
+    EXPECT_FALSE(std::filesystem::exists(host("/host/ramfs/_mnt_factory")));
+  }
+  std::filesystem::remove(point);
+  std::filesystem::create_directory(point);
   std::filesystem::remove_all(outside);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/fs/beneath.h"
 #include "platform/fs/crash_points.h"
 #include "platform/fs/devices.h"
+#include "platform/fs/held_folders.h"
 #include "platform/fs/workdir.h"
 
 namespace bfs {
@@ -278,7 +279,8 @@ bool device_of(const char* target_path, char* device, size_t size) {
 int open(const char* target_path, int flags, int mode) {
   file_op();
   char device[PATH_MAX];
-  if (device_of(target_path, device, sizeof device)) return ::open(device, flags, mode);
+  // A device's host file may pass 2 GiB (a USB disk's image).
+  if (device_of(target_path, device, sizeof device)) return ::open(device, flags | O_LARGEFILE, mode);
   return open_beneath(target_path, flags, mode);
 }
 
@@ -466,6 +468,9 @@ bool remove_tree(int folder, const char* name, int depth) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   FdCloser closer{fd};
+  // A folder shown read-only (a medium's) is given write permission to be emptied.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
   std::vector<std::string> names;
   {
     const int listing = ::dup(fd);
@@ -494,6 +499,15 @@ int remove_all(const char* target_path) {
   if (folder < 0) return errno == ENOENT ? 0 : -1;
   FdCloser closer{folder};
   return remove_tree(folder, name.c_str(), 0) ? 0 : -1;
+}
+
+int remove_all_at(int dirfd, const char* name) {
+  file_op();
+  if (!is_entry_name(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return remove_tree(dirfd, name, 0) ? 0 : -1;
 }
 
 bool exists(const char* target_path) {

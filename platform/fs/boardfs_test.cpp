@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +21,8 @@
 #include "platform/fs/beneath.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/devices.h"
+#include "platform/fs/exchange_testing.h"
+#include "platform/fs/held_folders.h"
 #include "platform/testing/child.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"
@@ -301,6 +306,141 @@ TEST_F(BoardFs, APlainFileIsARegularFileOfOneLink) {
   EXPECT_EQ(errno, EMLINK);
 }
 
+// The contents of a host folder: each entry's path below it, "folder",
+// "link" or the file's bytes.
+std::map<std::string, std::string> tree_of(const std::string& folder) {
+  std::map<std::string, std::string> seen;
+  for (std::filesystem::recursive_directory_iterator it(folder), end; it != end; ++it) {
+    std::string what = it->is_symlink() ? "link" : it->is_directory() ? "folder" : "?";
+    if (!it->is_symlink() && it->is_regular_file()) {
+      std::ifstream in(it->path(), std::ios::binary);
+      what = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    seen[it->path().string().substr(folder.size())] = what;
+  }
+  return seen;
+}
+
+// A folder held by its descriptor is worked in by that descriptor alone: the
+// folder's name exchanged for a link out afterwards leads nowhere, an entry is
+// made only new, and moves and removals never follow a link.
+TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  std::ofstream(outside + "/kept") << "outside";
+  ASSERT_EQ(bfs::mkdirs("/mnt/held"), 0);
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  const std::string held = root_ + "/mnt/held";
+  std::ofstream(root_ + "/mnt/nvram/store.dat") << "store";
+  ASSERT_EQ(::symlink(outside.c_str(), (root_ + "/mnt/out").c_str()), 0);
+  ASSERT_EQ(::symlink("nvram", (root_ + "/mnt/in").c_str()), 0);
+  std::ofstream(root_ + "/mnt/file") << "file";
+
+  // Only a folder opens as one: not a link (in the root or out of it), not a file.
+  for (const char* refused : {"/mnt/out", "/mnt/in", "/mnt/file", "/mnt/nothing"}) {
+    EXPECT_EQ(bfs::open_folder(refused), -1) << refused;
+  }
+  const int fd = bfs::open_folder("/mnt/held");
+  ASSERT_GE(fd, 0);
+  // Its name now leads out: what is made goes into the folder opened.
+  ASSERT_EQ(::rename(held.c_str(), (held + "-real").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), held.c_str()), 0);
+  const int sub = bfs::make_folder_at(fd, "sub", 0755);
+  ASSERT_GE(sub, 0);
+  const int made = bfs::create_file_at(sub, "made", 0, 0644);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(::write(made, "made", 4), 4);
+  ::close(made);
+  EXPECT_EQ(bfs::make_folder_at(fd, "sub", 0755), -1) << "a folder is made only new";
+  EXPECT_EQ(errno, EEXIST);
+
+  // Whatever lies at a name is replaced by a file of its own, never written through.
+  ASSERT_EQ(::link((root_ + "/mnt/nvram/store.dat").c_str(), (held + "-real/hard").c_str()), 0);
+  ASSERT_EQ(::symlink("../nvram/store.dat", (held + "-real/soft").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/kept").c_str(), (held + "-real/out").c_str()), 0);
+  ASSERT_EQ(::mkfifo((held + "-real/fifo").c_str(), 0644), 0);
+  const int reader = ::open((held + "-real/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // an open of it would not wait
+  ASSERT_GE(reader, 0);
+  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(bfs::create_file_at(fd, name, 0, 0644), -1) << "a file is made only new";
+    EXPECT_EQ(errno, EEXIST);
+  }
+  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(bfs::replace_file_at(fd, name, "fresh", 5), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat((held + "-real/" + name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    char text[8] = {};
+    EXPECT_EQ(bfs::read_file_at(fd, name, text, sizeof text), 5);
+    EXPECT_STREQ(text, "fresh");
+  }
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+  ::close(reader);
+  ASSERT_EQ(::symlink("../nvram/store.dat", (held + "-real/link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((held + "-real/pipe").c_str(), 0644), 0);
+  char text[8];
+  EXPECT_EQ(bfs::read_file_at(fd, "link", text, sizeof text), -1) << "a link is not read through";
+  EXPECT_EQ(bfs::read_file_at(fd, "pipe", text, sizeof text), -1) << "a FIFO is not waited on";
+  EXPECT_EQ(tree_of(outside), (std::map<std::string, std::string>{{"/kept", "outside"}}));
+  std::string store;
+  std::getline(std::ifstream(root_ + "/mnt/nvram/store.dat"), store);
+  EXPECT_EQ(store, "store");
+
+  // Moves never over an entry, unless asked to: then the entry in the way
+  // goes (a link, not what it names).
+  const int other = bfs::make_folder_at(fd, "other", 0755);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (held + "-real/other/sub").c_str()), 0);
+  const int inner = bfs::make_folder_at(sub, "sub", 0755);
+  ASSERT_GE(inner, 0);
+  ::close(inner);
+  EXPECT_EQ(bfs::move_entries_at(sub, other), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(std::filesystem::is_symlink(held + "-real/other/sub"));
+  EXPECT_EQ(bfs::move_entries_at(sub, other, true), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(bfs::list_folder_at(other, &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"made", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_directory(held + "-real/other/sub"));
+  ASSERT_EQ(bfs::list_folder_at(sub, &names), 0);
+  EXPECT_TRUE(names.empty());
+
+  // A read-only tree holding a link out is walked and removed, the link not followed.
+  ASSERT_EQ(::symlink(outside.c_str(), (held + "-real/other/sub/out").c_str()), 0);
+  ASSERT_EQ(::chmod((held + "-real/other/made").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((held + "-real/other/sub").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod((held + "-real/other").c_str(), 0555), 0);
+  int folders = 0, files = 0, links = 0;
+  uint64_t bytes = 0;
+  EXPECT_EQ(bfs::walk_tree_at(other, 8,
+                              [&](const bfs::TreeEntry& e) {
+                                folders += e.folder;
+                                files += e.file;
+                                links += !e.folder && !e.file;
+                                bytes += e.file ? e.size : 0;
+                              }),
+            0);
+  EXPECT_EQ(folders, 1);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(bytes, 4u);
+  EXPECT_EQ(bfs::remove_all_at(fd, "other"), 0);
+  EXPECT_FALSE(std::filesystem::exists(held + "-real/other"));
+  EXPECT_EQ(bfs::remove_all_at(fd, "other"), 0) << "a missing entry is no error";
+  EXPECT_EQ(bfs::empty_folder_at(fd), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(held + "-real"));
+  EXPECT_EQ(tree_of(outside), (std::map<std::string, std::string>{{"/kept", "outside"}}));
+  ::close(other);
+  ::close(sub);
+  ::close(fd);
+  std::filesystem::remove_all(outside);
+}
+
 // What the file layer did while a thread exchanged folders beneath the root
 // with links out of it, again and again.
 struct Exchanges {
@@ -328,19 +468,8 @@ Exchanges exchange_while_opening(const std::string& root, const std::string& out
   std::filesystem::create_directory_symlink(outside, swap + "/a-link");
   std::filesystem::create_directory_symlink(up, swap + "/b-link");
   Exchanges x;
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    const int dir = ::open(swap.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    while (!stop.load() && dir >= 0) {
-      for (const char* name : {"a", "b"}) {
-        const std::string link = std::string(name) + "-link";
-        if (::renameat2(dir, name, dir, link.c_str(), RENAME_EXCHANGE) == 0) swaps.fetch_add(1);
-      }
-    }
-    if (dir >= 0) ::close(dir);
-  });
-  EXPECT_TRUE(vyrtest::wait_until([&] { return swaps.load() > 0; }, "the first exchange"));
+  fstest::Exchanger swapper({{swap, "a", swap, "a-link"}, {swap, "b", swap, "b-link"}});
+  EXPECT_TRUE(vyrtest::wait_until([&] { return swapper.swaps() > 0; }, "the first exchange"));
   const long long start = vyrtest::wait_clock_ns();
   vyrtest::WallBound bound("both states of the exchanged folders");
   constexpr long long kRunNs = 2'000'000'000;
@@ -382,9 +511,8 @@ Exchanges exchange_while_opening(const std::string& root, const std::string& out
     }
     ++round;
   }
-  stop.store(true);
-  swapper.join();
-  x.swaps = swaps.load();
+  swapper.stop();
+  x.swaps = swapper.swaps();
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(outside)) names.insert(e.path().filename().string());
   std::string kept;

@@ -5,7 +5,9 @@
 //
 // Counted operations: every call of this layer that opens, creates,
 // changes or removes a file (open, fopen, open_plain_file, mkdirs, mkfifo,
-// symlink, remove, unlink, rmdir, remove_all, rename, and through them
+// symlink, remove, unlink, rmdir, remove_all, rename, the held folders'
+// make_folder_at, create_file_at, replace_file_at, remove_all_at and each
+// entry move_entries_at moves, and through them
 // read_file, write_file and write_plain_file), the counted descriptor and
 // stream calls below, and what other host layers count with file_op (the
 // flash partition's erases and writes). The count belongs to the process.

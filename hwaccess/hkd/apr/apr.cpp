@@ -267,6 +267,36 @@ bool put(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t element, AprRing
   return true;
 }
 
+// The silence a reader met gets before the sound: at least the lag the
+// validation would have kept, and a quarter of the buffer, so that the
+// passes' unevenness on a busy host lets the reader neither catch up with
+// the writing nor fall a lap behind it.
+uint32_t meeting_lead(const AprRing& d, uint32_t needed, uint32_t frame) {
+  uint32_t lead = (d.end - d.start) / 4;
+  if (lead < needed) lead = needed;
+  lead -= lead % frame;
+  return lead > (d.end - d.start) / 2 ? 0 : lead;
+}
+
+// Whether the writing of n more bytes keeps step with a reader that streams
+// round the destination's one buffer on its own: from the reader's place
+// on, the writing so far and the n bytes end an eighth of the buffer short
+// of a lap. A pass or a sound that came late, or a reader that ran on while
+// the writing waited, leaves them out of step for good: the reader then
+// hears, in every frame of sound the writing brings, the part it reaches
+// before the writing (a lap old) or the part the writing laid over it before
+// it came (a lap new). A reader in another buffer, or not streaming, is in
+// step.
+bool in_step(tag_HKD_DEVICE_INFO* info, uint32_t element, const AprRing& d, uint32_t n) {
+  const SiElement* el = lld_strmif_element(element);
+  if (!el || el->config.state != VYR_SI_STATE_STREAMING || !lld_IsStreamElementIndexActive(info, element)) return true;
+  uint32_t start = 0, end = 0, pos = 0;
+  if (!read_ring(info, element, &start, &end, &pos) || start != d.start || end != d.end) return true;
+  const uint64_t size = end - start;
+  const uint64_t ahead = (uint64_t{d.pos - start} + size - (pos - start)) % size;
+  return ahead + n <= size - size / 8;
+}
+
 // Writes w bytes of the work buffer into the destination ring; false when
 // the next destination buffer cannot be had (the instance is stopped).
 bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
@@ -274,15 +304,20 @@ bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, c
   uint32_t element = d.no_element ? a.srcElement : a.dstElement;
   uint32_t frame = a.sampleBytes * a.channels;
   uint32_t needed = a.channels == 4 ? 2 * a.fifoLagBytes : a.fifoLagBytes;
-  // A reader met ahead of its validation gets silence first, and the sound
-  // after it: at least the lag the validation would have kept, and a quarter
-  // of the buffer, so that the passes' unevenness on a busy host lets the
-  // reader neither catch up with the writing nor fall a lap behind it.
-  if (d.received == 0 && !d.no_element && !a.sharesDestination && meet_reader(info, element, &d)) {
-    uint32_t lead = (d.end - d.start) / 4;
-    if (lead < needed) lead = needed;
-    lead -= lead % frame;
-    if (lead > (d.end - d.start) / 2) lead = 0;
+  // A reader met (at the first bytes, or again once the writing is out of
+  // step with it) gets silence first, and the sound after it; of a pass
+  // larger than the rest of the lap only its newest bytes, the others late.
+  const bool meets = !d.no_element && !a.sharesDestination && (d.received == 0 || !in_step(info, element, d, w)) &&
+                     meet_reader(info, element, &d);
+  if (meets) {
+    const uint32_t lead = meeting_lead(d, needed, frame);
+    const uint32_t size = d.end - d.start;
+    uint32_t room = size - size / 8 - lead;
+    room -= room % frame;
+    if (w > room) {
+      work += w - room;
+      w = room;
+    }
     if (!put(info, instance, element, d, nullptr, lead, frame, 0, frame)) return false;
   }
   // Sharing a destination, each instance fills its own channel pair.

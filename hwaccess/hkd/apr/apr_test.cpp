@@ -1,10 +1,14 @@
 // The post-processing component on the stream controller's model: messages,
-// the output instances' blocks, shared destinations and FIFO lags, and the
+// the output instances' blocks, the writing kept in step with a streaming
+// reader, shared destinations and FIFO lags, the broadcast's sound path held
+// and let go (ffmpeg's AC-3 of two tones against its decode), and the
 // pre-processing of IEC 61937 bursts that ffmpeg makes from the AC-3 of a
-// real transport stream (the fixture step, see CMakeLists.txt).
+// real transport stream (the fixture steps, see CMakeLists.txt).
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -24,10 +28,13 @@
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/audio/audio_decoder_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/pcm_match.h"
 #include "platform/testing/standin.h"
 
 namespace {
@@ -305,6 +312,57 @@ TEST_F(Apr, TheFirstBlockGoesAQuarterBufferAheadOfTheReaderOfAStreamingDestinati
   EXPECT_EQ(std::memcmp(next.data(), pcm.data() + 2 * 256, next.size()), 0);
 }
 
+// The writing keeps step with the destination's reader: when a pass finds that the reader ran past the end of the
+// writing (a late pass, or a late sound), or that the pass would reach round the ring to within an eighth of it
+// behind the reader (a reader that fell behind), the reader is met again as at the first block: a quarter of the
+// buffer's silence from its place on, then the pass's block; the blocks it passed, or never came to, are not heard.
+TEST_F(Apr, AReaderOutOfStepWithTheWritingIsMetAgain) {
+  struct Case {
+    const char* what;
+    uint32_t ran_past;  // bytes the reader reads beyond the writing's end
+    uint32_t blocks;    // blocks of 512 frames written while the reader waits
+  };
+  for (const Case& c :
+       {Case{"the reader ran past the writing", 1024, 0}, Case{"the writing came round to the reader", 0, 4}}) {
+    SCOPED_TRACE(c.what);
+    element(kSrc0, 1, 16384, true);
+    auto dst = element(kDst, 1, 16384, false, true);
+    i2s_input(kSrc0, 2);
+    open_instance(0, kSrc0, kDst);
+    ASSERT_EQ(start(0), 1u);
+    auto read = [](uint32_t bytes) {
+      std::vector<uint8_t> out(bytes, 0xEE);
+      uint32_t raise4[4] = {};
+      out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
+      return out;
+    };
+    ASSERT_EQ(read(5000).size(), 5000u);
+    std::memset(hk_phys_to_virt(dst[0]), 0x55, 16384);  // what an earlier lap left
+    const uint32_t lead = 16384 / 4;
+    auto pcm = stereo16(512 * (c.blocks + 2), 6);
+    input(kSrc0, pcm.data(), 512 * 4);
+    tasklet();  // the first block, met
+    const uint32_t past = c.ran_past ? lead + 512 * 4 + c.ran_past : 0;
+    ASSERT_EQ(read(past).size(), past);
+    for (uint32_t b = 1; b <= c.blocks; ++b) {
+      input(kSrc0, pcm.data() + 2 * 512 * b, 512 * 4);
+      tasklet();  // still in step: the fourth ends at seven eighths of the ring from the reader
+    }
+    const uint32_t last = c.blocks + 1;
+    input(kSrc0, pcm.data() + 2 * 512 * last, 512 * 4);
+    tasklet();
+    const std::vector<uint8_t> quiet = read(lead);
+    ASSERT_EQ(quiet.size(), lead);
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), 0), static_cast<long>(lead)) << "silence from the reader on";
+    const std::vector<uint8_t> heard = read(512 * 4);
+    ASSERT_EQ(heard.size(), 512u * 4);
+    EXPECT_EQ(std::memcmp(heard.data(), pcm.data() + 2 * 512 * last, heard.size()), 0) << "then the pass's block";
+    msg(apr_word(APR_CMD_STOP, 0));
+    msg(apr_word(APR_CMD_CLOSE, 0));
+    for (uint32_t e : {kSrc0, kDst}) si(VYR_SI_ELEMENT_CLEANUP, e);
+  }
+}
+
 TEST_F(Apr, TwoInstancesOnOneDestinationMakeOneFourChannelStream) {
   element(kSrc0, 1, 16384, true);
   element(kSrc1, 1, 16384, true);
@@ -410,6 +468,142 @@ TEST_F(Apr, LoadStatisticsCloseEverySecond) {
   EXPECT_EQ(g_apr.load.counters[5], 7u);
   EXPECT_EQ(g_apr.load_passes, 0u);
   EXPECT_EQ(g_apr.load_elapsed_us, 0u);
+}
+
+// ---- The broadcast's sound, its path held and let go ----------------------------------------------------
+
+// The set's broadcast path: the decoding engine reads an AC-3 elementary
+// stream and, its sync on, feeds the PCM in real time into input FIFO 2,
+// which writes 32-bit samples into the post-processing's source ring;
+// instance 0 moves them in blocks into its destination ring, whose reader
+// streams on its own: the primary audio processor, which reads it at its
+// unpacked 16-bit resolution into output FIFO A as the speakers' output
+// (I2S out 1 on DAC A at 48 kHz, through mixer 1 and the port A chain)
+// plays it. Both rings are of 64 KiB, as the stream manager makes them; the
+// instance's tasklet runs every 8 ms of the manual clock, as the firmware's
+// scheduler runs it. The sound is the fixture step's: ffmpeg's AC-3 (192 kb/s) of
+// two tones, 80 Hz and 8 kHz at a tenth of full scale each, 80 s long, and
+// ffmpeg's decode of it.
+std::vector<uint32_t> g_speakers;  // what the speakers' output emitted
+
+void speakers(chip::audio::Output, const uint32_t* frames, uint32_t count, uint32_t, void*) {
+  g_speakers.insert(g_speakers.end(), frames, frames + count);
+}
+
+class AprBroadcast : public Apr {
+ protected:
+  static constexpr uint32_t kRing = 64 * 1024, kEsWriter = 40, kEsReader = 41;
+  static constexpr uint64_t kMs = 1000000;
+  void SetUp() override {
+    Apr::SetUp();
+    if (HasFatalFailure()) return;
+    g_speakers.clear();
+    es_ = file(VYR_APR_FIXTURE_DIR "/tones.ac3");
+    const std::vector<uint8_t> pcm = file(VYR_APR_FIXTURE_DIR "/tones.pcm");
+    want_.resize(pcm.size() / 4);
+    std::memcpy(want_.data(), pcm.data(), want_.size() * 4);
+    ASSERT_GT(want_.size(), 48000u * 79) << "ffmpeg's decode: 80 s at 48 kHz";
+    // The stream in one buffer behind the decoder's input FIFO, all of it written.
+    const uint32_t at = vidmem(static_cast<uint32_t>(es_.size()) + 4096);
+    std::memcpy(hk_phys_to_virt(at), es_.data(), es_.size());
+    const uint32_t end = at + static_cast<uint32_t>(es_.size()) + 4096;
+    const uint32_t w[8] = {
+        at + static_cast<uint32_t>(es_.size()), vyrsi::kC2S, kEsReader << 25 | vyrsi::kLinkEnable, at, end, 0, 0, 0};
+    const uint32_t r[8] = {at, 0, kEsWriter << 25 | vyrsi::kLinkEnable, at, end, 0, 0, 0};
+    chip::strmif::set_live(kEsWriter, w);
+    chip::strmif::set_live(kEsReader, r);
+    chip::reg_write(VyrSiEnableReg(kEsReader), VyrSiElementBit(kEsWriter) | VyrSiElementBit(kEsReader));
+    // The rings: the source written by input FIFO 2, the destination streaming from the start on.
+    element(kSrc0, 1, kRing, true);
+    element(kDst, 1, kRing, false, true);
+    open_instance(0, kSrc0, kDst);
+    ASSERT_EQ(start(0), 1u);
+    chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, speakers, nullptr);
+    chip::reg_write(0x3504, kSrc0 << 24);                     // input FIFO 2's element
+    chip::reg_write(0x2648, 1u << 21 | 1u << 20 | 2u << 18);  // it runs, 32-bit samples
+    chip::reg_write(0x342C, kEsReader << 24);                 // the decoder's input
+    chip::reg_write(0x3430, kDst);                            // AP 1 reads the destination
+    chip::reg_write(0x2404, 2u << 24);                        // FIFO A AP 1's; mixer 1 and port A hear AP 1
+    chip::reg_write(0x2770, 1u << 21);                        // DAC A at 48 kHz
+    chip::reg_write(0x2784, 0xFu << 7);
+    chip::reg_write(0x2444, 1u << 0);
+    chip::reg_write(0x24A8, 1u << 2);  // the decoder's sync
+    // FIFO A on, AP 1 runs at its unpacked 16-bit resolution, the decoder runs on the elementary stream.
+    chip::reg_write(0x240C, 1u << 27 | 1u << 16 | 3u | 1u << 18 | 1u << 19);
+  }
+  void TearDown() override {
+    chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, nullptr, nullptr);
+    chip::audio::hold(false);
+    Apr::TearDown();
+  }
+  // The clock on by `ms`, a millisecond at a time, the tasklet at every 8 ms of it unless held.
+  void run_for(uint64_t ms) {
+    for (uint64_t t = 0; t < ms; ++t) {
+      pc::advance(kMs);
+      if (++ms_ % 8 == 0 && !tasklet_held_) tasklet();
+    }
+  }
+  // Whether `count` frames of what the speakers emitted from `at` on are ffmpeg's decode, each sample within 1 LSB,
+  // from some frame of it on: the places where their first 4096 frames line up (two tones repeat every 600 frames,
+  // so a few may), each tried whole. The largest difference of the best place in *worst.
+  bool decode_heard(size_t at, size_t count, int* worst) const {
+    *worst = INT32_MAX;
+    auto within_1 = [](uint32_t a, uint32_t b) {
+      return std::abs(static_cast<int16_t>(a) - static_cast<int16_t>(b)) <= 1 &&
+             std::abs(static_cast<int16_t>(a >> 16) - static_cast<int16_t>(b >> 16)) <= 1;
+    };
+    for (size_t o = 0; o + count <= want_.size(); ++o) {
+      size_t i = 0;
+      while (i < 4096 && within_1(g_speakers[at + i], want_[o + i])) ++i;
+      if (i < 4096) continue;
+      const std::vector<uint32_t> piece(want_.begin() + static_cast<std::ptrdiff_t>(o),
+                                        want_.begin() + static_cast<std::ptrdiff_t>(o + count));
+      *worst = std::min(*worst, pcmtest::max_difference(g_speakers, at, piece, count));
+      if (*worst <= 1) return true;
+    }
+    return false;
+  }
+  std::vector<uint8_t> es_;
+  std::vector<uint32_t> want_;
+  uint64_t ms_ = 0;
+  bool tasklet_held_ = false;
+};
+
+// Each hold leaves the post-processing's writing somewhere else against the processor's reader; the sound is the
+// decode again 0.3 s after each (a quarter second looked at), and for the whole minute after the last.
+TEST_F(AprBroadcast, AfterItsPathWasHeldTheSpeakersPlayAMinuteOfTheDecodeWithin1Lsb) {
+  run_for(3000);
+  ASSERT_GT(chip::audio_decoder::stats().decoded, 80u);
+  int worst = 0;
+  ASSERT_GT(g_speakers.size(), 2u * 48000);
+  EXPECT_TRUE(decode_heard(g_speakers.size() - 12000, 12000, &worst)) << "before any hold, worst " << worst;
+  // The path held as a busy host holds the threads that run it: the audio block (the decoder, the processor and the
+  // outputs), the post-processing's tasklet, or both.
+  enum Held { kBlock = 1, kTasklet = 2, kBoth = 3 };
+  const struct {
+    Held held;
+    uint64_t ms;
+  } holds[] = {{kBlock, 100}, {kTasklet, 153}, {kBoth, 206},    {kBlock, 259}, {kTasklet, 312},
+               {kBoth, 365},  {kBlock, 418},   {kTasklet, 471}, {kBoth, 524}};
+  for (const auto& h : holds) {
+    chip::audio::hold(h.held & kBlock);
+    tasklet_held_ = h.held & kTasklet;
+    run_for(h.ms);
+    chip::audio::hold(false);
+    tasklet_held_ = false;
+    run_for(300);
+    const size_t from = g_speakers.size();
+    run_for(250);
+    EXPECT_TRUE(decode_heard(from, 12000, &worst))
+        << "after holding " << h.held << " for " << h.ms << " ms, worst " << worst;
+  }
+  // Then a minute, without a channel change or a restart of anything.
+  const size_t from = g_speakers.size();
+  run_for(60000);
+  ASSERT_GE(g_speakers.size(), from + 60u * 48000);
+  EXPECT_TRUE(decode_heard(from, 60u * 48000, &worst)) << "the minute after the holds, worst " << worst;
+  EXPECT_EQ(chip::audio_decoder::stats().failed, 0u);
+  EXPECT_EQ(chip::audio::fifo_lost(2), 0u);
 }
 
 // ---- Pre-processing ------------------------------------------------------------------

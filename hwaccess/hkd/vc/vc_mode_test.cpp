@@ -302,4 +302,42 @@ TEST_F(VcMode, TheUserTableIsTheServicesOwnCopy) {
   EXPECT_EQ(g_MD_PORTS[0].dwUserRows, 2u);
 }
 
+// The service keeps 64 rows a channel: a longer table is cut at the 64th row
+// (never written past its own rows into the records after them), a shorter
+// one kept whole. Channel 1's rows are the last of the service's: what lies
+// after them (the gamut records) must not change.
+TEST_F(VcMode, TheUserTableKeepsAtMost64RowsAChannel) {
+  struct Case {
+    uint32_t rows, kept;
+  };
+  constexpr Case kCases[] = {{1, 1}, {63, 63}, {64, 64}, {65, 64}, {200, 64}};
+  constexpr uint32_t kTable = vctest::kArea + 0x10000;
+  vctest::Start s;
+  s.source = 4;
+  s.mode_detection = 1;
+  ASSERT_EQ(start(1, s), 0u);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.rows);
+    std::vector<HFW_USER_MODE_ROW> rows(c.rows);
+    for (uint32_t i = 0; i < c.rows; ++i) {
+      rows[i].wHTotal = static_cast<uint16_t>(1000 + i);
+      rows[i].wVTotal = static_cast<uint16_t>(0xA500 | (i & 0xFF));
+    }
+    std::memcpy(vmem(kTable), rows.data(), rows.size() * sizeof rows[0]);
+    std::memset(g_hkd_vc.user_rows[1], 0, sizeof g_hkd_vc.user_rows[1]);
+    std::vector<uint8_t> after(sizeof g_hkd_vc.gamut);
+    std::memset(g_hkd_vc.gamut, 0x5A, sizeof g_hkd_vc.gamut);
+    std::memcpy(after.data(), g_hkd_vc.gamut, after.size());
+    const uint32_t bytes = c.rows * static_cast<uint32_t>(sizeof(HFW_USER_MODE_ROW));
+    ASSERT_EQ(vc(1, VC_HKI_LOAD_USER_LUT, {kTable, bytes}), 0u);
+    EXPECT_EQ(g_MD_PORTS[1].dwUserRows, c.kept);
+    EXPECT_EQ(g_MD_PORTS[1].pUserLut, g_hkd_vc.user_rows[1]);
+    EXPECT_EQ(g_hkd_vc.user_rows[1][c.kept - 1].wHTotal, 1000 + c.kept - 1);
+    if (c.kept < 64) {
+      EXPECT_EQ(g_hkd_vc.user_rows[1][c.kept].wHTotal, 0);
+    }
+    EXPECT_EQ(std::memcmp(g_hkd_vc.gamut, after.data(), after.size()), 0) << "written past the channel's rows";
+  }
+}
+
 }  // namespace

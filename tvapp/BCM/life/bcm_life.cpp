@@ -22,6 +22,7 @@
 
 #include "platform/board/board.h"
 #include "platform/board/board_clock.h"
+#include "platform/board/mounts.h"
 #include "platform/board/shell.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
@@ -242,6 +243,7 @@ void BCM_Destructor() {
 
 int32_t BCM_Init() {
   bcm_dbg_Print(BCM_DBG_ENTRY, "%s:%d", "BCM_Init", 325);
+  board::resume_mounts();  // the USB disks mount again (after a power-off's stop)
   bcm_SetKernLogLevel(4);
   HwlProcessContext* context = nullptr;
   if (Hwl_Open(0, &context) == 0) g_hwl = context;
@@ -346,6 +348,8 @@ int32_t BCM_Standby() {
 int32_t BCM_Terminate() {
   bcm_dbg_Print(BCM_DBG_ENTRY, "%s:%d", "BCM_Terminate", 646);
   if (g_state.exchange(0) == 0) return BCM_SUCCESS;
+  // A USB disk's mount under way ends first: the power-off waits for no copy of its files.
+  board::stop_mounts();
   terminate_trace(655);
   bcm_panel_SetPower(0);
   terminate_trace(656);
@@ -466,6 +470,7 @@ void bcm_HostExit(int status) {
 }
 
 void bcm_HostShutdown() {
+  board::stop_mounts();  // before the threads that mount are joined
   if (g_input_started.exchange(false)) bcm_hostlink_terminate();
   wm8593_HostJoin();
   bcm_hdmitx_HostJoin();

@@ -17,17 +17,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hwaccess/hkd/module/hkd_module.h"
 #include "platform/board/board.h"
 #include "platform/board/board_keeper.h"
+#include "platform/board/block_devices.h"
 #include "platform/board/board_testing.h"
 #include "platform/board/console.h"
+#include "platform/board/disk_images_testing.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
@@ -43,6 +48,7 @@
 #include "tvapp/BCM/hdmi/bcm_hdmi.h"
 #include "tvapp/BCM/hdmi/bcm_hdmitx.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
+#include "tvapp/BCM/media/bcm_usb_msd.h"
 #include "tvapp/BCM/base/bcm_kernlog.h"
 #include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/BCM/input/bcm_sbm.h"
@@ -540,6 +546,41 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   constructed_ = false;
   EXPECT_EQ(tap_->count("@$ BCM:#### Destructor #### $@\n"), 1u);
   EXPECT_EQ(bcm_GetHwlContext(), nullptr);
+}
+
+// The set's power-off ends a USB disk's mount under way (the scan's, on a
+// thread of its own): its copy goes no further, the stick is not mounted, and
+// the power-off waits for no copy of its files.
+TEST_F(Running, TerminateEndsAUsbMountUnderWay) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vyr-life-usb-" + std::to_string(::getpid()));
+  constexpr int kPhotos = 48;
+  const std::string image = (dir / "photos.img").string();
+  ASSERT_TRUE(disktest::big_photos_stick(image, (dir / "tree").string(), kPhotos));
+  ASSERT_EQ(BCM_Init(), 0);
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  // The photos staged, looked at while the scan mounts: the power-off comes long before the last.
+  auto staged = [&] { return disktest::staged_files(scratch_->path(), "Photos"); };
+  std::atomic<bool> scanned{false};
+  std::atomic<long> most{0};
+  std::thread scan([&] {
+    scan_scsi_dev();
+    scanned.store(true);
+  });
+  std::thread watcher([&] {
+    while (!scanned.load()) most.store(std::max(most.load(), staged()));
+  });
+  const bool under_way = boardtest::eventually([&] { return staged() >= 2; });
+  ASSERT_EQ(BCM_Terminate(), 0);
+  EXPECT_TRUE(boardtest::eventually([&] { return scanned.load(); })) << "the scan ended";
+  scan.join();
+  watcher.join();
+  EXPECT_TRUE(under_way);
+  EXPECT_FALSE(board::is_mounted("/mnt/sda1"));
+  EXPECT_LT(most.load(), kPhotos) << "the copy went on to its end";
+  EXPECT_FALSE(fs::exists(host("/host/stage")));
+  board::usb_unplug_all();
+  fs::remove_all(dir);
 }
 
 class RunIn : public Running {

@@ -73,16 +73,18 @@ constexpr int32_t kBuiltinPreset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1}
 // saturation, 3 brightness, 4 backlight, 5 sharpness): enable, logical
 // minimum and maximum, physical minimum and maximum (the image correction's
 // units times 10,000: its levels 0 to 100, hue -30 to 30 degrees), logical
-// middle. Backlight and sharpness stay off. Then each input class's
+// middle: contrast and colour over the levels 30 to 70, brightness 35 to
+// 65, so that a picture stays at 10 and 75 % colour bars do not clip at 90.
+// Backlight and sharpness stay off. Then each input class's
 // centres: enable, the physical middle of brightness, contrast, saturation,
 // hue, backlight and sharpness (the image correction's own defaults).
 constexpr uint32_t kPictureCurves = 13665, kPictureCentres = 13505;
 // clang-format off
 constexpr int32_t kBuiltinCurve[6][6] = {
     {1, -50, 50, -300000, 300000, 0},
-    {1, 0, 100, 0, 1000000, 50},
-    {1, 0, 100, 0, 1000000, 50},
-    {1, 0, 100, 0, 1000000, 50},
+    {1, 0, 100, 300000, 700000, 50},
+    {1, 0, 100, 300000, 700000, 50},
+    {1, 0, 100, 350000, 650000, 50},
     {0, 0, 100, 0, 1000000, 50},
     {0, 0, 100, 0, 1000000, 50},
 };
@@ -97,18 +99,28 @@ constexpr uint32_t kSoundSets = 55236 / 4, kSoundSetWords = 4 * 107;
 // treble at their middle 50 (word 4 of theirs).
 constexpr int32_t kSoundDefaults[][2] = {{13813, 30}, {13814, 0}, {13920, 0}, {14027, 50}, {14134, 50}};
 
-int32_t isqrt(int32_t v) {
-  int32_t r = 0;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
+// The volume's mixer levels (full scale 1,150, linear) over the settings 0
+// to 100, even in dB as far as whole levels allow: silence at 0, then 3 at
+// 1 rising a level a step to 12 at 10, from there each the smallest level at
+// least 0.4 dB above the one before to 42 at 30, then the nearest levels in
+// dB to an even slope up to 1,150 at 100 (some 52 dB from 1 to 100, 0.3 to
+// 0.55 dB a step from 30 up, 0.4 to 0.8 dB from 10 to 30).
+// clang-format off
+constexpr int16_t kVolumeLevels[101] = {
+    0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 51, 53, 56, 58, 61, 64,
+    67, 71, 74, 78, 81, 85, 89, 94, 98, 103, 108, 113, 119, 125, 131, 137, 144, 151, 158, 165,
+    174, 182, 191, 200, 210, 220, 230, 242, 253, 266, 278, 292, 306, 321, 336, 353, 370, 388, 406, 426,
+    447, 468, 491, 515, 540, 566, 593, 622, 652, 684, 717, 751, 788, 826, 866, 908, 952, 998, 1046, 1097,
+    1150};
+// clang-format on
 
-// Curve value of setting s (0 to 100): the volume a mixer level rising as
-// the square root of the setting to full scale (1,150) at 100, the balance
-// the setting less 50, bass and treble -15 to 15 dB, 0 at the middle.
+// Curve value of setting s (0 to 100): the volume a mixer level, the
+// balance the setting less 50, bass and treble -15 to 15 dB, 0 at the
+// middle.
 int32_t builtin_curve(uint32_t curve, int32_t s) {
   switch (curve) {
-    case 0: return isqrt(13225 * s);
+    case 0: return kVolumeLevels[s];
     case 1: return s - 50;
     default: return 3 * (s - 50) / 10;
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,8 +82,11 @@ TEST_F(Dtt, TheUserCopyElseTheDefaultByPanelTypeElseTheBuiltInValues) {
 
 // The host board's tuning partition holds the default DTT_av.dat that scripts/make_tuning_image.py writes: it loads
 // as the default, and it holds what the built-in filler writes, the two sound sets' curves with it: each enabled and
-// rising through its range, the volume from silence to the mixer's full scale, the balance centred at 0 where a fresh
-// set's balance stands, bass and treble flat at their middle; and the picture values' curves and centres.
+// rising through its range, the volume from silence to the mixer's full scale even in dB as far as whole levels allow
+// (some 50 dB from 1 to 100, a step from 1 up between 0.3 and 3 dB, from 30 up at most 0.6 dB, VOL- 20 times from the
+// default 30 at least 10 dB), the balance centred at 0 where a fresh set's balance stands, bass and treble flat at
+// their middle; and the picture values' curves and centres: contrast, colour and brightness narrower than the image
+// correction's whole range, so that a picture stays at 10 and does not clip at 90.
 TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
   Bytes partition;
   {
@@ -101,8 +106,9 @@ TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
     const char* name;
     int32_t minimum, centre, maximum, at0, at50, at100;
   };
+  constexpr int32_t kNotLooked = INT32_MIN;
   const Curve curves[] = {
-      {"volume", 0, 50, 100, 0, 813, 1150},
+      {"volume", 0, 50, 100, 0, kNotLooked, 1150},
       {"balance", -50, 0, 50, -50, 0, 50},
       {"bass", 0, 50, 100, -15, 0, 15},
       {"treble", 0, 50, 100, -15, 0, 15},
@@ -112,7 +118,7 @@ TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
       const Curve& k = curves[c];
       const uint32_t base = 13809 + 428 * set + 107 * c;
       auto w = [base](uint32_t n) { return bcm_dtt_AvWord(base + n); };
-      EXPECT_EQ((std::vector<int32_t>{w(0), w(1), w(2), w(3), w(6), w(56), w(106)}),
+      EXPECT_EQ((std::vector<int32_t>{w(0), w(1), w(2), w(3), w(6), k.at50 == kNotLooked ? k.at50 : w(56), w(106)}),
                 (std::vector<int32_t>{1, k.minimum, k.centre, k.maximum, k.at0, k.at50, k.at100}))
           << k.name << " of set " << set;
       for (uint32_t s = 1; s <= 100; ++s) {
@@ -121,6 +127,18 @@ TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
           EXPECT_GT(w(6 + s), w(5 + s)) << k.name << " " << s;
         }
         EXPECT_GE(w(6 + s), w(5 + s)) << k.name << " " << s;
+      }
+      if (c == 0) {
+        // The volume's levels are linear: its steps in dB.
+        auto db = [&](uint32_t from, uint32_t to) {
+          return 20 * std::log10(static_cast<double>(w(6 + to)) / w(6 + from));
+        };
+        EXPECT_NEAR(db(1, 100), 50, 5) << "set " << set;
+        EXPECT_GE(db(10, 30), 10) << "VOL- 20 times from the default, set " << set;
+        for (uint32_t v = 1; v < 100; ++v) {
+          EXPECT_GE(db(v, v + 1), 0.3) << "volume " << v << ", set " << set;
+          EXPECT_LE(db(v, v + 1), v < 30 ? 3 : 0.6) << "volume " << v << ", set " << set;
+        }
       }
     }
   }
@@ -131,6 +149,19 @@ TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
   // input class's centre (the image correction's defaults: levels 50, hue 0), backlight and sharpness off.
   for (uint32_t type = 0; type < 6; ++type) {
     EXPECT_EQ(bcm_dtt_AvWord(13665 + 6 * type), type < 4 ? 1 : 0) << "type " << type;
+  }
+  // Contrast, colour and brightness: their logical 0 to 100 onto levels strictly inside the image correction's 0 to
+  // 100 (in its units times 10,000), round its middle 50; a gain (contrast, colour) of at most 1 + 1/3 at 90, which
+  // takes 75 % colour bars no further than full scale, and a brightness offset at 90 of at most a quarter of the range.
+  for (uint32_t type = 1; type <= 3; ++type) {
+    auto w = [type](uint32_t n) { return bcm_dtt_AvWord(13665 + 6 * type + n); };
+    EXPECT_EQ((std::vector<int32_t>{w(1), w(2), w(5)}), (std::vector<int32_t>{0, 100, 50})) << "type " << type;
+    const int32_t low = w(3), high = w(4);
+    EXPECT_GT(low, 0) << "type " << type;
+    EXPECT_LT(high, 1000000) << "type " << type;
+    EXPECT_EQ(low + high, 1000000) << "type " << type;
+    const double at90 = (500000 + 0.8 * (high - 500000)) / 500000;  // the level at 90 over the middle
+    EXPECT_LE(type == 3 ? at90 - 1 : at90, type == 3 ? 0.25 : 4.0 / 3) << "type " << type;
   }
   for (uint32_t c = 0; c < 16; ++c) {
     auto w = [c](uint32_t n) { return bcm_dtt_AvWord(13505 + 10 * c + n); };

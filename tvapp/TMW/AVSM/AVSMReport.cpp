@@ -361,15 +361,22 @@ int avsm_hdmi_info_event(void*, uint32_t, const void* payload, uint32_t length) 
         if (stored) state.signalInfo.VideoMuted = 1;
         avsm_blank_for_format_change(instance, 1);
       }
-    } else if (was_unusable) {
-      ConfigVideoCaptureProperties(ctx->handle, &video);
-      change = true;
     } else {
-      const VideoSignalInfo& before = stored ? state.signalInfo : ctx->VideoSignalInfo;
-      change =
-          !avsm_signal_info_equal(&video, &before) && video.VideoWindow.height != 0 && video.VideoWindow.width != 0;
-      if (!change && ctx->VideoSignalInfo.VideoMuted == 0 && (state.flags & AVSM_PATH_FORMAT_BLANK))
-        avsm_blank_for_format_change(instance, 0);
+      if (ctx->VideoSignalInfo.VideoMuted) {
+        // The source shows its picture again: its mute and the mute's blank end (a new format's blank follows).
+        ctx->VideoSignalInfo.VideoMuted = 0;
+        if (stored) state.signalInfo.VideoMuted = 0;
+        if (state.flags & AVSM_PATH_FORMAT_BLANK) avsm_blank_for_format_change(instance, 0);
+      }
+      if (was_unusable) {
+        ConfigVideoCaptureProperties(ctx->handle, &video);
+        change = true;
+      } else {
+        const VideoSignalInfo& before = stored ? state.signalInfo : ctx->VideoSignalInfo;
+        change =
+            !avsm_signal_info_equal(&video, &before) && video.VideoWindow.height != 0 && video.VideoWindow.width != 0;
+        if (!change && (state.flags & AVSM_PATH_FORMAT_BLANK)) avsm_blank_for_format_change(instance, 0);
+      }
     }
     if (change) {
       state.signalInfo = video;

@@ -7,7 +7,8 @@
 // modes, refused classes, the pattern generator); board event 16 through
 // board control's dispatch (a new HDMI record posts 9 and 10 once, an
 // identical one nothing; leaving AV mute unmutes what the viewer had not
-// muted); the signal comparison's refresh families and the mode classes.
+// muted; a picture mute blanks until the source unmutes it); the signal comparison's refresh families and the mode
+// classes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -418,7 +419,7 @@ TEST_F(AvsmReport, LeavingAvMuteUnmutesOnlyWhatTheViewerHadNotMuted) {
   });
 }
 
-TEST_F(AvsmReport, AMutedHdmiPictureIsBlankedAndAnUnchangedOneUnblanked) {
+TEST_F(AvsmReport, AMutedHdmiPictureIsBlankedUntilTheSourceUnmutesItAndAnUnchangedOneUnblanked) {
   in_child([] {
     hdmi_on_path();
     VideoSignalInfo video = hdmi_720p();
@@ -438,6 +439,29 @@ TEST_F(AvsmReport, AMutedHdmiPictureIsBlankedAndAnUnchangedOneUnblanked) {
     EXPECT_EQ(ctx(kAnalog).VideoSignalInfo.VideoMuted, 1u);
     EXPECT_EQ(gpAVSM->pathState[0].signalInfo.VideoMuted, 1u);
     EXPECT_TRUE(avsmtest::path_events().empty());
+    // Twice: the picture stays blanked.
+    board_event(0, &muted, nullptr);
+    EXPECT_TRUE(gpAVSM->pathState[0].flags & AVSM_PATH_FORMAT_BLANK);
+    // The source shows its picture again, the format unchanged: the mute ends and the picture is unblanked, at the
+    // image correction of the main window, not a change.
+    for (int round = 0; round < 2; ++round) {
+      steps::clear();
+      {
+        avsmtest::Watch watch;
+        board_event(0, &video, nullptr);
+      }
+      EXPECT_FALSE(gpAVSM->pathState[0].flags & AVSM_PATH_FORMAT_BLANK) << "round " << round;
+      EXPECT_EQ(ctx(kAnalog).VideoSignalInfo.VideoMuted, 0u);
+      EXPECT_EQ(gpAVSM->pathState[0].signalInfo.VideoMuted, 0u);
+      std::vector<uint32_t> unmuted;
+      for (const Call& call : calls({"HwlIc_PcMutePicture"})) unmuted.push_back(call.words.at(1));
+      EXPECT_EQ(unmuted, std::vector<uint32_t>{0}) << "round " << round;
+      EXPECT_TRUE(avsmtest::path_events().empty());
+      // And a later mute blanks it again.
+      board_event(0, &muted, nullptr);
+      EXPECT_TRUE(gpAVSM->pathState[0].flags & AVSM_PATH_FORMAT_BLANK) << "round " << round;
+      EXPECT_EQ(ctx(kAnalog).VideoSignalInfo.VideoMuted, 1u);
+    }
   });
 }
 

@@ -65,6 +65,47 @@ TEST_F(CmLists, DeactivationLeavesTheFavouriteListsAndReactivationDoesNotReturn)
   EXPECT_EQ(member(15, 6, 1), 0);
 }
 
+// A group switched off leaves every favourite list it was in, as one channel does; the channels outside the
+// group keep theirs, and switching the group back on returns none of them.
+TEST_F(CmLists, AGroupDeactivatedLeavesTheFavouriteLists) {
+  ASSERT_NE(add_stored({4, -2, 4, kAnalog}), nullptr);
+  ASSERT_NE(add_stored({5, 1, 20, kTv}), nullptr);
+  ASSERT_NE(add_stored({6, 1, 21, CM_SERVICE_DATA}), nullptr);
+  for (const CmChannelKey k : {CmChannelKey{4, -2}, CmChannelKey{5, 1}, CmChannelKey{6, 1}}) {
+    ASSERT_EQ(CM_SetFavoriteList(cm_, k.major, k.minor, 2, 1), 0);
+    ASSERT_EQ(CM_SetFavoriteList(cm_, k.major, k.minor, 15, 1), 0);
+  }
+  auto count = [&](uint32_t list) {
+    int32_t n = -1;
+    EXPECT_EQ(CM_GetFavoriteListCount(cm_, list, &n), 0);
+    return n;
+  };
+  ASSERT_EQ(count(2), 3);
+
+  ASSERT_EQ(CM_SetAllVirtualChannelsActive(cm_, -1, -6, 0), 0);
+  EXPECT_EQ(member(2, 4, -2), 0);
+  EXPECT_EQ(member(15, 4, -2), 0);
+  EXPECT_EQ(find(4, -2)->favorite_mask, 0u);
+  EXPECT_EQ(member(2, 5, 1), 1);
+  EXPECT_EQ(member(15, 6, 1), 1);
+  EXPECT_EQ(count(2), 2);
+  EXPECT_EQ(count(15), 2);
+
+  ASSERT_EQ(CM_SetAllVirtualChannelsActive(cm_, -1, -7, 0), 0);
+  EXPECT_EQ(count(2), 0);
+  EXPECT_EQ(count(15), 0);
+  EXPECT_EQ(find(5, 1)->favorite_mask, 0u);
+  EXPECT_EQ(find(6, 1)->favorite_mask, 0u);
+
+  ASSERT_EQ(CM_SetAllVirtualChannelsActive(cm_, -1, -1, 1), 0);
+  EXPECT_EQ(count(2), 0);
+  EXPECT_EQ(member(2, 5, 1), 0);
+  ASSERT_EQ(open_map(), 0);  // stored: the map read again has no member either
+  EXPECT_EQ(member(15, 4, -2), 0);
+  EXPECT_EQ(member(15, 5, 1), 0);
+  EXPECT_EQ(count(15), 0);
+}
+
 TEST_F(CmLists, AFullFavouriteListAnswers32AndListNumbersAreChecked) {
   // 1000 channels give lists of 66.
   for (int32_t i = 0; i < 67; ++i) ASSERT_NE(add({10 + i, 1, 20, kTv}), nullptr);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/board/board.h"
+#include "platform/clock/clock.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/TMW/DDM/ddm_testing.h"
 
@@ -293,6 +296,50 @@ TEST_F(Order, ShufflingPermutesEveryLiveEntry) {
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(DDM_ShuffleMp3s(DDM_LIST_MP3), 0) << "without an array nothing happens";
+}
+
+// The shuffle seeds the C library's generator with the time of day in seconds, then exchanges each live entry i
+// in turn with the entry at the next random number modulo the live count (here 10 of an array of 12). Run
+// on the stopped clock at seconds of our choosing, each shuffle is that exchange sequence exactly: never the
+// identity, every position moved over the runs, and two shuffles in one second alike.
+TEST_F(Order, AShuffleExchangesEachEntryWithOneTheSecondsGeneratorDraws) {
+  struct RealClockAfter {
+    hk_timeval was{};
+    RealClockAfter() { board::gettimeofday(&was); }
+    ~RealClockAfter() {
+      board::settimeofday(&was);
+      pc::use_real();
+    }
+  } real_after;
+  pc::use_manual();
+  constexpr int32_t kLive = 10, kSize = 12;
+  auto shuffled_at = [&](long second) {
+    EXPECT_EQ(DDM_CreateMp3List(DDM_LIST_MP3), 0);  // an empty list: no live entry
+    EXPECT_EQ(DDM_InitShuffle(DDM_LIST_MP3, kSize), 0);
+    for (int16_t v = 0; v < kLive; ++v) EXPECT_EQ(DDM_ShuffleAdd(DDM_LIST_MP3, 100 + v, 1), 0);
+    const hk_timeval at{second, 0};
+    EXPECT_EQ(board::settimeofday(&at), 0);
+    EXPECT_EQ(DDM_ShuffleMp3s(DDM_LIST_MP3), 0);
+    return shuffle_of(DDM_LIST_MP3);
+  };
+  std::vector<int16_t> start(kLive);
+  for (int16_t i = 0; i < kLive; ++i) start[i] = static_cast<int16_t>(100 + i);
+  std::vector<bool> moved(kLive, false);
+  for (long second = 1700000000; second < 1700000008; ++second) {
+    SCOPED_TRACE(second);
+    std::vector<int16_t> want = start;
+    std::srand(static_cast<unsigned>(second));
+    for (int32_t i = 0; i < kLive; ++i) std::swap(want[i], want[std::rand() % kLive]);
+    const std::vector<int16_t> got = shuffled_at(second);
+    EXPECT_EQ(got, want);
+    EXPECT_NE(got, start) << "the identity";
+    for (size_t i = 0; i < moved.size() && i < got.size(); ++i) moved[i] = moved[i] || got[i] != start[i];
+    EXPECT_EQ(shuffled_at(second), got) << "a second shuffle in the same second";
+  }
+  for (int32_t i = 0; i < kLive; ++i) EXPECT_TRUE(moved[i]) << "position " << i << " never moved";
+  int32_t cursor = -1;
+  shuffle_of(DDM_LIST_MP3, nullptr, &cursor);
+  EXPECT_EQ(cursor, 0);
 }
 
 }  // namespace

@@ -621,7 +621,7 @@ int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_S
   for (EdmListNode* n = ch->events->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) {
     const auto* e = static_cast<const EDM_EVENT*>(n->data);
     if (e->start_time > now) break;
-    if (static_cast<uint64_t>(now) <= static_cast<uint64_t>(e->start_time) + e->duration && e->cc) {
+    if (static_cast<uint64_t>(now) < static_cast<uint64_t>(e->start_time) + e->duration && e->cc) {
       const uint32_t copied = e->cc_count < capacity ? e->cc_count : capacity;
       std::memcpy(entries, e->cc, copied * sizeof(EDM_CC_SERVICE));
       *count = copied;

@@ -52,6 +52,46 @@ TEST_F(EdmQuery, WindowsFromNowGiveTheProgrammeOnAirTheHourOrTheWholeGuide) {
   VyrCore_MemFree(info);
 }
 
+// An event is on the air from its start for its length in seconds: [start, start + length). In the second one
+// ends the next one (starting then) is on the air, and after a gap nothing is, whichever query asks: the caption
+// entries of the event on the air and its caption services.
+TEST_F(EdmQuery, AnEventIsOnTheAirFromItsStartUntilTheSecondItEnds) {
+  ASSERT_EQ(store({10, 1, 1, 21, kNow - 600, 1200, "A", {edmtest::caption(1)}}), 0);
+  ASSERT_EQ(store({10, 1, 1, 22, kNow + 600, 600, "B", {edmtest::caption(2)}}), 0);
+  ASSERT_EQ(store({10, 1, 1, 23, kNow + 1800, 600, "C", {edmtest::caption(3)}}), 0);
+  const struct {
+    uint32_t now;
+    uint8_t service;  // of the event on the air, 0 none
+  } cases[] = {
+      {kNow - 601, 0},  {kNow - 600, 1},  {kNow + 599, 1},  {kNow + 600, 2},
+      {kNow + 1199, 2}, {kNow + 1200, 0}, {kNow + 1799, 0}, {kNow + 1800, 3},
+  };
+  const CmChannelKey key{10, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "now " << static_cast<int64_t>(c.now) - kNow);
+    set_now(c.now, kOffset);
+    EDM_CC_SERVICE out[2] = {};
+    uint32_t count = 9;
+    ASSERT_EQ(EDM_GetCcServices(edm_, &key, out, 2, &count), 0);
+    EXPECT_EQ(count, c.service ? 1u : 0u);
+    if (c.service && count) {
+      EXPECT_EQ(out[0].service_number, c.service);
+    }
+    uint16_t listed = 9;
+    EDM_SERVICE_LIST* list = nullptr;
+    ASSERT_EQ(EDM_GetCurrentCcServices(edm_, &key, &listed, &list), 0);
+    EXPECT_EQ(listed, c.service ? 1u : 0u);
+    if (c.service) {
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->event_key, 20u + c.service);
+      EXPECT_EQ(static_cast<const EDM_INFO_CC_ENTRY*>(list->entries)[0].service, c.service);
+    } else {
+      EXPECT_EQ(list, nullptr);
+    }
+    VyrCore_MemFree(list);
+  }
+}
+
 TEST_F(EdmQuery, AnUnseenChannelGetsAnEmptyRecordAndAnswers77) {
   EXPECT_EQ(channel(10, 2), nullptr);
   const auto a = events(10, 2, 0, 600);

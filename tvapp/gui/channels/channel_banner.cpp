@@ -2,6 +2,7 @@
 #include "tvapp/gui/channels/channel_banner.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "channel_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
@@ -67,9 +68,20 @@ int32_t message_period() {
   return minutes > 0 ? minutes * kMinuteMs : kChannelLineMs;
 }
 
+// The channel line's three views and the message view at their places, the line moved right by `dx`.
+void place_line(ChannelBanner* b, int32_t dx, const KitRect& message) {
+  for (auto [view, at] : {std::pair<Core::View*, KitRect>{b->NumberGround, kNumberGroundBounds},
+                          std::pair<Core::View*, KitRect>{b->NumberView, kNumberBounds},
+                          std::pair<Core::View*, KitRect>{b->NameView, kNameBounds}}) {
+    if (view) kit_view_set_bounds(view, kit_rect_move(at, dx, 0));
+  }
+  if (b->MessageView) kit_view_set_bounds(b->MessageView, message);
+}
+
 // Writes the view and its string, the visibility of the four views, and restarts the hide timer.
 void show_view(ChannelBanner* b, Core::String** stored, Views::Text* view, Core::String* s, bool channel_line,
                bool message, bool source) {
+  place_line(b, 0, kMessageBounds);
   *stored = s;
   kit_text_set(view, s);
   kit_view_show(b->NumberView, channel_line);
@@ -180,6 +192,12 @@ void ChannelBanner::SwapMessage(XObject* self, XObject*) {
   kit_timer_enable(b->SwapTimer, 0);
   if (b->HideTimer) kit_timer_set(b->HideTimer, message_period(), message_period());
   b->ShowMessage(text(kChannelTexts_BANNER_MESSAGE_8));
+  // The channel line stays, after the message: the viewer sees which channel is dark, and why.
+  if (kit_string_length(b->NumberText) == 0) return;
+  place_line(b, kLineBesideMessage, kMessageBesideLine);
+  for (Core::View* v : {static_cast<Core::View*>(b->NumberGround), static_cast<Core::View*>(b->NumberView),
+                        static_cast<Core::View*>(b->NameView)})
+    kit_view_show(v, 1);
 }
 
 void ChannelBanner::OnHideTimer(XObject* self, XObject*) { kit_raise(as_banner(self)->OnHide, self); }

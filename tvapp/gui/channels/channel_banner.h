@@ -25,6 +25,10 @@ inline constexpr KitRect kNumberGroundBounds{33, 0, 87, 40};  // the number's li
 // shows alone (the number and name views hidden), so it takes the source view's width within the banner.
 inline constexpr KitRect kMessageBounds{15, 5, 260, 35};
 inline constexpr KitRect kSourceBounds{10, 5, 260, 35};
+// A channel that stays dark after its channel line (type 3) shows its message at the look's own place, (15, 5)-(132,
+// 35), and its channel line after it, moved right by this much: the viewer keeps the channel's number and name.
+inline constexpr KitRect kMessageBesideLine{15, 5, 132, 35};
+inline constexpr int32_t kLineBesideMessage = 106;
 inline constexpr uint32_t kNameColour = 0xFFFFFFFF;
 inline constexpr uint32_t kNumberColour = 0xFF193EF4;
 inline constexpr uint32_t kMessageColour = 0xFF00C2FF;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,36 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   EXPECT_GE(widgettest::text_contrast(shot, name, &ground, &ink), 4.5) << std::hex << ink << " on " << ground;
   const std::string digits = read_line("banner.png", {50 + 38, 30 + 8, 50 + 83, 30 + 32}, false);
   EXPECT_NE(digits.find("10.1"), std::string::npos) << digits;
+}
+
+// A channel that stays dark (type 3): once its message swaps in, "Searching" stands at the message's place and the
+// channel line after it, the number on its light ground and the name, each read back whole and at least 3:1.
+TEST_F(ChannelBannerOnScreen, ADarkChannelsMessageStandsBeforeItsNumberAndName) {
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{10, 1, "KULX"}, {10, 2, "TelXito"}});
+  guidatatest::g_mw.current[0][0] = 10;
+  guidatatest::g_mw.current[0][1] = 2;
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+  auto* b = static_cast<ChannelBanner::ChannelBanner*>(kit_new(&ChannelBanner::ChannelBannerClass, form));
+  ASSERT_NE(b, nullptr);
+  kit_set_bounds(b, {50, 30, 430, 70});
+  b->Show(3);
+  ChannelBanner::ChannelBanner::SwapMessage(b, nullptr);  // the swap timer's expiry
+  const std::vector<uint32_t> shot = shoot("dark.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  const int32_t dx = ChannelBanner::kLineBesideMessage;
+  const KitRect message = kit_rect_move(ChannelBanner::kMessageBesideLine, 50, 30);
+  const KitRect number{50 + 38 + dx, 30 + 8, 50 + 83 + dx, 30 + 32},
+      name{50 + 140 + dx, 30 + 5, 50 + 202 + dx, 30 + 35};
+  EXPECT_NE(read_line("dark.png", message).find("Searching"), std::string::npos) << "the message";
+  EXPECT_NE(read_line("dark.png", number, false).find("10.2"), std::string::npos) << "the number after it";
+  EXPECT_NE(read_line("dark.png", name).find("TelXito"), std::string::npos) << "and the name";
+  for (const KitRect& r : {message, number, name}) {
+    uint32_t ground = 0, ink = 0;
+    EXPECT_GE(widgettest::text_contrast(shot, r, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+  }
+  if (std::getenv("VYR_KEEP_SHOTS")) graphicstest::run("cp " + file("dark.png") + " " + std::getenv("VYR_KEEP_SHOTS"));
 }
 
 }  // namespace

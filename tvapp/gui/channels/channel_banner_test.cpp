@@ -114,7 +114,12 @@ TEST_F(ChannelBannerTest, TypeThreeShowsTheChannelLineForThreeSecondsThenItsMess
     EXPECT_EQ(g_hidden, 0) << "the swap comes before the hide";
     EXPECT_TRUE(shown(b_->MessageView));
     EXPECT_EQ(str(b_->MessageView->String), "Searching");
-    EXPECT_FALSE(shown(b_->NumberView) || shown(b_->NameView));
+    // The channel line after the message: the dark channel's number and name stay.
+    EXPECT_TRUE(shown(b_->NumberView) && shown(b_->NameView) && shown(b_->NumberGround));
+    EXPECT_EQ(str(b_->NumberView->String), "10.1");
+    EXPECT_EQ(str(b_->NameView->String), "KOVA-1");
+    EXPECT_GE(b_->NumberGround->bounds.x1, b_->MessageView->bounds.x2) << "the line after the message";
+    EXPECT_LE(b_->NameView->bounds.x2, kit_view_width(b_)) << "inside the banner";
     EXPECT_EQ(lasts(70000), c.message_lasts - 100);
     kit_group_remove(b_);
   }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int32_t kCellSize = 30, kCellPitch = 40, kFirstCellX = 20, kCellY = 20;
 constexpr uint32_t kCodeChars = 16;
+constexpr uint32_t kMarkColour = 0xFFFFFFFF;
 
 PINEntry* as_form(XObject* self) { return static_cast<PINEntry*>(self); }
 
@@ -113,6 +114,10 @@ void PINEntry::Init(XObject* self) {
     cell->SetFrameFocused(&kSkinCellFrame);
     cell->SetCaptionAlignment(1);
     cell->SetCaptionInset(0);
+    // The mark light on the cell's dark ground, whatever the cell's state.
+    cell->SetTextColorNormal(kMarkColour);
+    cell->SetTextColorFocused(kMarkColour);
+    cell->SetTextColorSelected(kMarkColour);
     cell->SetNavLeft(1);
     cell->SetNavRight(0);
   }

@@ -63,7 +63,11 @@ TEST_F(PinEntryTest, TwoDigitsLeftAndTwoDigitsKeepTheFirstThirdAndFourthAndWaitO
   EXPECT_EQ(text(entry_->Typed), "134");
   EXPECT_EQ(cell(), 3);
   EXPECT_EQ(g_completions, 0) << "one more digit to go";
-  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(caption(i), "*") << "a mark, never the digit";
+  for (int32_t i = 0; i < 3; ++i) {
+    const Core::String* c = entry_->Cells[static_cast<size_t>(i)]->Caption;
+    EXPECT_EQ(kit_string_length(c), 1u);
+    EXPECT_EQ(kit_string_at(c, 0), 0x2022) << "a mark (the bullet), never the digit";
+  }
   type("9");
   EXPECT_EQ(text(entry_->Typed), "1349");
   EXPECT_EQ(g_completions, 1);

@@ -7,6 +7,8 @@
 // digit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
+constexpr int32_t kRail = 3;  // the cell frame's rim, in canvas pixels
 
 class PinOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -75,6 +78,49 @@ TEST_F(PinOnScreen, TheBlockedProgrammesDialogCentredAndACellAfterOneEqualsTheCe
   d->Entry->Clear();
   const std::vector<uint32_t> empty = cut(shot("pin_empty.png"), cell);
   EXPECT_NE(one, empty);
+}
+
+// A typed digit's mark: the points inside the cell's rail where the filled cell differs from the empty one
+// (which had the focus frame and the navigator's arrow round it), light against the cell's ground (3:1 at least),
+// in the middle of the cell on both axes (its box's centre within 2 canvas pixels of the cell's), a dot of some
+// size; and the next cell's arrow, now lit, lies off the cell.
+TEST_F(PinOnScreen, ATypedDigitsMarkIsLightAndCentredInItsCell) {
+  auto* d = make<ChangePIN::EnterPIN>(ChangePIN::EnterPINClass, root_);
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);
+  kit_timer_enable(d->InactivityTimer, 0);
+  ASSERT_EQ(kit_modal_begin(d), 0);
+  const KitRect cell = kit_view_screen(d->Entry->Cells[0]);
+  const std::vector<uint32_t> empty = shot("pin_mark_empty.png");
+  ASSERT_EQ(dispatch(15), 1);  // 5
+  const std::vector<uint32_t> typed = shot("pin_mark.png");
+  const uint32_t ground = empty[static_cast<size_t>(cell.y1 + cell.y2) * 1920 + (cell.x1 + cell.x2)] & kRgb;
+  const KitRect inside{cell.x1 + kRail, cell.y1 + kRail, cell.x2 - kRail, cell.y2 - kRail};
+  int32_t x1 = 1920, y1 = 1080, x2 = -1, y2 = -1;
+  double most = 1;
+  for (int32_t y = 2 * inside.y1; y < 2 * inside.y2; ++y)
+    for (int32_t x = 2 * inside.x1; x < 2 * inside.x2; ++x) {
+      const uint32_t was = empty[static_cast<size_t>(y) * 1920 + x] & kRgb;
+      const uint32_t now = typed[static_cast<size_t>(y) * 1920 + x] & kRgb;
+      if (was == now) continue;
+      x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+      most = std::max(most, widgettest::contrast(now, ground));
+      EXPECT_GT(widgettest::luminance(now), widgettest::luminance(ground)) << "a light mark, at " << x << ", " << y;
+    }
+  ASSERT_GT(x2, x1) << "no mark in the cell";
+  EXPECT_GE(most, 3.0) << "the mark against the cell's ground " << std::hex << ground;
+  EXPECT_LE(std::abs((x1 + x2) - 2 * (cell.x1 + cell.x2)), 8) << "centred across: " << x1 << "-" << x2;
+  EXPECT_LE(std::abs((y1 + y2) - 2 * (cell.y1 + cell.y2)), 8) << "centred down: " << y1 << "-" << y2;
+  EXPECT_GE(x2 - x1, 10) << "a dot 5 canvas pixels across at least, a sixth of the cell";
+  EXPECT_GE(y2 - y1, 10);
+  // The cell's whole rail as it was: the arrow of the focused second cell stops short of it.
+  const std::vector<uint32_t> rail_empty = cut(empty, {cell.x2 - kRail, cell.y1, cell.x2, cell.y2});
+  const std::vector<uint32_t> rail_typed = cut(typed, {cell.x2 - kRail, cell.y1, cell.x2, cell.y2});
+  EXPECT_EQ(rail_typed, rail_empty) << "the arrow over the first cell's right rail";
+  if (std::getenv("VYR_KEEP_SHOTS"))
+    graphicstest::run("cp " + file("pin_mark.png") + " " + std::getenv("VYR_KEEP_SHOTS"));
+  kit_modal_end(d);
+  flush();
 }
 
 // The blocked programme's dialog reads whole: its prompt wrapped inside its box and read by tesseract to its last

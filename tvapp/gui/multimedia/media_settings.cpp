@@ -63,18 +63,20 @@ void set_string(XObject* self, Core::String* MediaSettingsClass::* m, uint32_t k
 bool is_true_text(const Core::String* t) { return kit_string_equal(t, MediaSettings_TrueText()) != 0; }
 bool is_false_text(const Core::String* t) { return kit_string_equal(t, MediaSettings_FalseText()) != 0; }
 
-void settings_init(XObject* self) {
+}  // namespace
+
+void MediaSettingsClass::Init(XObject* self) {
   MediaSettingsClass* s = rec(self);
   s->PhotoFolder = MediaSettings_RootPath();
   s->MusicFolder = MediaSettings_RootPath();
 }
-void settings_done(XObject* self) {
+void MediaSettingsClass::Done(XObject* self) {
   MediaSettingsClass* s = rec(self);
   s->SlideshowSpeed = nullptr;
   s->PhotoFolder = nullptr;
   s->MusicFolder = nullptr;
 }
-void settings_mark(XObject* self) {
+void MediaSettingsClass::Mark(XObject* self) {
   MediaSettingsClass* s = rec(self);
   kit_mark(s->Root);
   kit_mark(s->SlideshowSpeed);
@@ -82,15 +84,9 @@ void settings_mark(XObject* self) {
   kit_mark(s->MusicFolder);
 }
 
-}  // namespace
-
-KitClass MultiMedia::MediaSettingsClassClass = {"MultiMedia::MediaSettingsClass",
-                                                nullptr,
-                                                sizeof(MediaSettingsClass),
-                                                settings_init,
-                                                nullptr,
-                                                settings_done,
-                                                settings_mark};
+KitClass MultiMedia::MediaSettingsClassClass = {"MultiMedia::MediaSettingsClass", nullptr, sizeof(MediaSettingsClass),
+                                                MediaSettingsClass::Init,         nullptr, MediaSettingsClass::Done,
+                                                MediaSettingsClass::Mark};
 
 MediaSettingsClass* MediaSettingsClass::Get() {
   return static_cast<MediaSettingsClass*>(kit_shared(&MultiMedia::MediaSettingsClassClass));

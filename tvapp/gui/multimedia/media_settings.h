@@ -42,6 +42,12 @@ struct MediaSettingsClass : XObject {
   // The one record (made on first use; null only when memory runs out).
   static MediaSettingsClass* Get();
 
+  // The class table's entries: the folders start at the root's path; the
+  // strings are let go and marked with the root.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+
   // Unbinds the record, loads every setting from the store of `object` when it
   // is the GUI's root (through the setters, so the middleware learns the
   // transition) and binds the record to that root (to none otherwise).

@@ -452,9 +452,13 @@ TEST_F(Player, TheProgressBarIsEmptyUntilASongHasPlayedPartOfItself) {
   EXPECT_EQ(bar->Value, 50) << "half the song, half the bar";
 }
 
+// The no-music text is true both beside songs not yet played and on a medium without songs.
 TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoMusicText) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
+  wait(1100);
+  EXPECT_FALSE(p->UpperText->visible);
+  EXPECT_EQ(ascii(p->LowerText->String), "No song playing") << "three songs listed, none played yet";
   play(p, 0);
   p->SetVisible(0);
   EXPECT_EQ(g_music.last(), "stop");
@@ -464,7 +468,7 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   g_medium.songs = 0;
   wait(1100);
   EXPECT_FALSE(p->UpperText->visible);
-  EXPECT_EQ(ascii(p->LowerText->String), "No music files");
+  EXPECT_EQ(ascii(p->LowerText->String), "No song playing") << "no songs on the medium";
 }
 
 TEST_F(Player, ClosingTheBrowserHidesThePlayerSoNoneOfItsTimersFiresAfterwards) {

@@ -237,7 +237,9 @@ void SwitchDoneButtons::Init(XObject* self) {
   f->DoneButton = text_button(f, {137, 15, 230, 45}, kDoneNormal, kPhotoTexts_DONE_0);
   f->DoneButton->SetNavUp(1);
   f->DoneButton->SetNavLeft(1);
+  // Its own frame in both states: the focused face is drawn inside a frame, and a button without one shows none.
   f->DoneButton->SetFrameNormal(&kPhotoDoneFrame);
+  f->DoneButton->SetFrameFocused(&kPhotoDoneFrame);
   f->DoneButton->OnActivate = kit_slot(f, SwitchDoneButtons::OnDonePressed);
   kit_set_bounds(f, {0, 0, 235, 50});
   kit_group_focus(f, f->ViewButton);
@@ -303,6 +305,9 @@ void ModifyPhotoInBrowser::Init(XObject* self) {
   kit_view_show(d->LeftOutMark, 0);
   d->OnSetBackgroundColor(0x003A3A3A);
   d->OnSetContentInset(MultiMedia::kEditContentInset);
+  // No outer frame: the content inset stays clear, as the transparent background says, and the information floater
+  // beside the dialog, whose panel begins that inset inside the dialog's right edge, shows whole.
+  d->OnSetFrame(nullptr);
   d->SetTitle(text(kPhotoTexts_EDIT_TITLE_0));
   d->OnTimeoutSignal = kit_slot(d, dismiss);
   kit_set_bounds(d, {0, 0, 306, 405});

@@ -200,9 +200,10 @@ void end_popup(XObject* self) {
   if (p->modal) kit_modal_end(p);
 }
 
-// A pop-up's class: its own slots, on the skin's dialog box.
+// A pop-up's class: its own slots, on the skin's dialog box (a table made at
+// compile time).
 template <typename Popup>
-::DialogBox::DialogBoxKitClass popup_class(const char* name) {
+constexpr ::DialogBox::DialogBoxKitClass popup_class(const char* name) {
   auto c = widget_class<::DialogBox::DialogBoxKitClass>(name, &SkinBin::DialogBoxClass, sizeof(Popup));
   c.Init = Popup::Init;
   c.Mark = Popup::Mark;

@@ -393,6 +393,17 @@ class PhotoTest : public mediatest::BrowserTest<Base> {
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) this->key(k);
   }
+  // The panel's screenshot of the browser drawn whole (on the shown board).
+  std::vector<uint32_t> shoot(const std::string& name) {
+    this->flush();
+    kit_view_invalidate(this->app_);
+    this->flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(this->file(name)), 0);
+    std::vector<uint32_t> shot = graphicstest::read_picture(this->file(name), &w, &h);
+    EXPECT_EQ(shot.size(), 1920u * 1080u);
+    return shot;
+  }
 };
 
 using PhotoView = PhotoTest<kittest::KitBoard>;
@@ -738,6 +749,64 @@ TEST_F(PhotoScreen, TheEditDialogsDoneButtonBesideTheFocusedViewButtonShowsNoFoc
   };
   EXPECT_GT(amber_in(kit_view_screen(d->Buttons->ViewButton)), 0) << "the focused button's ring";
   EXPECT_EQ(amber_in(kit_view_screen(d->Buttons->DoneButton)), 0) << "the Done button's own frame";
+}
+
+// The pixels of the canvas rectangle `r` on a screenshot of the panel (twice the canvas).
+std::vector<uint32_t> pixels_in(const std::vector<uint32_t>& shot, const KitRect& r) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 2 * r.y1; y < 2 * r.y2; ++y)
+    for (int32_t x = 2 * r.x1; x < 2 * r.x2; ++x) out.push_back(shot[static_cast<size_t>(y) * 1920 + x] & 0xFFFFFF);
+  return out;
+}
+
+// RIGHT to Done: the focused Done button shows its face in the focused colour inside its own frame, its caption on
+// it; the View button beside it loses its ring.
+TEST_F(PhotoScreen, TheFocusedDoneButtonShowsItsFaceInItsFrame) {
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kKeyEnter);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  const std::vector<uint32_t> before = shoot("done-normal.png");
+  key(kKeyRight);
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->DoneButton);
+  const std::vector<uint32_t> shot = shoot("done-focused.png");
+  const KitRect done = kit_view_screen(d->Buttons->DoneButton);
+  const std::vector<uint32_t> face = pixels_in(shot, done);
+  const auto cyan = std::count(face.begin(), face.end(), 0x00C2FFu);
+  EXPECT_GT(cyan, static_cast<long>(face.size() / 3)) << "the focused face, 0x00C2FF";
+  // The frame's rim: its light outline round the face, the same as the unfocused Done button's frame.
+  const std::vector<uint32_t> rim_before = pixels_in(before, {done.x1, done.y1, done.x2, done.y1 + 2});
+  const std::vector<uint32_t> rim_after = pixels_in(shot, {done.x1, done.y1, done.x2, done.y1 + 2});
+  EXPECT_EQ(rim_after, rim_before) << "the Done button's own frame round its focused face";
+  EXPECT_EQ(std::count(rim_after.begin(), rim_after.end(), 0x00C2FFu), 0) << "the face inside the frame";
+  // The caption's dark letters on the face.
+  const auto dark = std::count_if(face.begin(), face.end(), [](uint32_t p) { return (p >> 8 & 0xFF) < 0x40; });
+  EXPECT_GT(dark, 40) << "the caption on the face";
+  if (std::getenv("VYR_KEEP_SHOTS"))
+    graphicstest::run("cp " + file("done-focused.png") + " " + std::getenv("VYR_KEEP_SHOTS"));
+}
+
+// INFO in the edit dialog: the floater beside it shows every letter of its text, none under the dialog's edge (the
+// floater's text reads the same with the dialog hidden).
+TEST_F(PhotoScreen, TheInformationBesideTheEditDialogShowsEveryLetter) {
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kKeyEnter);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  key(kKeyInfo);
+  MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
+  ASSERT_NE(f, nullptr) << out_;
+  const std::vector<uint32_t> pair = shoot("info-pair.png");
+  kit_view_show(d, 0);
+  const std::vector<uint32_t> alone = shoot("info-alone.png");
+  const KitRect text = kit_view_screen(f->look->Text);
+  ASSERT_FALSE(kit_rect_empty(text));
+  EXPECT_EQ(pixels_in(pair, text), pixels_in(alone, text)) << "the floater's text under the dialog";
+  if (std::getenv("VYR_KEEP_SHOTS"))
+    graphicstest::run("cp " + file("info-pair.png") + " " + std::getenv("VYR_KEEP_SHOTS"));
+  kit_view_show(d, 1);
 }
 
 TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {

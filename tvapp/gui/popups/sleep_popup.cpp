@@ -13,6 +13,9 @@ namespace SleepPopup {
 namespace {
 
 constexpr int32_t kLastIndex = kChoices - 1;
+// Without a timer the rows are 160 wide from x 10; the navigator's up and down arrows stand at their right end, up to
+// 12 pixels beyond it: the pop-up is 190 wide rather than 180, so that they keep off its edge.
+constexpr int32_t kShortWidth = 190;
 
 SleepPopup* as_popup(XObject* self) { return static_cast<SleepPopup*>(self); }
 
@@ -52,7 +55,7 @@ void SleepPopup::Populate() {
   const int32_t m = GetRemainingMinutes();
   const int32_t x = bounds.x1, y = bounds.y1;
   if (m == 0) {
-    kit_set_bounds(this, {x, y, x + 180, y + 260});
+    kit_set_bounds(this, {x, y, x + kShortWidth, y + 260});
     FirstIndex = 1;
   } else {
     kit_set_bounds(this, {x, y, x + 450, y + 350});

@@ -267,7 +267,10 @@ TEST_F(SleepPopUpTest, SleepSixTimesWithoutATimerGivesFifteenToNinetyMinutesThen
   key(kKeySleep);
   SleepPopup::SleepPopup* p = sleep(a);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 90, 230, 350})) << "laid out after the placement";
+  EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 90, 240, 350})) << "laid out after the placement";
+  // The navigator's arrows round the focused row stay inside the pop-up, off its edge (its frame's last 4 pixels).
+  ASSERT_NE(p->Navigator, nullptr);
+  EXPECT_LE(p->Navigator->bounds.x2, kit_view_width(p) - 4) << "the arrows beside the rows, inside the pop-up";
   EXPECT_EQ(CyclingMenu::row_count(p), 6);
   EXPECT_EQ(p->focus, p->Rows[1]) << "off";
   EXPECT_EQ(kittest::corners(p->Rows[6]->bounds), (kittest::Corners{10, 210, 170, 250}));

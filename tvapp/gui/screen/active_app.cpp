@@ -3,6 +3,7 @@
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gui_screen_texts.h"
@@ -58,6 +59,7 @@ constexpr int32_t kInputPopupX = 50, kInputPopupY = 50;
 constexpr KitRect kChannelEntryBounds{50, 460, 190, 520};
 constexpr KitRect kSurfGuideBounds{117, 426, 854, 540};
 constexpr KitRect kInfoRegionBounds{118, 345, 842, 422};
+constexpr int32_t kVolumeGap = 4;  // between the volume bar and the surf guide below it
 constexpr KitRect kInputBannerBounds{50, 30, 300, 125};
 constexpr KitRect kTimeBannerBounds{650, 30, 840, 70};
 constexpr KitRect kGuideBounds{0, 0, 960, 540};
@@ -143,6 +145,22 @@ void broadcast_clear(ActiveApp* a) {
   kit_broadcast(a, k);
 }
 
+// The volume bar at its place, or, while the surf guide is up, just above the guide and its information (its own
+// place lies over the guide's channel cell).
+void place_volume_bar(ActiveApp* a) {
+  Core::View* v = a->volumeBar;
+  if (!v) return;
+  KitRect r = VolumeMute::kBarBounds;
+  if (auto* guide = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass)) {
+    int32_t top = guide->bounds.y1;
+    if (guide->InfoRegion && guide->InfoRegion->visible) top = std::min(top, guide->InfoRegion->bounds.y1);
+    const int32_t h = r.y2 - r.y1;
+    r.y2 = std::min(r.y2, top - kVolumeGap);
+    r.y1 = r.y2 - h;
+  }
+  kit_view_move_to(v, r.x1, r.y1);
+}
+
 // The banner keys: the surf guide with its info region and time banner on
 // the TV source (its info region shown when the guide is up), else the
 // input banner with its time banner.
@@ -153,6 +171,7 @@ void banner_action(ActiveApp* a) {
       if (guide && guide->InfoRegion) {
         guide->InfoRegion->SetVisible(1);
         kit_focus(guide->InfoRegion);
+        place_volume_bar(a);
       }
       return;
     }
@@ -167,6 +186,7 @@ void banner_action(ActiveApp* a) {
     guide->Refresh();
     a->banner = guide;
     kit_modal_begin(guide);
+    place_volume_bar(a);
     return;
   }
   if (a->banner) return;
@@ -670,6 +690,7 @@ void ActiveApp::OnVolumeClosed(XObject* self, XObject*) { static_cast<ActiveApp*
 void ActiveApp::ShowVolume(XObject* key) {
   log("volume key");
   if (volumeBar) {
+    place_volume_bar(this);
     kit_handle(volumeBar, key);
     return;
   }
@@ -678,6 +699,7 @@ void ActiveApp::ShowVolume(XObject* key) {
   v->HideSlot = kit_slot(this, ActiveApp::OnVolumeClosed);
   SetVolumeView(v);
   Add(v);
+  place_volume_bar(this);
   kit_handle(v, key);
 }
 
@@ -843,6 +865,7 @@ void ActiveApp::OnMenuClosed(XObject* self, XObject* sender) {
 void ActiveApp::OnBannerClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   remove_view(a, a->banner, sender);
+  place_volume_bar(a);
 }
 void ActiveApp::OnFactoryDialogClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);

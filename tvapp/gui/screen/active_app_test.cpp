@@ -27,6 +27,7 @@
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/screen_testing.h"
+#include "tvapp/gui/dialogs/volume_mute.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
   };
   const Case cases[] = {{kKeyCaption, &CCPopUp::CCPopUpClass, 50, 90, 190},
                         {kKeyView, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 190},  // room for its arrows
                         {kKeyInput, &InputPopUp::InputPopUpClass, 50, 50, 180},
                         {kKeyPicture, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
                         {kKeyAudio, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
@@ -183,6 +184,37 @@ TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
   EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 530) / 2);
   EXPECT_EQ(a->factoryDialog->bounds.y1, (540 - 470) / 2);
   EXPECT_EQ(kit_modal_top(), a->factoryDialog);
+}
+
+// The volume bar over the surf guide stands just above it (its own place lies over the guide's channel cell), above
+// the guide's information too when that is shown, and back at its place once the guide has gone.
+TEST_F(MainScreenTest, TheVolumeBarStandsAboveTheSurfGuideAndItsInformation) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  auto at_its_place = [](const Core::View* v) {
+    const KitRect& r = VolumeMute::kBarBounds;
+    return v->bounds.x1 == r.x1 && v->bounds.y1 == r.y1 && v->bounds.x2 == r.x2 && v->bounds.y2 == r.y2;
+  };
+  key(kKeyVolumeUp);
+  ASSERT_NE(a->volumeBar, nullptr);
+  EXPECT_TRUE(at_its_place(a->volumeBar));
+  key(kKeyInfo);
+  auto* guide = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
+  ASSERT_NE(guide, nullptr);
+  key(kKeyVolumeUp);
+  ASSERT_NE(a->volumeBar, nullptr);
+  EXPECT_LE(a->volumeBar->bounds.y2, guide->bounds.y1) << "the bar over the guide";
+  EXPECT_EQ(kit_view_height(a->volumeBar), VolumeMute::kBarBounds.y2 - VolumeMute::kBarBounds.y1);
+  key(kKeyEnter);  // the guide's information
+  ASSERT_NE(guide->InfoRegion, nullptr);
+  ASSERT_TRUE(guide->InfoRegion->visible);
+  key(kKeyVolumeDown);
+  EXPECT_LE(a->volumeBar->bounds.y2, guide->InfoRegion->bounds.y1) << "the bar over the guide's information";
+  guide->Close();
+  kit_pass();
+  ASSERT_EQ(a->banner, nullptr);
+  ASSERT_NE(a->volumeBar, nullptr);
+  EXPECT_TRUE(at_its_place(a->volumeBar)) << "back at its place";
 }
 
 TEST_F(MainScreenTest, ANoChannelEventIsStoredAs129AndTellsBoardControl) {

@@ -31,6 +31,9 @@ constexpr uint32_t kBackNormal = 0xFF8D835D, kBackFocused = 0xFF00C2FF;
 constexpr KitRect kDialogSize{0, 0, 520, 330};
 constexpr KitRect kBodyBounds{20, 50, 250, 120};
 constexpr KitRect kBackBounds{20, 240, 150, 280};
+// The two-button form holds its navigator, (10, 0)-(220, 70) round the first button, whose up and down arrows stand
+// at its right end beside the buttons: 220 wide rather than the buttons' 210, else the form cuts them in half.
+constexpr KitRect kChoiceFormSize{0, 0, 220, 110};
 constexpr int32_t kScanStep = 5, kStoppedStep = 6, kNoChannelsStep = 7, kCompletedStep = 8;
 constexpr int32_t kInputStep = 4, kFinishStep = 9;
 
@@ -186,8 +189,11 @@ void zones_show(TimeZoneList* l) {
   kit_indicator_set_state(l->LowerIndicator_, l->Current + kZoneRows < kTimeZones ? 1 : 0);
 }
 
+// The focused row's arrows, drawn again round it: only while the list has the focus (a posted update that comes
+// after the focus moved on leaves the row unmarked).
 void zones_arrows(XObject* self, XObject*) {
   TimeZoneList* l = as_zones(self);
+  if (!l->focused) return;
   for (int32_t k = 0; k < kZoneRows; ++k) {
     SkinBin::Button* row = l->Rows[static_cast<size_t>(k)];
     if (!row || l->focus != row) continue;
@@ -458,7 +464,7 @@ void ChoiceDialog::Init(XObject* self) {
   if (d->Back && !dst) d->Back->OnFocus = kit_slot(d, back_focus_slot);
   d->Form = static_cast<ChoiceForm*>(kit_new(dst ? &YesNoFormClass : &AntennaCableFormClass, d));
   if (d->Form) {
-    kit_set_bounds(d->Form, {290, 90, 500, 200});
+    kit_set_bounds(d->Form, {290, 90, 290 + kChoiceFormSize.x2, 90 + kChoiceFormSize.y2});
     d->Form->Dialog = d;
     kit_group_focus(d, d->Form);
   }
@@ -610,6 +616,10 @@ void TimeZoneList::Init(XObject* self) {
   kit_set_bounds(l, {0, 0, 250, 300});
   l->UpperIndicator_ = kit_image_indicator(l, {25, 0, 59, 30}, &kSkinIndicatorUp);
   l->LowerIndicator_ = kit_image_indicator(l, {25, 270, 59, 300}, &kSkinIndicatorDown);
+  // Their boxes lie in the list's margins, under the dialog's title and help bars: they keep their state (the top
+  // row's up arrow follows the upper one) and are not drawn, the focused top row's arrows saying the same.
+  kit_view_show(l->UpperIndicator_, 0);
+  kit_view_show(l->LowerIndicator_, 0);
   for (int32_t k = 0; k < kZoneRows; ++k) {
     auto* row = static_cast<SkinBin::Button*>(kit_new(&TZItemClass, l));
     if (!row) continue;
@@ -684,13 +694,13 @@ int32_t TimeZoneList::OnFocusChanged(XObject* self, uint8_t focused) {
     l->Remembered = static_cast<SkinBin::Button*>(l->focus);
   }
   const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  zones_arrows(l, nullptr);
+  if (focused) zones_arrows(l, nullptr);
   return r;
 }
 
 void ChoiceForm::Init(XObject* self) {
   ChoiceForm* f = as_form(self);
-  kit_set_bounds(f, {0, 0, 210, 110});
+  kit_set_bounds(f, kChoiceFormSize);
   const bool dst = kit_is(f, &YesNoFormClass);
   f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, nullptr, nullptr);
   f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, nullptr, nullptr);

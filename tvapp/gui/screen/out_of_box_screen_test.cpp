@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -56,6 +57,15 @@ const Page kPages[] = {
 bool amber(uint32_t c) {
   const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
   return r > 200 && g > 150 && g < 215 && b < 60;
+}
+
+// The amber points inside `r` (the skin's focus frame and the navigator's arrows are amber).
+int amber_in(const std::vector<uint32_t>& shot, const KitRect& r) {
+  int n = 0;
+  for (int32_t y = std::max(0, r.y1); y < std::min(540, r.y2); ++y)
+    for (int32_t x = std::max(0, r.x1); x < std::min(960, r.x2); ++x)
+      n += amber(shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & 0xFFFFFF) ? 1 : 0;
+  return n;
 }
 
 class WizardOnScreen : public kittest::KitShown {
@@ -138,12 +148,59 @@ TEST_F(WizardOnScreen, AfterDownTheFocusedRowStandsInTheFocusFrameOnEveryPage) {
       EXPECT_EQ(side(after, first, 1), 0) << "no frame over the first row's top";
       EXPECT_EQ(side(after, first, 0), 0) << "nor beside it";
     }
+    if (page.rows == choice_rows) {
+      // The form holds its navigator: the up arrow beside the second button's right end whole, not cut in half.
+      OutOfBox::ChoiceForm* f = static_cast<OutOfBox::ChoiceDialog*>(static_cast<Core::View*>(d))->Form;
+      ASSERT_NE(f->Navigator, nullptr);
+      EXPECT_LE(f->Navigator->bounds.x2, kit_view_width(f)) << "the navigator beyond the form's edge";
+      const KitRect arrow = kit_view_screen(f->Navigator->look->UpArrow);
+      EXPECT_GT(amber_in(after, arrow), (arrow.x2 - arrow.x1) * (arrow.y2 - arrow.y1) / 4) << "the whole up arrow";
+    }
     if (std::getenv("VYR_KEEP_SHOTS")) {
       graphicstest::run("cp " + file(std::string(page.name) + "-down.png") + " " + std::getenv("VYR_KEEP_SHOTS"));
     }
     kit_modal_end(d);
     flush();
   }
+}
+
+TEST_F(WizardOnScreen, TheTimeZonePageMarksOneFocusAndKeepsItsArrowsInsideTheDialog) {
+  auto* d = static_cast<OutOfBox::TimeZoneDialog*>(kit_new(&OutOfBox::TimeZoneDialogClass, root_));
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, 220, 105);
+  kit_timer_enable(d->InactivityTimer, 0);
+  ASSERT_EQ(kit_modal_begin(d), 0);
+  flush();
+  const KitRect dialog = kit_view_screen(d), list = kit_view_screen(d->List);
+  const KitRect first = kit_view_screen(d->List->Rows[0]), back = kit_view_screen(d->Back);
+  ASSERT_TRUE(framed(shoot("zone-open.png"), first)) << "the first zone framed as the page opens";
+  // LEFT to Back: the list keeps no mark of its own, neither frame nor arrows.
+  key(kKeyLeft);
+  ASSERT_TRUE(d->Back->focused);
+  const std::vector<uint32_t> left = shoot("zone-left.png");
+  EXPECT_FALSE(framed(left, first)) << "the first zone still framed after LEFT to Back";
+  EXPECT_EQ(amber_in(left, {list.x1 - 20, list.y1, list.x2 + 20, list.y2}), 0)
+      << "the list's frame or arrows after LEFT to Back";
+  int cyan = 0;
+  for (int32_t y = back.y1; y < back.y2; ++y)
+    for (int32_t x = back.x1; x < back.x2; ++x)
+      cyan += (left[static_cast<size_t>(2 * y) * 1920 + 2 * x] & 0xFFFFFF) == 0x00C2FF;
+  EXPECT_GT(cyan, 200) << "the focused Back button's face";
+  // RIGHT back to the list and DOWN to Eastern (the sixth zone): the arrows stay inside the dialog's body,
+  // off its title bar and its help bar.
+  key(kKeyRight);
+  for (int i = 0; i < 5; ++i) key(kKeyDown);
+  ASSERT_EQ(d->List->Current, 5);
+  const std::vector<uint32_t> eastern = shoot("zone-eastern.png");
+  EXPECT_TRUE(framed(eastern, first)) << "Eastern framed";
+  EXPECT_EQ(amber_in(eastern, {dialog.x1, dialog.y1, dialog.x2, dialog.y1 + 40}), 0) << "amber on the title bar";
+  EXPECT_EQ(amber_in(eastern, {dialog.x1, dialog.y2 - 40, dialog.x2, dialog.y2}), 0) << "amber on the help bar";
+  if (std::getenv("VYR_KEEP_SHOTS")) {
+    for (const char* n : {"zone-open.png", "zone-left.png", "zone-eastern.png"})
+      graphicstest::run("cp " + file(n) + " " + std::getenv("VYR_KEEP_SHOTS"));
+  }
+  kit_modal_end(d);
+  flush();
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ constexpr uint32_t kSinkChunk = 1024;
 uint32_t g_sink_frames[kOutputs][kSinkChunk];
 uint32_t g_sink_count[kOutputs];
 uint64_t g_decoder_tick_ns = 0;  // the audio block's last run while the decoder fills a FIFO
+uint32_t g_held = 0;             // a test holds the block's runs
 constexpr uint64_t kDecoderTickNs = 10000000;
 // The real-time ticker: a thread of the process that started it (the first process of a host board keeps it).
 RealtimeDriver g_ticker;
@@ -732,7 +733,7 @@ void run_locked(uint64_t now) {
 
 void listener_on_time(void*, uint64_t now) {
   g_decoder_tick_ns = now;
-  run_outputs();
+  if (!g_held) run_outputs();
 }
 // A processor runs reading a stream element (its route set): AP 1, 2 or 3.
 bool processor_streams() {
@@ -777,6 +778,7 @@ void install() {
   std::memset(g_sink, 0, sizeof g_sink);
   std::memset(g_sink_count, 0, sizeof g_sink_count);
   g_decoder_tick_ns = 0;
+  g_held = 0;
   g_underflows = 0;
   std::memset(g_raise4, 0, sizeof g_raise4);
   std::memset(g_fed, 0, sizeof g_fed);
@@ -1048,6 +1050,8 @@ void tick_in_real_time() {
 }
 
 bool ticking() { return g_ticker.started(); }
+
+void hold(bool held) { g_held = held ? 1 : 0; }
 
 void stop_ticking() { g_ticker.stop(); }
 

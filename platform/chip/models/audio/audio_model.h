@@ -205,6 +205,12 @@ void tick();
 void tick_in_real_time();
 bool ticking();
 void stop_ticking();
+// A test holds the block as a busy host holds the thread that runs it:
+// while held, neither the clock's moves nor the ticker run it (its outputs,
+// processors and decoder wait, and the clock's schedule of its runs goes on
+// without them); let go, its next run catches up at once with all that fell
+// due meanwhile, as a late run of that thread does.
+void hold(bool held);
 // The frames an output captured since the last clear: copies up to `max`
 // frames (4 bytes each) and answers the number captured.
 uint32_t captured(Output output, void* frames, uint32_t max);

@@ -228,4 +228,63 @@ TEST_F(Cea708, OtherServicesKeepTheirOwnRings) {
   EXPECT_EQ(d_->services[2], nullptr);
 }
 
+// SetWindowAttributes as CEA-708 lays it out: byte 1 fill opacity (bits 6-7) and red, green, blue (4-5, 2-3,
+// 0-1); byte 2 border type's low bits (6-7) and border red, green, blue; byte 3 border type's bit 2 (7), word wrap
+// (6), print direction (4-5), scroll direction (2-3), justify (0-1); byte 4 effect speed (4-7), effect direction
+// (2-3), display effect (0-1). Every field here has its own value; word wrap and the display effect are cleared.
+TEST_F(Cea708, SetWindowAttributesReadsEachFieldFromItsBits) {
+  append(kDefine);
+  append({0x97, 0x9C, 0x63, 0xCE, 0x99, 'H', 'i'});
+  run();
+  ASSERT_NE(window(), nullptr) << "print left to right, scroll bottom to top: the window stays";
+  const AdccWindowAttributes& a = window()->attributes;
+  EXPECT_EQ(a.justification, 2u);
+  EXPECT_EQ(a.print_direction, 0u);
+  EXPECT_EQ(a.scroll_direction, 3u);
+  EXPECT_EQ(a.word_wrap, 0u);
+  EXPECT_EQ(a.display_effect, 0u);
+  EXPECT_EQ(a.effect_direction, 2u);
+  EXPECT_EQ(a.effect_speed, 9u);
+  EXPECT_EQ(a.fill_opacity, 2u);
+  EXPECT_EQ(a.fill_r, 1u);
+  EXPECT_EQ(a.fill_g, 3u);
+  EXPECT_EQ(a.fill_b, 0u);
+  EXPECT_EQ(a.border_type, 5u);
+  EXPECT_EQ(a.border_r, 2u);
+  EXPECT_EQ(a.border_g, 0u);
+  EXPECT_EQ(a.border_b, 3u);
+  EXPECT_EQ(row0(), "Hi");
+}
+
+// Only text printed left to right that scrolls up is shown: any other pair of directions deletes the window, so
+// the text after it lands nowhere. Byte 3 carries print direction in bits 4-5 and scroll direction in bits 2-3.
+TEST_F(Cea708, OnlyLeftToRightPrintScrollingUpKeepsTheWindow) {
+  struct Case {
+    uint8_t print, scroll;
+    bool kept;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0, 3, true},  {3, 0, false}, {0, 0, false}, {0, 1, false}, {0, 2, false},
+      {1, 3, false}, {2, 3, false}, {3, 3, false}, {2, 1, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "print " << int{c.print} << ", scroll " << int{c.scroll});
+    append({0x8C, 0xFF});
+    append(kDefine);
+    append({0x97, 0x00, 0x00, static_cast<uint8_t>(c.print << 4 | c.scroll << 2), 0x00, 'O', 'K'});
+    run();
+    if (c.kept) {
+      ASSERT_NE(window(), nullptr);
+      EXPECT_EQ(window()->attributes.print_direction, c.print);
+      EXPECT_EQ(window()->attributes.scroll_direction, c.scroll);
+      EXPECT_EQ(row0(), "OK");
+    } else {
+      EXPECT_EQ(window(), nullptr);
+    }
+    EXPECT_EQ(pending(), 0u);
+  }
+}
+
 }  // namespace

@@ -562,6 +562,58 @@ TEST_F(Renderer, SelectingAPenSetsThePenStateAndTheRowsLargestSize) {
   adccState_Unlock(inst_);
 }
 
+// A pen's edge reaches the drawing engine: the edge mode of its edge type (none, raised, depressed, uniform, left
+// and right drop shadow: 0x3E01101, 0x3E01102, 0x3E01103, 0x3E01106, 0x3E01104, 0x3E01105, which the engine
+// keeps as 0, 1, 2, 4, 7 and 8), its colour as the edge colour for the three edges and as the shadow colour for
+// the two shadows, the other colour left as it was.
+TEST_F(Renderer, SelectingAPenSetsTheEdgeModeAndItsEdgeOrShadowColour) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 19, 0));
+  write("A");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->pens, nullptr);
+  AdccRenderContext* r = inst_->render;
+  Bcl2dmContext* engine = bcl2dmContextOf(r->context);
+  ASSERT_NE(engine, nullptr);
+  DrawingEngineGc* gc = engine->gc;
+  ASSERT_NE(gc, nullptr);
+  constexpr uint32_t kEdgeBefore = 0x11223344, kShadowBefore = 0x55667788;
+  constexpr uint16_t kPenEdge = 0xF4A2;
+  struct Case {
+    const char* what;
+    uint8_t edge_type;
+    uint32_t effect;
+    bool edge_colour, shadow_colour;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"no edge",          0, 0, false, false},
+      {"raised",           1, 1, true,  false},
+      {"depressed",        2, 2, true,  false},
+      {"uniform",          3, 4, true,  false},
+      {"left drop shadow", 4, 7, false, true},
+      {"right drop shadow", 5, 8, false, true},
+  };
+  // clang-format on
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdccPen pen = *w->pens;
+    pen.edge_type = c.edge_type;
+    pen.edge = kPenEdge;
+    pen.attributes.italics = 0;
+    gc->effect = 99;
+    gc->effectColorA = kEdgeBefore;
+    gc->effectColorB = kShadowBefore;
+    adccRender_SelectPen(r, &pen, nullptr, w);
+    EXPECT_EQ(gc->effect, c.effect);
+    EXPECT_EQ(gc->effectColorA, c.edge_colour ? adcc_argb32(kPenEdge) : kEdgeBefore) << "the edge colour";
+    EXPECT_EQ(gc->effectColorB, c.shadow_colour ? adcc_argb32(kPenEdge) : kShadowBefore) << "the shadow colour";
+  }
+  adccState_Unlock(inst_);
+}
+
 // One cell drawn at the pen's x into the work surface: a character in its
 // pen's background over the monospaced cell, its underline in the
 // foreground; measured only, nothing drawn; an empty cell in the row's

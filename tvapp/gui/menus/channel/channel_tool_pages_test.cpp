@@ -184,12 +184,14 @@ TEST_F(ChannelToolPages, DigitsOnTheChannelNamePageOpenOneJumpBoxThatFocusesTheT
   EXPECT_EQ(p->List->Current, 1) << "10.2";
 }
 
-TEST_F(ChannelToolPages, AFreshSetTitlesEveryFavouriteListWithItsLabelAndList) {
+// A list never named is titled by the default name its row on the channel page shows: "List", "Sports", "News".
+TEST_F(ChannelToolPages, AFreshSetTitlesEveryFavouriteListWithItsLabelAndItsDefaultName) {
+  const char* const kDefaults[] = {"List", "Sports", "News"};
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
     MenuSystem::FavoriteMenu* p = favourites(n);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(str(p->Title->String), "FAV " + std::to_string(n) + ": List");
+    EXPECT_EQ(str(p->Title->String), "FAV " + std::to_string(n) + ": " + kDefaults[n - 1]);
     EXPECT_EQ(p->FavoriteList->ListNumber, n);
     EXPECT_TRUE(p->ClearButton->focused) << "opens on Clear";
     TearDown();
@@ -212,7 +214,7 @@ TEST_F(ChannelToolPages, RenamingListTwoStoresTheNameUnderItsKeyAndAnUnchangedPa
   EXPECT_EQ(pad->parent, manager()) << "over the menu manager";
   EXPECT_EQ(pad->bounds.x1, 275);
   EXPECT_EQ(pad->bounds.y1, 60);
-  EXPECT_EQ(str(pad->EditText), "List") << "the current name";
+  EXPECT_EQ(str(pad->EditText), "Sports") << "the current name, list 2's default";
   EXPECT_EQ(str(pad->Label->String), "FAV 2");
   EXPECT_FALSE(p->InactivityTimer->enabled) << "no time-out while the pad is open";
   kit_group_focus(pad, pad->DoneKey());

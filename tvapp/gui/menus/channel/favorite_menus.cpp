@@ -74,7 +74,12 @@ void FavoriteMenu::UpdateFocusedItem(XObject* self) {
   FavoriteMenu* p = as_page(self);
   if (MainApp::Root* root = MainApp::Root::Get()) {
     Core::String* name = PersistentData::PersistentData::GetValue(root->settings, FavoriteNameKey(p->ListNumber));
-    if (!kit_string_length(name)) name = ChannelToolText(kChannelToolTexts_LIST_0);
+    // A list never named is called by its default name, the one the channel page's row shows: "List", "Sports",
+    // "News".
+    constexpr uint32_t kDefaultNames[3] = {kChannelToolTexts_LIST_0, kChannelToolTexts_SPORTS_0,
+                                           kChannelToolTexts_NEWS_0};
+    if (!kit_string_length(name) && p->ListNumber >= 1 && p->ListNumber <= 3)
+      name = ChannelToolText(kDefaultNames[p->ListNumber - 1]);
     p->ListName = name;
     kit_text_set(p->Title, kit_string_concat(kit_string_concat(label(p), kit_string_c(": ")), name));
   }

@@ -191,7 +191,7 @@ void KeyPad::SetUpperCase(uint32_t flag) {
 void KeyPad::OnKeyFocused(XObject* self, XObject* sender) {
   KeyPad* k = as_pad(self);
   if (sender == k->DoneKey()) {
-    k->SetMessage(text_of(kValueEntryTexts_PRESS_SELECT_TO_FINISH_0));
+    k->SetMessage(text_of(kValueEntryTexts_PRESS_OK_TO_FINISH_0));
   } else if (sender == k->EraseKey()) {
     k->SetMessage(text_of(kValueEntryTexts_ERASE_PREVIOUS_0));
   } else if (sender == k->PageKey()) {

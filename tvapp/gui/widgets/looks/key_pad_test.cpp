@@ -69,7 +69,7 @@ TEST_F(KeyPadTest, ANewPadHasDoneFocusedAndTheUpperCasePage) {
   EXPECT_EQ(pad_->Row, 0);
   EXPECT_EQ(pad_->Column, 6);
   EXPECT_EQ(text(pad_->Title), "#Change Name");
-  EXPECT_EQ(message(), "Press Select to finish") << "the focused Done key's message";
+  EXPECT_EQ(message(), "Press OK to finish") << "the focused Done key's message";
   EXPECT_EQ(text(pad_->Label->String), "#Fav 1");
   EXPECT_EQ(kittest::corners(pad_->bounds), (kittest::Corners{300, 40, 650, 510}));
 
@@ -232,13 +232,13 @@ TEST_F(KeyPadTest, TheMessageFollowsTheFocusedKey) {
   kit_focus(pad_->Key(6, 3));
   EXPECT_EQ(message(), "Select characters, then Done");
   kit_focus(pad_->DoneKey());
-  EXPECT_EQ(message(), "Press Select to finish");
+  EXPECT_EQ(message(), "Press OK to finish");
   // A language switch reads the wide keys' captions and the message again.
   ASSERT_EQ(kit_set_language(1), 0);
   EXPECT_EQ(caption(pad_->SpaceKey()), "Espace");
   EXPECT_EQ(caption(pad_->EraseKey()), "Effacer");
   EXPECT_EQ(caption(pad_->DoneKey()), "Termin\xE9");
-  EXPECT_EQ(message(), "Appuyez sur Select pour terminer");
+  EXPECT_EQ(message(), "Appuyez sur OK pour terminer");
   ASSERT_EQ(kit_set_language(2), 0);
   EXPECT_EQ(caption(pad_->SpaceKey()), "Espacio");
   type("Espacio");

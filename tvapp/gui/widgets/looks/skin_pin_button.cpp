@@ -3,12 +3,20 @@
 
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
+#include "widget_value_skin.h"
 
 namespace SkinBin {
 
 namespace {
 
 PINButton* as_cell(XObject* self) { return static_cast<PINButton*>(self); }
+
+// How far the left arrow's bitmap reaches over the focused cell: its clear last pixel and its point's base.
+constexpr int32_t kArrowOverlap = 1;
+// The mark's face draws the bullet above the middle of its line: the caption's top is this far down the cell, its
+// bottom the frame's rim above the cell's (its line centred between, clear of the rim), so that the dot stands in
+// the middle of the cell.
+constexpr int32_t kMarkDrop = 3, kFrameRim = 2;
 
 // The frame bitmap and caption colour of the cell's state: focused, else selected, else normal.
 void skin_state(PINButton* c) {
@@ -42,7 +50,8 @@ void kova_cell_init(XObject* self, XObject*) {
   look->Background->Blend = 0;
   kit_frame_set_centre(look->Frame, 0);
   skin_bar_above_frame(look->Background, look->Frame);
-  kit_text_set_font(look->Caption, &kSkinBold23);
+  // The cell shows the masking mark alone: its face holds the bullet, as large as the cell's line allows.
+  kit_text_set_font(look->Caption, &kSkinPinMark);
   kit_text_set(look->Caption, kit_string_c("Text"));
   kit_text_set_align(look->Caption, look->Caption->Align, 1);
   kit_set_bounds(c, {0, 0, 160, 40});
@@ -67,9 +76,17 @@ int32_t PINButton::HandleEvent(XObject* self, XObject* event) {
   return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
+// The cells stand closer than the focus frame and an arrow need: the navigator's left arrow, the one a cell
+// shows, goes over the frame's side with its point just short of the cell before, never over that cell's rail.
 int32_t PINButton::OnFocusChanged(XObject* self, uint8_t focused) {
+  PINButton* c = as_cell(self);
   const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (as_cell(self)->look) skin_state(as_cell(self));
+  if (!c->look) return result;
+  skin_state(c);
+  if (focused && c->Navigator && c->Navigator->look) {
+    const KitRect around = c->FocusFrame ? c->FocusFrame->bounds : c->bounds;
+    c->Navigator->OnSetTargetRect(c->bounds.x1 + kArrowOverlap, around.y1, around.x2, around.y2);
+  }
   return result;
 }
 
@@ -80,7 +97,7 @@ void PINButton::SetBounds(XObject* self, const KitRect* r) {
   if (!look) return;
   const int32_t w = kit_view_width(c), h = kit_view_height(c);
   kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  kit_view_set_bounds(look->Caption, {c->CaptionInset, 0, w - c->CaptionInset, h});
+  kit_view_set_bounds(look->Caption, {c->CaptionInset, kMarkDrop, w - c->CaptionInset, h - kFrameRim});
   // The bar behind the digit: the frame's centre and the caption's line.
   if (const Resources::Bitmap* b = look->Frame->Bitmap) {
     skin_bar_place(c, look->Background, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3},

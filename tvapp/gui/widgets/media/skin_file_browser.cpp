@@ -13,6 +13,8 @@ namespace SkinBin {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
+// The first column's text begins this far inside the column, whose left edge the focus frame's rail stands on.
+constexpr int32_t kRailRoom = 6;
 
 FileBrowserItem* as_item(XObject* self) { return static_cast<FileBrowserItem*>(self); }
 FileItem* as_file(XObject* self) { return static_cast<FileItem*>(self); }
@@ -75,7 +77,7 @@ KitRect file_focus_target(FileItem* f) {
   const KitRect b = f->bounds;
   if (f->InnerFocus()) return kit_rect_move(f->focus->bounds, b.x1, b.y1);
   const KitRect c = f->look->Columns[0]->bounds;
-  return {b.x1 + c.x1, b.y1 + c.y1, b.x2 - 25, b.y2};
+  return {b.x1 + c.x1 - kRailRoom, b.y1 + c.y1, b.x2 - 25, b.y2};
 }
 
 int32_t file_refocus(FileItem* f, uint8_t focused) {
@@ -511,6 +513,7 @@ KitRect FileItem::Layout(XObject* self, const KitRect& r) {
     KitRect b{area.x1, area.y1, area.x1 + kit_view_width(c), area.y2};
     // A column already ending 10 pixels inside the area keeps its width.
     if (b.x2 != area.x2 - 10) b.x2 = b.x1 + share - 10;
+    if (i == 0) b.x1 += kRailRoom;
     kit_view_set_bounds(c, b);
     area.x1 += share;
   }

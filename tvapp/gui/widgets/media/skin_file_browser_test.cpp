@@ -111,8 +111,9 @@ TEST_F(FileBrowserTest, ANameSplitsAtLineBreaksOverTheColumns) {
   EXPECT_EQ(text(three->look->Columns[0]->String), "Title");
   EXPECT_EQ(text(three->look->Columns[1]->String), "Artist");
   EXPECT_EQ(text(three->look->Columns[2]->String), "Album");
-  // The text area from x 56, 399 wide: shares of what is left, less 10.
-  EXPECT_EQ(widgettest::rect_text(three->look->Columns[0]->bounds), "(56, 0, 179, 26)");
+  // The text area from x 56, 399 wide: shares of what is left, less 10; the first column's text 6 pixels inside its
+  // share, off the focus frame's left rail.
+  EXPECT_EQ(widgettest::rect_text(three->look->Columns[0]->bounds), "(62, 0, 179, 26)");
   EXPECT_EQ(widgettest::rect_text(three->look->Columns[1]->bounds), "(189, 0, 267, 26)");
   EXPECT_EQ(widgettest::rect_text(three->look->Columns[2]->bounds), "(277, 0, 326, 26)");
   // A name without a line break: the first column to 35 pixels before the row's end.
@@ -212,6 +213,9 @@ TEST_F(FileBrowserTest, TheFocusFrameStandsBehindTheFocusedTitle) {
   SkinBin::FocusFrame* frame = l->look->FocusFrame;
   ASSERT_TRUE(frame->visible);
   EXPECT_EQ(widgettest::rect_text(frame->bounds), widgettest::rect_text({56, 44, 480 - 25, 70})) << "round the title";
+  const SkinBin::FileItem* focused = row(l, 1);
+  EXPECT_GE(focused->bounds.x1 + focused->look->Columns[0]->bounds.x1 - frame->bounds.x1, 6)
+      << "the title's first letter off the frame's left rail";
   const Core::View* first_row = row(l, 0);
   bool before_rows = false, after_shading = false;
   for (const Core::View* v = frame->prev; v; v = v->prev) after_shading |= v == l->look->Shading;
