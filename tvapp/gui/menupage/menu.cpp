@@ -348,19 +348,6 @@ namespace {
 
 Menu* as_skin(XObject* self) { return static_cast<Menu*>(self); }
 
-void kova_menu_init(XObject* self, XObject*) {
-  Menu* p = as_skin(self);
-  p->Opacity = kMenuOpacity;
-  kit_set_bounds(p, {0, 0, 240, 350});
-  KOVA_Menu* look = p->look;
-  // The page's first child (the bases add no view), under every row.
-  look->Shade = kit_rectangle(p, {25, 211, 211, 251}, 0x5A000000);
-  if (look->Shade) kit_view_show(look->Shade, 0);
-  p->SetShadeColor(0x8A000000);
-}
-
-void kova_menu_mark(XObject* self) { kit_mark(as_skin(self)->look->Shade); }
-
 const LookEntry kMenuLooks[] = {{0, &KOVA_MenuClass}, {0, nullptr}};
 
 }  // namespace
@@ -373,8 +360,21 @@ void Menu::SetShadeColor(uint32_t argb) {
   }
 }
 
-const LookClass KOVA_MenuClass = {"SkinBin::KOVA_Menu", sizeof(KOVA_Menu), nullptr, kova_menu_init, nullptr, nullptr,
-                                  kova_menu_mark};
+void KOVA_Menu::Init(XObject* self, XObject*) {
+  Menu* p = as_skin(self);
+  p->Opacity = kMenuOpacity;
+  kit_set_bounds(p, {0, 0, 240, 350});
+  KOVA_Menu* look = p->look;
+  // The page's first child (the bases add no view), under every row.
+  look->Shade = kit_rectangle(p, {25, 211, 211, 251}, 0x5A000000);
+  if (look->Shade) kit_view_show(look->Shade, 0);
+  p->SetShadeColor(0x8A000000);
+}
+
+void KOVA_Menu::Mark(XObject* self) { kit_mark(as_skin(self)->look->Shade); }
+
+const LookClass KOVA_MenuClass = {"SkinBin::KOVA_Menu", sizeof(KOVA_Menu), nullptr, KOVA_Menu::Init, nullptr, nullptr,
+                                  KOVA_Menu::Mark};
 
 void Menu::Init(XObject* self) { create_look(self, as_skin(self)->look, kMenuLooks); }
 

@@ -133,6 +133,10 @@ extern ::Menu::MenuKitClass MenuClass;
 // The look: a shade rectangle (25, 211)-(211, 251), hidden, the page's first child.
 struct KOVA_Menu : Look {
   Views::Rectangle* Shade;
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_MenuClass;
 

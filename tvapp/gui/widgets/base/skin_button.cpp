@@ -38,27 +38,6 @@ void look_frame(Button* b, ButtonState owner_state, const Resources::Bitmap* bit
 }
 void look_nav(Button* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) { kova_nav(b, set, on); }
 
-void kova_button_init(XObject* self, XObject*) {
-  Button* b = as_template(self);
-  KOVA_Button* look = b->look;
-  look->Background = kit_rectangle(b, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(b, {0, 0, 160, 40});
-  kit_view_show(look->Background, 0);
-  look->Background->Blend = 0;
-  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
-  look->Background->Colour = 0xFFFFC200;
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Background, look->Frame);
-  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
-  kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
-  kit_text_set_font(look->Caption, &kSkinBold23);
-  kit_text_set(look->Caption, kit_string_c("Text"));
-  kit_text_set_colour(look->Caption, 0xFF000000);
-  kit_text_set_align(look->Caption, look->Caption->Align, 1);
-}
-
 const LookEntry kButtonLooks[] = {{0, &KOVA_ButtonClass}, {0, nullptr}};
 
 // ---- SkinBin::Button: the look's part when there is a look, else the base's body.
@@ -66,14 +45,6 @@ const LookEntry kButtonLooks[] = {{0, &KOVA_ButtonClass}, {0, nullptr}};
 // ---- SkinBin::FocusFrame and its look
 
 FocusFrame* as_focus_frame(XObject* self) { return static_cast<FocusFrame*>(self); }
-
-void kova_focus_frame_init(XObject* self, XObject*) {
-  FocusFrame* f = as_focus_frame(self);
-  f->look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  kit_frame_set_centre(f->look->Frame, 0);
-  kit_frame_set_bitmap(f->look->Frame, &kSkinFocusFrame);
-  kit_set_bounds(f, {0, 0, 100, 90});
-}
 
 const LookEntry kFocusFrameLooks[] = {{0, &KOVA_FocusFrameClass}, {0, nullptr}};
 
@@ -85,16 +56,6 @@ Views::Image* arrow(Navigator* n, const KitRect& at, const Resources::Bitmap* bi
   Views::Image* i = kit_image(n, at, bitmap);
   kit_view_set_bounds(i, {at.x1, at.y1, at.x1 + bitmap->width, at.y1 + bitmap->height});
   return i;
-}
-
-void kova_navigator_init(XObject* self, XObject*) {
-  Navigator* n = as_navigator(self);
-  KOVA_Navigator* look = n->look;
-  look->DownArrow = arrow(n, {56, 26, 104, 74}, &kSkinNavDown);
-  look->LeftArrow = arrow(n, {26, 56, 74, 104}, &kSkinNavLeft);
-  look->RightArrow = arrow(n, {0, 46, 48, 94}, &kSkinNavRight);
-  look->UpArrow = arrow(n, {36, 6, 84, 54}, &kSkinNavUp);
-  kit_set_bounds(n, {0, 0, 150, 90});
 }
 
 void place(Views::Image* image, int32_t x, int32_t y) { kit_view_move_to(image, x, y); }
@@ -221,11 +182,53 @@ void kova_nav(ButtonClass* b, void (::Navigator::NavigatorClass::*set)(uint32_t)
   if (b->Navigator) (b->Navigator->*set)(on);
 }
 
+void KOVA_Button::Init(XObject* self, XObject*) {
+  Button* b = as_template(self);
+  KOVA_Button* look = b->look;
+  look->Background = kit_rectangle(b, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(b, {0, 0, 160, 40});
+  kit_view_show(look->Background, 0);
+  look->Background->Blend = 0;
+  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
+  look->Background->Colour = 0xFFFFC200;
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
+  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
+  kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
+  kit_text_set_font(look->Caption, &kSkinBold23);
+  kit_text_set(look->Caption, kit_string_c("Text"));
+  kit_text_set_colour(look->Caption, 0xFF000000);
+  kit_text_set_align(look->Caption, look->Caption->Align, 1);
+}
+
 // The look's views are the template's children, marked and finished with it.
-const LookClass KOVA_ButtonClass = {"SkinBin::KOVA_Button", sizeof(KOVA_Button), nullptr, kova_button_init};
+const LookClass KOVA_ButtonClass = {"SkinBin::KOVA_Button", sizeof(KOVA_Button), nullptr, KOVA_Button::Init};
+
+void KOVA_FocusFrame::Init(XObject* self, XObject*) {
+  FocusFrame* f = as_focus_frame(self);
+  f->look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  kit_frame_set_centre(f->look->Frame, 0);
+  kit_frame_set_bitmap(f->look->Frame, &kSkinFocusFrame);
+  kit_set_bounds(f, {0, 0, 100, 90});
+}
+
 const LookClass KOVA_FocusFrameClass = {"SkinBin::KOVA_FocusFrame", sizeof(KOVA_FocusFrame), nullptr,
-                                        kova_focus_frame_init};
-const LookClass KOVA_NavigatorClass = {"SkinBin::KOVA_Navigator", sizeof(KOVA_Navigator), nullptr, kova_navigator_init};
+                                        KOVA_FocusFrame::Init};
+
+void KOVA_Navigator::Init(XObject* self, XObject*) {
+  Navigator* n = as_navigator(self);
+  KOVA_Navigator* look = n->look;
+  look->DownArrow = arrow(n, {56, 26, 104, 74}, &kSkinNavDown);
+  look->LeftArrow = arrow(n, {26, 56, 74, 104}, &kSkinNavLeft);
+  look->RightArrow = arrow(n, {0, 46, 48, 94}, &kSkinNavRight);
+  look->UpArrow = arrow(n, {36, 6, 84, 54}, &kSkinNavUp);
+  kit_set_bounds(n, {0, 0, 150, 90});
+}
+
+const LookClass KOVA_NavigatorClass = {"SkinBin::KOVA_Navigator", sizeof(KOVA_Navigator), nullptr,
+                                       KOVA_Navigator::Init};
 
 void ButtonClass::SetColorSelected(uint32_t v) { call(this, &ButtonClassKitClass::OnSetColorSelected, v); }
 void ButtonClass::SetColorNormal(uint32_t v) { call(this, &ButtonClassKitClass::OnSetColorNormal, v); }

@@ -127,6 +127,9 @@ struct KOVA_Button : Look {
   Views::Rectangle* Background;
   Views::Frame* Frame;
   Views::Text* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ButtonClass;
 
@@ -179,6 +182,9 @@ extern KitClass FocusFrameClass;
 
 struct KOVA_FocusFrame : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_FocusFrameClass;
 
@@ -209,6 +215,9 @@ struct KOVA_Navigator : Look {
   Views::Image* LeftArrow;
   Views::Image* RightArrow;
   Views::Image* UpArrow;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_NavigatorClass;
 

@@ -35,7 +35,26 @@ void outer_look_frame_visible(DialogBoxBG* p, uint8_t v) {
   kit_view_show(p->look->OuterFrame, v);
 }
 
-void quillon_outer_init(XObject* self, XObject*) {
+const LookEntry kOuterLooks[] = {{0, &QuillonDialogBoxBGClass}, {0, nullptr}};
+
+// ---- the inner panel
+
+InnerDialogBoxBG* as_inner(XObject* self) { return static_cast<InnerDialogBoxBG*>(self); }
+
+void inner_layout(InnerDialogBoxBG* p, const KitRect& r) {
+  QuillonInnerDialogBoxBG* look = p->look;
+  kit_view_set_bounds(p, r);
+  const int32_t w = kit_view_width(p), h = kit_view_height(p);
+  kit_view_set_bounds(look->Frame, {0, 0, w, h});
+  if (const Resources::Bitmap* b = look->Frame->Bitmap)
+    kit_view_set_bounds(look->Fill, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
+}
+
+const LookEntry kInnerLooks[] = {{0, &QuillonInnerDialogBoxBGClass}, {0, nullptr}};
+
+}  // namespace
+
+void QuillonDialogBoxBG::Init(XObject* self, XObject*) {
   DialogBoxBG* p = as_outer(self);
   QuillonDialogBoxBG* look = p->look;
   look->OuterFrame = kit_frame_view(p, {0, 0, 0, 0}, nullptr);
@@ -59,22 +78,10 @@ void quillon_outer_init(XObject* self, XObject*) {
   look->Fill->Colour = 0xF03B3B3B;
 }
 
-const LookEntry kOuterLooks[] = {{0, &QuillonDialogBoxBGClass}, {0, nullptr}};
+const LookClass QuillonDialogBoxBGClass = {"SkinBin::QuillonDialogBoxBG", sizeof(QuillonDialogBoxBG), nullptr,
+                                           QuillonDialogBoxBG::Init};
 
-// ---- the inner panel
-
-InnerDialogBoxBG* as_inner(XObject* self) { return static_cast<InnerDialogBoxBG*>(self); }
-
-void inner_layout(InnerDialogBoxBG* p, const KitRect& r) {
-  QuillonInnerDialogBoxBG* look = p->look;
-  kit_view_set_bounds(p, r);
-  const int32_t w = kit_view_width(p), h = kit_view_height(p);
-  kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  if (const Resources::Bitmap* b = look->Frame->Bitmap)
-    kit_view_set_bounds(look->Fill, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
-}
-
-void quillon_inner_init(XObject* self, XObject*) {
+void QuillonInnerDialogBoxBG::Init(XObject* self, XObject*) {
   InnerDialogBoxBG* p = as_inner(self);
   QuillonInnerDialogBoxBG* look = p->look;
   look->Fill = kit_rectangle(p, {0, 0, 0, 0}, 0);
@@ -90,14 +97,8 @@ void quillon_inner_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Frame, {-20, 220, 340, 470});
 }
 
-const LookEntry kInnerLooks[] = {{0, &QuillonInnerDialogBoxBGClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass QuillonDialogBoxBGClass = {"SkinBin::QuillonDialogBoxBG", sizeof(QuillonDialogBoxBG), nullptr,
-                                           quillon_outer_init};
 const LookClass QuillonInnerDialogBoxBGClass = {"SkinBin::QuillonInnerDialogBoxBG", sizeof(QuillonInnerDialogBoxBG),
-                                                nullptr, quillon_inner_init};
+                                                nullptr, QuillonInnerDialogBoxBG::Init};
 
 void DialogBoxBG::OnSetColor(uint32_t argb) {
   Color = argb;

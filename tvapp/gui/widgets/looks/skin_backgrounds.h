@@ -40,6 +40,9 @@ struct QuillonDialogBoxBG : Look {
   Views::Frame* OuterFrame;
   Views::Frame* InnerFrame;
   Views::Rectangle* Fill;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonDialogBoxBGClass;
 
@@ -61,6 +64,9 @@ extern ::DialogBox::DialogBoxKitClass InnerDialogBoxBGClass;
 struct QuillonInnerDialogBoxBG : Look {
   Views::Rectangle* Fill;
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonInnerDialogBoxBGClass;
 

@@ -129,33 +129,6 @@ void text_settings(Views::Text* t, const Resources::Font* font) {
   kit_text_set_shorten(t, 1);
 }
 
-void quillon_button0_init(XObject* self, XObject*) {
-  Button0* b = as<Button0>(self);
-  QuillonButton0* look = b->look;
-  look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
-  look->SecondCaption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(b, {0, 0, 270, 40});
-  common_views(b);
-  kit_view_set_bounds(look->Caption, {0, -2, 90, 38});
-  text_settings(look->Caption, &kSkinBook23);
-  kit_view_set_bounds(look->SecondCaption, {90, 0, 270, 40});
-  text_settings(look->SecondCaption, &kSkinBook23);
-}
-
-void quillon_lock_init(XObject* self, XObject*) {
-  ButtonLock* b = as<ButtonLock>(self);
-  QuillonButtonLock* look = b->look;
-  look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_multiline_view(b, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(b, {0, 0, 160, 40});
-  common_views(b);
-  kit_view_set_bounds(look->Caption, {0, 0, 140, 50});
-  text_settings(look->Caption, &kSkinBold23);
-}
-
 const LookEntry kButton0Looks[] = {{0, &QuillonButton0Class}, {0, nullptr}};
 const LookEntry kButtonLockLooks[] = {{0, &QuillonButtonLockClass}, {0, nullptr}};
 
@@ -171,10 +144,38 @@ Core::String* no_channels_text() {
 
 bool is_no_channels(const Core::String* text) { return text && kit_string_equal(text, no_channels_text()); }
 
+void QuillonButton0::Init(XObject* self, XObject*) {
+  Button0* b = as<Button0>(self);
+  QuillonButton0* look = b->look;
+  look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
+  look->SecondCaption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(b, {0, 0, 270, 40});
+  common_views(b);
+  kit_view_set_bounds(look->Caption, {0, -2, 90, 38});
+  text_settings(look->Caption, &kSkinBook23);
+  kit_view_set_bounds(look->SecondCaption, {90, 0, 270, 40});
+  text_settings(look->SecondCaption, &kSkinBook23);
+}
+
 const LookClass QuillonButton0Class = {"SkinBin::QuillonButton0", sizeof(QuillonButton0), nullptr,
-                                       quillon_button0_init};
+                                       QuillonButton0::Init};
+
+void QuillonButtonLock::Init(XObject* self, XObject*) {
+  ButtonLock* b = as<ButtonLock>(self);
+  QuillonButtonLock* look = b->look;
+  look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_multiline_view(b, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(b, {0, 0, 160, 40});
+  common_views(b);
+  kit_view_set_bounds(look->Caption, {0, 0, 140, 50});
+  text_settings(look->Caption, &kSkinBold23);
+}
+
 const LookClass QuillonButtonLockClass = {"SkinBin::QuillonButtonLock", sizeof(QuillonButtonLock), nullptr,
-                                          quillon_lock_init};
+                                          QuillonButtonLock::Init};
 
 // ---- SkinBin::Button0's properties
 

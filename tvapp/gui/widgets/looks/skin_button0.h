@@ -63,6 +63,9 @@ struct QuillonButton0 : Look {
   Views::Frame* Frame;
   Views::Text* Caption;
   Views::Text* SecondCaption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonButton0Class;
 
@@ -116,6 +119,9 @@ struct QuillonButtonLock : Look {
   Views::Rectangle* Fill;
   Views::Frame* Frame;
   Views::MultilineText* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonButtonLockClass;
 

@@ -115,7 +115,31 @@ void look_frame_visible(XObject* self, uint8_t v) {
   kit_view_show(d->look->Frame, v);
 }
 
-void kova_dialog_init(XObject* self, XObject*) {
+const LookEntry kDialogLooks[] = {{0, &KOVA_DialogBoxClass}, {0, nullptr}};
+
+// ---- the template
+
+template <void (*look_op)(XObject*, uint8_t), void (*base_op)(XObject*, uint8_t)>
+void flag_op(XObject* self, uint8_t v) {
+  if (as_dialog(self)->look) {
+    look_op(self, v);
+  } else {
+    base_op(self, v);
+  }
+}
+
+template <void (*look_op)(XObject*, Core::String*), void (*base_op)(XObject*, Core::String*)>
+void text_op(XObject* self, Core::String* v) {
+  if (as_dialog(self)->look) {
+    look_op(self, v);
+  } else {
+    base_op(self, v);
+  }
+}
+
+}  // namespace
+
+void KOVA_DialogBox::Init(XObject* self, XObject*) {
   DialogBox* d = as_dialog(self);
   KOVA_DialogBox* look = d->look;
   look->Background = kit_rectangle(d, {0, 0, 0, 0}, 0);
@@ -161,31 +185,8 @@ void kova_dialog_init(XObject* self, XObject*) {
   kit_text_set_shorten(t, 1);
 }
 
-const LookEntry kDialogLooks[] = {{0, &KOVA_DialogBoxClass}, {0, nullptr}};
-
-// ---- the template
-
-template <void (*look_op)(XObject*, uint8_t), void (*base_op)(XObject*, uint8_t)>
-void flag_op(XObject* self, uint8_t v) {
-  if (as_dialog(self)->look) {
-    look_op(self, v);
-  } else {
-    base_op(self, v);
-  }
-}
-
-template <void (*look_op)(XObject*, Core::String*), void (*base_op)(XObject*, Core::String*)>
-void text_op(XObject* self, Core::String* v) {
-  if (as_dialog(self)->look) {
-    look_op(self, v);
-  } else {
-    base_op(self, v);
-  }
-}
-
-}  // namespace
-
-const LookClass KOVA_DialogBoxClass = {"SkinBin::KOVA_DialogBox", sizeof(KOVA_DialogBox), nullptr, kova_dialog_init};
+const LookClass KOVA_DialogBoxClass = {"SkinBin::KOVA_DialogBox", sizeof(KOVA_DialogBox), nullptr,
+                                       KOVA_DialogBox::Init};
 
 void DialogBox::OnSetTitleColor(uint32_t argb) {
   TitleColor = argb;

@@ -64,6 +64,9 @@ struct KOVA_DialogBox : Look {
   Views::Rectangle* MessageBackdrop;
   Views::MultilineText* MessageText;
   Views::MultilineText* TitleText;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_DialogBoxClass;
 

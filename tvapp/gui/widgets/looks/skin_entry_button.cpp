@@ -21,7 +21,26 @@ F inherited(F Base::* op) {
 
 // ---- SkinBin::QuillonEntryButton
 
-void quillon_init(XObject* self, XObject*) {
+const LookEntry kEntryLooks[] = {{0, &QuillonEntryButtonClass}, {0, nullptr}};
+
+// ---- SkinBin::EntryButton: the look's part when there is a look, else the inherited body.
+
+template <void (*Base::*op)(XObject*, const Resources::Bitmap*)>
+void entry_frame(XObject* self, const Resources::Bitmap* v) {
+  inherited(op)(self, v);
+  if (as_entry(self)->look) kit_frame_set_bitmap(as_entry(self)->look->Frame, v);
+}
+
+template <void (*Base::*op)(XObject*, uint32_t)>
+void entry_caption_colour(XObject* self, uint32_t v) {
+  inherited(op)(self, v);
+  EntryButton* b = as_entry(self);
+  if (b->look) kit_text_set_colour(b->look->Caption, b->TextColorNormal);
+}
+
+}  // namespace
+
+void QuillonEntryButton::Init(XObject* self, XObject*) {
   EntryButton* b = as_entry(self);
   QuillonEntryButton* look = b->look;
   field_make_views(b, look);
@@ -44,27 +63,8 @@ void quillon_init(XObject* self, XObject*) {
   kit_text_set_align(c, 0, 1);
 }
 
-const LookEntry kEntryLooks[] = {{0, &QuillonEntryButtonClass}, {0, nullptr}};
-
-// ---- SkinBin::EntryButton: the look's part when there is a look, else the inherited body.
-
-template <void (*Base::*op)(XObject*, const Resources::Bitmap*)>
-void entry_frame(XObject* self, const Resources::Bitmap* v) {
-  inherited(op)(self, v);
-  if (as_entry(self)->look) kit_frame_set_bitmap(as_entry(self)->look->Frame, v);
-}
-
-template <void (*Base::*op)(XObject*, uint32_t)>
-void entry_caption_colour(XObject* self, uint32_t v) {
-  inherited(op)(self, v);
-  EntryButton* b = as_entry(self);
-  if (b->look) kit_text_set_colour(b->look->Caption, b->TextColorNormal);
-}
-
-}  // namespace
-
 const LookClass QuillonEntryButtonClass = {"SkinBin::QuillonEntryButton", sizeof(QuillonEntryButton), nullptr,
-                                           quillon_init};
+                                           QuillonEntryButton::Init};
 
 int32_t EntryButton::HandleEvent(XObject* self, XObject* event) {
   if (kit_owner(self)) return kit_pass_to_owner(self, event);

@@ -44,7 +44,10 @@ struct EntryButton : ButtonClass {
 };
 extern ButtonClassKitClass EntryButtonClass;
 
-struct QuillonEntryButton : FieldLook {};
+struct QuillonEntryButton : FieldLook {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass QuillonEntryButtonClass;
 
 }  // namespace SkinBin

@@ -66,24 +66,6 @@ void field_fields_mark(NumberEditField* f) {
 
 // ---- SkinBin::KOVA_NumberEditField
 
-void kova_init(XObject* self, XObject*) {
-  NumberEditField* f = as_field(self);
-  KOVA_NumberEditField* look = f->look;
-  field_make_views(f, look);
-  kit_set_bounds(f, {0, 0, 170, 40});
-  kit_view_show(look->Background, 0);
-  look->Background->Blend = 0;
-  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Background, look->Frame);
-  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
-  Views::Text* c = look->Caption;
-  kit_view_set_bounds(c, {0, 0, 210, 50});
-  kit_text_set(c, kit_string(nullptr, 0));
-  kit_text_set_colour(c, 0xFF000000);
-  kit_text_set_align(c, c->Align, 1);
-}
-
 const LookEntry kFieldLooks[] = {{0, &KOVA_NumberEditFieldClass}, {0, nullptr}};
 
 // The background shows the state's colour inside a frame that has a bitmap.
@@ -124,8 +106,26 @@ void edit_caption_colour(XObject* self, uint32_t v) {
 
 }  // namespace
 
+void KOVA_NumberEditField::Init(XObject* self, XObject*) {
+  NumberEditField* f = as_field(self);
+  KOVA_NumberEditField* look = f->look;
+  field_make_views(f, look);
+  kit_set_bounds(f, {0, 0, 170, 40});
+  kit_view_show(look->Background, 0);
+  look->Background->Blend = 0;
+  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
+  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
+  Views::Text* c = look->Caption;
+  kit_view_set_bounds(c, {0, 0, 210, 50});
+  kit_text_set(c, kit_string(nullptr, 0));
+  kit_text_set_colour(c, 0xFF000000);
+  kit_text_set_align(c, c->Align, 1);
+}
+
 const LookClass KOVA_NumberEditFieldClass = {"SkinBin::KOVA_NumberEditField", sizeof(KOVA_NumberEditField), nullptr,
-                                             kova_init};
+                                             KOVA_NumberEditField::Init};
 
 void NumberEditField::SetMaxDigits(int32_t count) {
   if (count > 0 && count != MaxDigits) MaxDigits = count;

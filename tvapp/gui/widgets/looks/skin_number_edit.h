@@ -71,7 +71,10 @@ struct NumberEditField : ButtonClass {
 };
 extern ButtonClassKitClass NumberEditFieldClass;
 
-struct KOVA_NumberEditField : FieldLook {};
+struct KOVA_NumberEditField : FieldLook {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass KOVA_NumberEditFieldClass;
 
 }  // namespace SkinBin

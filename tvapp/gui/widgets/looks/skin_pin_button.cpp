@@ -38,7 +38,11 @@ void store_and_skin(XObject* self, F ButtonClassKitClass::* op, V v) {
   if (as_cell(self)->look) skin_state(as_cell(self));
 }
 
-void kova_cell_init(XObject* self, XObject*) {
+const LookEntry kCellLooks[] = {{0, &KOVA_PINButtonClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_PINButton::Init(XObject* self, XObject*) {
   PINButton* c = as_cell(self);
   KOVA_PINButton* look = c->look;
   look->Background = kit_rectangle(c, {0, 0, 0, 0}, kPINCellBackground);
@@ -57,11 +61,8 @@ void kova_cell_init(XObject* self, XObject*) {
   kit_set_bounds(c, {0, 0, 160, 40});
 }
 
-const LookEntry kCellLooks[] = {{0, &KOVA_PINButtonClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_PINButtonClass = {"SkinBin::KOVA_PINButton", sizeof(KOVA_PINButton), nullptr, kova_cell_init};
+const LookClass KOVA_PINButtonClass = {"SkinBin::KOVA_PINButton", sizeof(KOVA_PINButton), nullptr,
+                                       KOVA_PINButton::Init};
 
 void PINButton::Init(XObject* self) { create_look(self, as_cell(self)->look, kCellLooks); }
 

@@ -41,6 +41,9 @@ struct KOVA_PINButton : Look {
   Views::Rectangle* Background;  // 0xFF3B3B3B, never hidden
   Views::Frame* Frame;
   Views::Text* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_PINButtonClass;
 

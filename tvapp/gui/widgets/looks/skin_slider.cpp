@@ -56,35 +56,11 @@ void bar_look_set_value(ProgressBar* b, int32_t v) {
   kit_raise(b->OnValue, b);
 }
 
-void kova_bar_init(XObject* self, XObject*) {
-  ProgressBar* b = as_bar(self);
-  KOVA_ProgressBar* look = b->look;
-  look->Track = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Fill = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  kit_set_bounds(b, {0, 0, 330, 22});
-  b->SetValue(50);
-  b->SetMargins(4, 0);
-  b->SetFillOffset(4, 5);
-  b->FillMode = 1;
-  b->OnSetTrackBitmap(&kSkinProgressTrack);
-  kit_view_set_bounds(look->Track, {0, 0, 200, 20});
-  b->OnSetFillBitmap(&kSkinProgressFill);
-  kit_view_set_bounds(look->Fill, {20, 0, 170, 12});
-}
-
 const LookEntry kBarLooks[] = {{0, &KOVA_ProgressBarClass}, {0, nullptr}};
 
 // ---- the thumb
 
 Thumb* as_thumb(XObject* self) { return static_cast<Thumb*>(self); }
-
-void kova_thumb_init(XObject* self, XObject*) {
-  Thumb* t = as_thumb(self);
-  t->look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
-  kit_frame_set_bitmap(t->look->Frame, &kSkinThumb);
-  kit_view_set_bounds(t->look->Frame, {0, 0, 50, 50});
-  kit_set_bounds(t, {0, 0, 50, 50});
-}
 
 const LookEntry kThumbLooks[] = {{0, &KOVA_ThumbClass}, {0, nullptr}};
 
@@ -132,7 +108,40 @@ void slider_layout(Slider* s, const KitRect& r) {
   }
 }
 
-void kova_slider_init(XObject* self, XObject*) {
+const LookEntry kSliderLooks[] = {{0, &KOVA_SliderClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_ProgressBar::Init(XObject* self, XObject*) {
+  ProgressBar* b = as_bar(self);
+  KOVA_ProgressBar* look = b->look;
+  look->Track = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Fill = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  kit_set_bounds(b, {0, 0, 330, 22});
+  b->SetValue(50);
+  b->SetMargins(4, 0);
+  b->SetFillOffset(4, 5);
+  b->FillMode = 1;
+  b->OnSetTrackBitmap(&kSkinProgressTrack);
+  kit_view_set_bounds(look->Track, {0, 0, 200, 20});
+  b->OnSetFillBitmap(&kSkinProgressFill);
+  kit_view_set_bounds(look->Fill, {20, 0, 170, 12});
+}
+
+const LookClass KOVA_ProgressBarClass = {"SkinBin::KOVA_ProgressBar", sizeof(KOVA_ProgressBar), nullptr,
+                                         KOVA_ProgressBar::Init};
+
+void KOVA_Thumb::Init(XObject* self, XObject*) {
+  Thumb* t = as_thumb(self);
+  t->look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
+  kit_frame_set_bitmap(t->look->Frame, &kSkinThumb);
+  kit_view_set_bounds(t->look->Frame, {0, 0, 50, 50});
+  kit_set_bounds(t, {0, 0, 50, 50});
+}
+
+const LookClass KOVA_ThumbClass = {"SkinBin::KOVA_Thumb", sizeof(KOVA_Thumb), nullptr, KOVA_Thumb::Init};
+
+void KOVA_Slider::Init(XObject* self, XObject*) {
   Slider* s = as_slider(self);
   KOVA_Slider* look = s->look;
   look->Icon = kit_image(s, {0, 0, 0, 0}, nullptr);
@@ -150,13 +159,7 @@ void kova_slider_init(XObject* self, XObject*) {
   kit_set_bounds(s->SliderThumb, {173, 2, 188, 28});
 }
 
-const LookEntry kSliderLooks[] = {{0, &KOVA_SliderClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_ProgressBarClass = {"SkinBin::KOVA_ProgressBar", sizeof(KOVA_ProgressBar), nullptr, kova_bar_init};
-const LookClass KOVA_ThumbClass = {"SkinBin::KOVA_Thumb", sizeof(KOVA_Thumb), nullptr, kova_thumb_init};
-const LookClass KOVA_SliderClass = {"SkinBin::KOVA_Slider", sizeof(KOVA_Slider), nullptr, kova_slider_init};
+const LookClass KOVA_SliderClass = {"SkinBin::KOVA_Slider", sizeof(KOVA_Slider), nullptr, KOVA_Slider::Init};
 
 void ProgressBar::OnSetFillBitmap(const Resources::Bitmap* bitmap) {
   FillBitmap = bitmap;

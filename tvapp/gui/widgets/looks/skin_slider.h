@@ -52,6 +52,9 @@ struct KOVA_ProgressBar : Look {
   uint8_t pad[3];
   Views::Frame* Track;
   Views::Frame* Fill;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ProgressBarClass;
 
@@ -72,6 +75,9 @@ extern KitClass ThumbClass;
 
 struct KOVA_Thumb : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ThumbClass;
 
@@ -123,6 +129,9 @@ struct KOVA_Slider : Look {
   uint8_t ChangedOnce;
   uint8_t pad[3];
   Views::Image* Icon;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SliderClass;
 

@@ -114,7 +114,17 @@ void nav_part(S* s, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t 
 void show_value(NumberSpinner* s) { kit_text_set(s->look->Text, number_spinner_text(s)); }
 void assign_value_again(NumberSpinner* s) { s->SetValue(s->Value); }
 
-void kova_number_init(XObject* self, XObject*) {
+const LookEntry kNumberLooks[] = {{0, &KOVA_NumberSpinnerClass}, {0, nullptr}};
+
+// ---- SkinBin::KOVA_TextSpinner
+
+void assign_selection_again(TextSpinner* s) { s->SetSelection(s->Selection); }
+
+const LookEntry kTextLooks[] = {{0, &KOVA_TextSpinnerClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_NumberSpinner::Init(XObject* self, XObject*) {
   NumberSpinner* s = as_number(self);
   make_views(s);
   kit_set_bounds(s, {0, 0, 160, 40});
@@ -124,13 +134,10 @@ void kova_number_init(XObject* self, XObject*) {
   dress_views(s);
 }
 
-const LookEntry kNumberLooks[] = {{0, &KOVA_NumberSpinnerClass}, {0, nullptr}};
+const LookClass KOVA_NumberSpinnerClass = {"SkinBin::KOVA_NumberSpinner", sizeof(KOVA_NumberSpinner), nullptr,
+                                           KOVA_NumberSpinner::Init};
 
-// ---- SkinBin::KOVA_TextSpinner
-
-void assign_selection_again(TextSpinner* s) { s->SetSelection(s->Selection); }
-
-void kova_text_init(XObject* self, XObject*) {
+void KOVA_TextSpinner::Init(XObject* self, XObject*) {
   TextSpinner* s = as_text(self);
   make_views(s);
   s->SetFrameNormal(&kSkinSpinnerFrame);
@@ -140,14 +147,8 @@ void kova_text_init(XObject* self, XObject*) {
   kit_set_bounds(s, {0, 0, 160, 40});
 }
 
-const LookEntry kTextLooks[] = {{0, &KOVA_TextSpinnerClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_NumberSpinnerClass = {"SkinBin::KOVA_NumberSpinner", sizeof(KOVA_NumberSpinner), nullptr,
-                                           kova_number_init};
 const LookClass KOVA_TextSpinnerClass = {"SkinBin::KOVA_TextSpinner", sizeof(KOVA_TextSpinner), nullptr,
-                                         kova_text_init};
+                                         KOVA_TextSpinner::Init};
 
 void NumberSpinner::Init(XObject* self) { create_look(self, as_number(self)->look, kNumberLooks); }
 

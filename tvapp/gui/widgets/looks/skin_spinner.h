@@ -47,6 +47,9 @@ extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 struct KOVA_NumberSpinner : Look {
   Views::Frame* Frame;
   Views::Text* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_NumberSpinnerClass;
 // The value as the number look shows it.
@@ -79,6 +82,9 @@ extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 struct KOVA_TextSpinner : Look {
   Views::Frame* Frame;
   Views::Text* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_TextSpinnerClass;
 

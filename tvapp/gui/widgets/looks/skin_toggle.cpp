@@ -27,22 +27,6 @@ void toggle_frame(XObject* self, const Resources::Bitmap* bitmap) {
   if (t->toggleLook) kit_frame_set_bitmap(t->toggleLook->Frame, bitmap);
 }
 
-void kova_toggle_init(XObject* self, XObject*) {
-  ToggleButton* t = as_toggle(self);
-  KOVA_ToggleButton* look = t->toggleLook;
-  look->Rectangle = kit_rectangle(t, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
-  look->Image = kit_image(t, {0, 0, 0, 0}, nullptr);
-  kit_set_bounds(t, {0, 0, 120, 60});
-  kit_view_show(look->Rectangle, 0);
-  look->Rectangle->Blend = 0;
-  kit_view_set_bounds(look->Rectangle, {30, 10, 70, 40});
-  look->Rectangle->Colour = 0xFFFFC200;
-  kit_frame_set_centre(look->Frame, 0);
-  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
-  kit_view_set_bounds(look->Image, {10, 0, 60, 40});
-}
-
 const LookEntry kToggleLooks[] = {{0, &KOVA_ToggleButtonClass}, {0, nullptr}};
 
 // ---- SkinBin::CheckBox
@@ -62,7 +46,30 @@ void check_layout(CheckBox* c) {
   kit_view_move_to(look->Caption, mark->bounds.x2 + kCheckBoxCaptionGap, h / 2 - kit_view_height(look->Caption) / 2);
 }
 
-void kova_check_init(XObject* self, XObject*) {
+const LookEntry kCheckLooks[] = {{0, &KOVA_CheckBoxClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_ToggleButton::Init(XObject* self, XObject*) {
+  ToggleButton* t = as_toggle(self);
+  KOVA_ToggleButton* look = t->toggleLook;
+  look->Rectangle = kit_rectangle(t, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
+  look->Image = kit_image(t, {0, 0, 0, 0}, nullptr);
+  kit_set_bounds(t, {0, 0, 120, 60});
+  kit_view_show(look->Rectangle, 0);
+  look->Rectangle->Blend = 0;
+  kit_view_set_bounds(look->Rectangle, {30, 10, 70, 40});
+  look->Rectangle->Colour = 0xFFFFC200;
+  kit_frame_set_centre(look->Frame, 0);
+  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
+  kit_view_set_bounds(look->Image, {10, 0, 60, 40});
+}
+
+const LookClass KOVA_ToggleButtonClass = {"SkinBin::KOVA_ToggleButton", sizeof(KOVA_ToggleButton), nullptr,
+                                          KOVA_ToggleButton::Init};
+
+void KOVA_CheckBox::Init(XObject* self, XObject*) {
   CheckBox* c = as_check(self);
   KOVA_CheckBox* look = c->look;
   look->Frame = kit_frame_view(c, {0, 0, 0, 0}, nullptr);
@@ -84,13 +91,7 @@ void kova_check_init(XObject* self, XObject*) {
   kit_image_list_set_auto_size(look->CheckMark, 1);
 }
 
-const LookEntry kCheckLooks[] = {{0, &KOVA_CheckBoxClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_ToggleButtonClass = {"SkinBin::KOVA_ToggleButton", sizeof(KOVA_ToggleButton), nullptr,
-                                          kova_toggle_init};
-const LookClass KOVA_CheckBoxClass = {"SkinBin::KOVA_CheckBox", sizeof(KOVA_CheckBox), nullptr, kova_check_init};
+const LookClass KOVA_CheckBoxClass = {"SkinBin::KOVA_CheckBox", sizeof(KOVA_CheckBox), nullptr, KOVA_CheckBox::Init};
 
 void ToggleButton::OnSetOn(uint8_t on) {
   On = on;

@@ -41,6 +41,9 @@ struct KOVA_ToggleButton : Look {
   Views::Rectangle* Rectangle;
   Views::Frame* Frame;
   Views::Image* Image;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ToggleButtonClass;
 
@@ -78,6 +81,9 @@ struct KOVA_CheckBox : Look {
   Views::Frame* Frame;
   Views::Text* Caption;
   Views::ImageList* CheckMark;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_CheckBoxClass;
 

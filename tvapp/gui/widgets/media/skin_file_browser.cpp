@@ -120,63 +120,9 @@ int move_inner_focus(FileItem* f, int forward) {
   return 1;
 }
 
-void kova_file_init(XObject* self, XObject*) {
-  FileItem* f = as_file(self);
-  KOVA_FileItem* look = f->look;
-  look->Fill = kit_rectangle(f, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->FolderIcon = kit_image(f, {0, 0, 0, 0}, nullptr);
-  look->CheckBox = static_cast<CheckBox*>(kit_new(&CheckBoxClass, f));
-  look->Columns[0] = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  look->ColumnsMade = 1;
-  kit_set_bounds(f, {0, 0, 200, 26});
-  kit_view_show(look->Fill, 0);
-  kit_view_set_bounds(look->Fill, {90, 0, 190, 25});
-  look->Fill->Colour = 0xFF2B373A;
-  kit_view_show(look->Frame, 0);
-  kit_frame_set_bitmap(look->Frame, &kSkinFileRowFrame);
-  kit_view_show(look->FolderIcon, 0);
-  kit_view_set_bounds(look->FolderIcon, {20, 0, 45, 25});
-  CheckBox* box = look->CheckBox;
-  kit_set_bounds(box, {20, 0, 46, 26});
-  box->OnActivate = kit_slot(f, FileBrowserItem::CheckToggled);
-  box->OnSetCheckImage(&kSkinCheckMark);
-  box->OnSetCaptionVisible(0);
-  Views::Text* first = look->Columns[0];
-  kit_view_set_bounds(first, {56, 0, 140, 26});
-  kit_text_set_font(first, &kSkinBook23);
-  kit_text_set(first, kit_string_c("Caption"));
-  kit_text_set_colour(first, kWhite);
-  kit_text_set_align(first, first->Align, 1);
-  kit_text_set_shorten(first, 1);
-}
-
 const LookEntry kFileLooks[] = {{0, &KOVA_FileItemClass}, {0, nullptr}};
 
-void kova_file_mark(XObject* self) {
-  KOVA_FileItem* look = as_file(self)->look;
-  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_mark(look->Columns[i]);
-}
-
 // ---- SkinBin::FolderListItem and its look
-
-void kova_folder_init(XObject* self, XObject*) {
-  FolderListItem* f = as_folder(self);
-  KOVA_FolderListItem* look = f->look;
-  look->Icon = kit_image(f, {0, 0, 0, 0}, nullptr);
-  look->Name = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(f, {0, 0, 123, 100});
-  kit_view_set_bounds(look->Icon, {20, 0, 110, 80});
-  Views::Text* name = look->Name;
-  // The look's name box (0, 80)-(123, 100) is lower than its 23-pixel face:
-  // it takes the face's height, up into the icon's last rows.
-  kit_view_set_bounds(name, {0, 77, 123, 100});
-  kit_text_set_font(name, &kSkinBook23);
-  kit_text_set(name, kit_string(nullptr, 0));
-  kit_text_set_align(name, 1, 1);
-  kit_text_set_colour(name, kWhite);
-  kit_text_set_shorten(name, 1);
-}
 
 const LookEntry kFolderLooks[] = {{0, &KOVA_FolderListItemClass}, {0, nullptr}};
 
@@ -255,35 +201,6 @@ KitRect kova_lay_out_rows(XObject* self, const KitRect& rect) {
   return rect;
 }
 
-void kova_list_init(XObject* self, XObject*) {
-  FileBrowserList* l = as_list(self);
-  KOVA_FileBrowserList* look = l->look;
-  look->Shading = kit_rectangle(l, {0, 20, 480, 130}, kFileShadeColour);
-  look->Shades[0] = look->Shading;
-  look->ShadeCount = 1;
-  look->UpperIndicator = kit_image_indicator(l, {10, 0, 40, 15}, &kSkinIndicatorUp);
-  look->LowerIndicator = kit_image_indicator(l, {10, 130, 40, 145}, &kSkinIndicatorDown);
-  look->Navigator = static_cast<Navigator*>(kit_new(&NavigatorClass, l));
-  look->FocusFrame = static_cast<FocusFrame*>(kit_new(&FocusFrameClass, l));
-  kit_view_show(look->UpperIndicator, 0);
-  kit_view_show(look->LowerIndicator, 0);
-  kit_set_bounds(look->Navigator, {-5, 1, 351, 67});
-  kit_set_bounds(look->FocusFrame, {7, 13, 339, 55});
-  // Nothing is focused yet: the frame and navigator show once a row takes the focus.
-  kit_view_show(look->Navigator, 0);
-  kit_view_show(look->FocusFrame, 0);
-  kit_set_bounds(l, {0, 0, 480, 150});
-}
-
-void kova_list_mark(XObject* self) {
-  KOVA_FileBrowserList* look = as_list(self)->look;
-  for (int32_t i = 0; i < look->ShadeCount; ++i) kit_mark(look->Shades[i]);
-  kit_mark(look->UpperIndicator);
-  kit_mark(look->LowerIndicator);
-  kit_mark(look->Navigator);
-  kit_mark(look->FocusFrame);
-}
-
 const LookEntry kListLooks[] = {{0, &KOVA_FileBrowserListClass}, {0, nullptr}};
 
 // The same inner-focus move on every other row of the list.
@@ -298,17 +215,103 @@ void rows_follow(XObject* self, XObject* sender, int forward) {
 
 }  // namespace
 
+void KOVA_FileItem::Init(XObject* self, XObject*) {
+  FileItem* f = as_file(self);
+  KOVA_FileItem* look = f->look;
+  look->Fill = kit_rectangle(f, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->FolderIcon = kit_image(f, {0, 0, 0, 0}, nullptr);
+  look->CheckBox = static_cast<SkinBin::CheckBox*>(kit_new(&CheckBoxClass, f));
+  look->Columns[0] = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  look->ColumnsMade = 1;
+  kit_set_bounds(f, {0, 0, 200, 26});
+  kit_view_show(look->Fill, 0);
+  kit_view_set_bounds(look->Fill, {90, 0, 190, 25});
+  look->Fill->Colour = 0xFF2B373A;
+  kit_view_show(look->Frame, 0);
+  kit_frame_set_bitmap(look->Frame, &kSkinFileRowFrame);
+  kit_view_show(look->FolderIcon, 0);
+  kit_view_set_bounds(look->FolderIcon, {20, 0, 45, 25});
+  SkinBin::CheckBox* box = look->CheckBox;
+  kit_set_bounds(box, {20, 0, 46, 26});
+  box->OnActivate = kit_slot(f, FileBrowserItem::CheckToggled);
+  box->OnSetCheckImage(&kSkinCheckMark);
+  box->OnSetCaptionVisible(0);
+  Views::Text* first = look->Columns[0];
+  kit_view_set_bounds(first, {56, 0, 140, 26});
+  kit_text_set_font(first, &kSkinBook23);
+  kit_text_set(first, kit_string_c("Caption"));
+  kit_text_set_colour(first, kWhite);
+  kit_text_set_align(first, first->Align, 1);
+  kit_text_set_shorten(first, 1);
+}
+
+void KOVA_FileItem::Mark(XObject* self) {
+  KOVA_FileItem* look = as_file(self)->look;
+  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_mark(look->Columns[i]);
+}
+
 const LookClass KOVA_FileItemClass = {
-    "SkinBin::KOVA_FileItem", sizeof(KOVA_FileItem), nullptr, kova_file_init, nullptr, nullptr, kova_file_mark};
+    "SkinBin::KOVA_FileItem", sizeof(KOVA_FileItem), nullptr, KOVA_FileItem::Init, nullptr, nullptr,
+    KOVA_FileItem::Mark};
+
+void KOVA_FolderListItem::Init(XObject* self, XObject*) {
+  FolderListItem* f = as_folder(self);
+  KOVA_FolderListItem* look = f->look;
+  look->Icon = kit_image(f, {0, 0, 0, 0}, nullptr);
+  look->Name = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(f, {0, 0, 123, 100});
+  kit_view_set_bounds(look->Icon, {20, 0, 110, 80});
+  Views::Text* name = look->Name;
+  // The look's name box (0, 80)-(123, 100) is lower than its 23-pixel face:
+  // it takes the face's height, up into the icon's last rows.
+  kit_view_set_bounds(name, {0, 77, 123, 100});
+  kit_text_set_font(name, &kSkinBook23);
+  kit_text_set(name, kit_string(nullptr, 0));
+  kit_text_set_align(name, 1, 1);
+  kit_text_set_colour(name, kWhite);
+  kit_text_set_shorten(name, 1);
+}
+
 const LookClass KOVA_FolderListItemClass = {"SkinBin::KOVA_FolderListItem", sizeof(KOVA_FolderListItem), nullptr,
-                                            kova_folder_init};
+                                            KOVA_FolderListItem::Init};
+
+void KOVA_FileBrowserList::Init(XObject* self, XObject*) {
+  FileBrowserList* l = as_list(self);
+  KOVA_FileBrowserList* look = l->look;
+  look->Shading = kit_rectangle(l, {0, 20, 480, 130}, kFileShadeColour);
+  look->Shades[0] = look->Shading;
+  look->ShadeCount = 1;
+  look->UpperIndicator = kit_image_indicator(l, {10, 0, 40, 15}, &kSkinIndicatorUp);
+  look->LowerIndicator = kit_image_indicator(l, {10, 130, 40, 145}, &kSkinIndicatorDown);
+  look->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&NavigatorClass, l));
+  look->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&FocusFrameClass, l));
+  kit_view_show(look->UpperIndicator, 0);
+  kit_view_show(look->LowerIndicator, 0);
+  kit_set_bounds(look->Navigator, {-5, 1, 351, 67});
+  kit_set_bounds(look->FocusFrame, {7, 13, 339, 55});
+  // Nothing is focused yet: the frame and navigator show once a row takes the focus.
+  kit_view_show(look->Navigator, 0);
+  kit_view_show(look->FocusFrame, 0);
+  kit_set_bounds(l, {0, 0, 480, 150});
+}
+
+void KOVA_FileBrowserList::Mark(XObject* self) {
+  KOVA_FileBrowserList* look = as_list(self)->look;
+  for (int32_t i = 0; i < look->ShadeCount; ++i) kit_mark(look->Shades[i]);
+  kit_mark(look->UpperIndicator);
+  kit_mark(look->LowerIndicator);
+  kit_mark(look->Navigator);
+  kit_mark(look->FocusFrame);
+}
+
 const LookClass KOVA_FileBrowserListClass = {"SkinBin::KOVA_FileBrowserList",
                                              sizeof(KOVA_FileBrowserList),
                                              nullptr,
-                                             kova_list_init,
+                                             KOVA_FileBrowserList::Init,
                                              nullptr,
                                              nullptr,
-                                             kova_list_mark};
+                                             KOVA_FileBrowserList::Mark};
 
 KitRect FileBrowserItem::Layout(const KitRect& rect) {
   auto f = kit_op(this, &FileBrowserItemKitClass::Layout, &FileBrowserItemClass);

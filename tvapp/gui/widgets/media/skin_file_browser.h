@@ -109,6 +109,10 @@ struct KOVA_FileItem : Look {
   SkinBin::CheckBox* CheckBox;
   Views::Text* Columns[kMaxFileColumns];  // the first the look's own, the others made by the layout
   int32_t ColumnsMade;
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_FileItemClass;
 
@@ -136,6 +140,9 @@ extern FileBrowserItemKitClass FolderListItemClass;
 struct KOVA_FolderListItem : Look {
   Views::Image* Icon;
   Views::Text* Name;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_FolderListItemClass;
 
@@ -183,6 +190,10 @@ struct KOVA_FileBrowserList : Look {
   int32_t ShadeCount;
   static void OnRowFocusLeft(XObject* self, XObject* sender);
   static void OnRowFocusRight(XObject* self, XObject* sender);
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_FileBrowserListClass;
 

@@ -22,24 +22,6 @@ void floater_layout(HelpFloater* f, const KitRect& r) {
   kit_multiline_set_auto_height(look->Text, 1);  // sized to its text: the height of its lines
 }
 
-void kova_floater_init(XObject* self, XObject*) {
-  HelpFloater* f = as_floater(self);
-  KOVA_HelpFloater* look = f->look;
-  look->OuterFrame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->Panel = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->Text = kit_multiline_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_view_show(look->OuterFrame, 0);
-  kit_frame_set_centre(look->OuterFrame, 0);
-  kit_frame_set_bitmap(look->OuterFrame, &kSkinFloaterFrame);
-  kit_view_set_bounds(look->OuterFrame, {10, 0, 270, 180});
-  kit_view_set_bounds(look->Panel, {10, 0, 270, 180});
-  kit_view_set_bounds(look->Text, {40, 0, 180, 50});
-  kit_text_set(look->Text, kit_string_c("test"));
-  kit_multiline_set_auto_height(look->Text, 1);
-  kit_text_set_align(look->Text, look->Text->Align, 0);
-  kit_set_bounds(f, {0, 0, 260, 240});
-}
-
 const LookEntry kFloaterLooks[] = {{0, &KOVA_HelpFloaterClass}, {0, nullptr}};
 
 // ---- SkinBin::RectEffect
@@ -65,8 +47,26 @@ void zoom_prepare(RectEffect* z) {
 
 }  // namespace
 
+void KOVA_HelpFloater::Init(XObject* self, XObject*) {
+  HelpFloater* f = as_floater(self);
+  KOVA_HelpFloater* look = f->look;
+  look->OuterFrame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->Panel = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->Text = kit_multiline_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_view_show(look->OuterFrame, 0);
+  kit_frame_set_centre(look->OuterFrame, 0);
+  kit_frame_set_bitmap(look->OuterFrame, &kSkinFloaterFrame);
+  kit_view_set_bounds(look->OuterFrame, {10, 0, 270, 180});
+  kit_view_set_bounds(look->Panel, {10, 0, 270, 180});
+  kit_view_set_bounds(look->Text, {40, 0, 180, 50});
+  kit_text_set(look->Text, kit_string_c("test"));
+  kit_multiline_set_auto_height(look->Text, 1);
+  kit_text_set_align(look->Text, look->Text->Align, 0);
+  kit_set_bounds(f, {0, 0, 260, 240});
+}
+
 const LookClass KOVA_HelpFloaterClass = {"SkinBin::KOVA_HelpFloater", sizeof(KOVA_HelpFloater), nullptr,
-                                         kova_floater_init};
+                                         KOVA_HelpFloater::Init};
 
 void HelpFloater::SetText(Core::String* text) {
   if (auto f = kit_op(this, &HelpFloaterKitClass::OnSetText, &HelpFloaterClass)) f(this, text);

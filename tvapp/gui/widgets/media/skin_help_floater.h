@@ -58,6 +58,9 @@ struct KOVA_HelpFloater : Look {
   Views::Frame* OuterFrame;
   Views::Frame* Panel;
   Views::MultilineText* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_HelpFloaterClass;
 

@@ -42,7 +42,11 @@ void cell_layout(Thumbnail* t, const KitRect& r) {
   kit_view_move_to(look->Label, (w - kit_view_width(look->Label)) / 2, h - kit_view_height(look->Label));
 }
 
-void kova_cell_init(XObject* self, XObject*) {
+const LookEntry kCellLooks[] = {{0, &KOVA_ThumbnailClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_Thumbnail::Init(XObject* self, XObject*) {
   Thumbnail* t = as_cell(self);
   KOVA_Thumbnail* look = t->look;
   look->Picture = kit_image(t, {0, 0, 0, 0}, nullptr);
@@ -65,11 +69,8 @@ void kova_cell_init(XObject* self, XObject*) {
   kit_text_set_colour(label, 0xFFFFFFFF);
 }
 
-const LookEntry kCellLooks[] = {{0, &KOVA_ThumbnailClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_ThumbnailClass = {"SkinBin::KOVA_Thumbnail", sizeof(KOVA_Thumbnail), nullptr, kova_cell_init};
+const LookClass KOVA_ThumbnailClass = {"SkinBin::KOVA_Thumbnail", sizeof(KOVA_Thumbnail), nullptr,
+                                       KOVA_Thumbnail::Init};
 
 void Thumbnail::OnSetPhoto(const Resources::Bitmap* picture) {
   Picture = picture;

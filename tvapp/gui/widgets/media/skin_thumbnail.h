@@ -57,6 +57,9 @@ struct KOVA_Thumbnail : Look {
   Views::Rectangle* Dimming;
   Views::Image* Badge;
   Views::Text* Label;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ThumbnailClass;
 

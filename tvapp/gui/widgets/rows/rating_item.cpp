@@ -123,19 +123,6 @@ void rating_look_init(R* r, const KitRect& caption, const char* text, const KitS
   kit_text_set_align(look->Caption, 0, 1);
 }
 
-void kova_simple_init(XObject* self, XObject*) {
-  auto* r = as<SimpleRatingItem>(self);
-  rating_look_init(r, {60, 0, 230, 50}, "Text", KitSlot{r, simple_on_toggled});
-}
-
-void kova_dynamic_init(XObject* self, XObject*) {
-  auto* r = as<DynamicRatingItem>(self);
-  kit_view_show(r, 0);
-  kit_view_set_bounds(r, {0, 0, 350, 50});
-  rating_look_init(r, {60, 0, 360, 50}, "Dynamic Rating Item", KitSlot{r, DynamicRatingItem::OnToggledSlot});
-  kit_text_set_shorten(r->look->Caption, 1);
-}
-
 // The focus frame around the lock (its bounds moved by the row's corner), the navigator around the frame.
 template <typename R>
 int32_t rating_focus_changed(XObject* self, uint8_t focused, bool up) {
@@ -166,7 +153,30 @@ const LookEntry kDynamicLooks[] = {{0, &KOVA_DynamicRatingItemClass}, {0, nullpt
 
 USTVRatingButton* as_cell(XObject* self) { return static_cast<USTVRatingButton*>(self); }
 
-void kova_cell_init(XObject* self, XObject*) {
+const LookEntry kCellLooks[] = {{0, &KOVA_USTVRatingButtonClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_SimpleRatingItem::Init(XObject* self, XObject*) {
+  auto* r = as<SimpleRatingItem>(self);
+  rating_look_init(r, {60, 0, 230, 50}, "Text", KitSlot{r, simple_on_toggled});
+}
+
+const LookClass KOVA_SimpleRatingItemClass = {"SkinBin::KOVA_SimpleRatingItem", sizeof(KOVA_SimpleRatingItem), nullptr,
+                                              KOVA_SimpleRatingItem::Init};
+
+void KOVA_DynamicRatingItem::Init(XObject* self, XObject*) {
+  auto* r = as<DynamicRatingItem>(self);
+  kit_view_show(r, 0);
+  kit_view_set_bounds(r, {0, 0, 350, 50});
+  rating_look_init(r, {60, 0, 360, 50}, "Dynamic Rating Item", KitSlot{r, DynamicRatingItem::OnToggledSlot});
+  kit_text_set_shorten(r->look->Caption, 1);
+}
+
+const LookClass KOVA_DynamicRatingItemClass = {"SkinBin::KOVA_DynamicRatingItem", sizeof(KOVA_DynamicRatingItem),
+                                               nullptr, KOVA_DynamicRatingItem::Init};
+
+void KOVA_USTVRatingButton::Init(XObject* self, XObject*) {
   USTVRatingButton* c = as_cell(self);
   c->cellLook->Frame = kit_frame_view(c, {0, 0, 0, 0}, nullptr);
   kit_set_bounds(c, {0, 0, 250, 160});
@@ -176,16 +186,8 @@ void kova_cell_init(XObject* self, XObject*) {
   kit_view_set_bounds(c->cellLook->Frame, {0, 0, 230, 150});
 }
 
-const LookEntry kCellLooks[] = {{0, &KOVA_USTVRatingButtonClass}, {0, nullptr}};
-
-}  // namespace
-
-const LookClass KOVA_SimpleRatingItemClass = {"SkinBin::KOVA_SimpleRatingItem", sizeof(KOVA_SimpleRatingItem), nullptr,
-                                              kova_simple_init};
-const LookClass KOVA_DynamicRatingItemClass = {"SkinBin::KOVA_DynamicRatingItem", sizeof(KOVA_DynamicRatingItem),
-                                               nullptr, kova_dynamic_init};
 const LookClass KOVA_USTVRatingButtonClass = {"SkinBin::KOVA_USTVRatingButton", sizeof(KOVA_USTVRatingButton), nullptr,
-                                              kova_cell_init};
+                                              KOVA_USTVRatingButton::Init};
 
 void SimpleRatingItem::Init(XObject* self) { create_look(self, as<SimpleRatingItem>(self)->look, kSimpleLooks); }
 

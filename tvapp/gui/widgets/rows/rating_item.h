@@ -55,9 +55,15 @@ namespace SkinBin {
 struct KOVA_SimpleRatingItem : Look {
   ToggleButton* Lock;
   Views::Text* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SimpleRatingItemClass;
-using KOVA_DynamicRatingItem = KOVA_SimpleRatingItem;
+struct KOVA_DynamicRatingItem : KOVA_SimpleRatingItem {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass KOVA_DynamicRatingItemClass;
 
 struct SimpleRatingItem : RatingItem::RatingItemClass {
@@ -104,6 +110,9 @@ extern RatingItem::RatingItemKitClass DynamicRatingItemClass;
 
 struct KOVA_USTVRatingButton : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_USTVRatingButtonClass;
 

@@ -133,41 +133,9 @@ XObject* get_channel(XObject* self) {
 
 // ---- SkinBin::ChannelScanItem with SkinBin::KOVA_ChannelScanItem
 
-void kova_scan_init(XObject* self, XObject*) {
-  auto* row = as<ChannelScanItem>(self);
-  ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFFFFFFF,       0xFFFFFFFF, {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
-                    {90, 5, 199, 28}, "000",      "000",          "Channel Name"};
-  build_views(row, look, l);
-  kit_set_bounds(row, {0, 0, 310, 30});
-  style_views(look, l);
-  kit_view_set_bounds(look->Background, {240, 10, 340, 110});
-  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
-  kit_image_list_set_frame_size(look->Indicator, 64, 18);
-  kit_image_list_set_frame(look->Indicator, 7);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalStrong);
-  kit_view_set_bounds(look->Indicator, {237, 6, 301, 24});
-}
-
 const LookEntry kScanLooks[] = {{0, &KOVA_ChannelScanItemClass}, {0, nullptr}};
 
 // ---- SkinBin::MasterItem with SkinBin::KOVA_MasterItem
-
-void kova_master_init(XObject* self, XObject*) {
-  auto* row = as<MasterItem>(self);
-  ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFF43E19,       0xFFFFFFFF, {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
-                    {84, 5, 193, 28}, "00",       "000",          "Channel Name"};
-  build_views(row, look, l);
-  kit_view_show(row, 0);
-  style_views(look, l);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinListMarker);
-  kit_image_list_set_frame_size(look->Indicator, 25, 25);
-  kit_image_list_set_auto_size(look->Indicator, 1);
-  kit_image_list_set_frame(look->Indicator, 0);
-  kit_view_set_bounds(look->Indicator, {265, 3, 290, 28});
-  kit_set_bounds(row, {0, 0, 306, 30});
-}
 
 const LookEntry kMasterLooks[] = {{0, &KOVA_MasterItemClass}, {0, nullptr}};
 
@@ -197,32 +165,6 @@ constexpr RowLayout kFavouriteLayout{kQuillonText,     kQuillonText, {6, 5, 26, 
                                      {66, 5, 175, 28}, "00",         "00",           "Channel Name"};
 constexpr RowLayout kScanSTBLayout{kQuillonText,     kQuillonText, {8, 5, 28, 28}, {29, 5, 35, 28}, {35, 5, 65, 28},
                                    {62, 5, 124, 28}, "00",         "00",           "Channel"};
-
-void quillon_master_init(XObject* self, XObject*) {
-  auto* row = as<MasterListItem>(self);
-  quillon_views(row, row->look, kMasterListLayout);
-  kit_view_show(row, 0);
-  marker(row->look, &kSkinListMarker);
-  kit_set_bounds(row, {0, 0, 250, 30});
-}
-
-void quillon_favourite_init(XObject* self, XObject*) {
-  auto* row = as<FavoriteListItem>(self);
-  quillon_views(row, row->look, kFavouriteLayout);
-  marker(row->look, &kSkinFavouriteMarker);
-  kit_set_bounds(row, {0, 0, 306, 30});
-}
-
-void quillon_scan_init(XObject* self, XObject*) {
-  auto* row = as<ChannelScanItemSTB>(self);
-  ChannelRowLook* look = row->look;
-  quillon_views(row, look, kScanSTBLayout);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalHigh);
-  kit_image_list_set_frame_size(look->Indicator, 64, 18);
-  kit_image_list_set_frame(look->Indicator, 7);
-  kit_view_set_bounds(look->Indicator, {137, 6, 191, 24});
-  kit_set_bounds(row, {0, 0, 200, 30});
-}
 
 // The master and favourite rows' record: `member` is the flag their indicator shows.
 template <typename R>
@@ -264,7 +206,100 @@ const LookEntry kScanSTBLooks[] = {{0, &QuillonChannelScanItemSTBClass}, {0, nul
 
 // ---- SkinBin::ChannelLocksItem with SkinBin::QuillonChannelLocksItem
 
-void quillon_locks_init(XObject* self, XObject*) {
+const LookEntry kLocksLooks[] = {{0, &QuillonChannelLocksItemClass}, {0, nullptr}};
+
+}  // namespace
+
+MeterFrame first_family_meter(uint32_t strength) {
+  const uint32_t level = (strength * 7u) / 100u;
+  if (level == 0) return {&kSkinSignalWeak, 1};
+  if (level <= 2) return {&kSkinSignalWeak, static_cast<int32_t>(level)};
+  if (level <= 7) return {&kSkinSignalStrong, static_cast<int32_t>(level)};
+  return {&kSkinSignalStrong, 7};
+}
+
+MeterFrame second_family_meter(uint32_t strength) {
+  const uint32_t level = (7u * strength) / 100u;
+  if (level == 0) return {&kSkinSignalLow, 1};
+  if (level <= 2) return {&kSkinSignalLow, static_cast<int32_t>(level)};
+  if (level <= 6) return {&kSkinSignalHigh, static_cast<int32_t>(level)};
+  return {&kSkinSignalHigh, 6};
+}
+
+void KOVA_ChannelScanItem::Init(XObject* self, XObject*) {
+  auto* row = as<ChannelScanItem>(self);
+  ChannelRowLook* look = row->look;
+  const RowLayout l{0xFFFFFFFF,       0xFFFFFFFF, {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
+                    {90, 5, 199, 28}, "000",      "000",          "Channel Name"};
+  build_views(row, look, l);
+  kit_set_bounds(row, {0, 0, 310, 30});
+  style_views(look, l);
+  kit_view_set_bounds(look->Background, {240, 10, 340, 110});
+  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
+  kit_image_list_set_frame_size(look->Indicator, 64, 18);
+  kit_image_list_set_frame(look->Indicator, 7);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalStrong);
+  kit_view_set_bounds(look->Indicator, {237, 6, 301, 24});
+}
+
+const LookClass KOVA_ChannelScanItemClass = {"SkinBin::KOVA_ChannelScanItem", sizeof(ChannelRowLook), nullptr,
+                                             KOVA_ChannelScanItem::Init};
+
+void KOVA_MasterItem::Init(XObject* self, XObject*) {
+  auto* row = as<MasterItem>(self);
+  ChannelRowLook* look = row->look;
+  const RowLayout l{0xFFF43E19,       0xFFFFFFFF, {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
+                    {84, 5, 193, 28}, "00",       "000",          "Channel Name"};
+  build_views(row, look, l);
+  kit_view_show(row, 0);
+  style_views(look, l);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinListMarker);
+  kit_image_list_set_frame_size(look->Indicator, 25, 25);
+  kit_image_list_set_auto_size(look->Indicator, 1);
+  kit_image_list_set_frame(look->Indicator, 0);
+  kit_view_set_bounds(look->Indicator, {265, 3, 290, 28});
+  kit_set_bounds(row, {0, 0, 306, 30});
+}
+
+const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr,
+                                        KOVA_MasterItem::Init};
+
+void QuillonMasterListItem::Init(XObject* self, XObject*) {
+  auto* row = as<MasterListItem>(self);
+  quillon_views(row, row->look, kMasterListLayout);
+  kit_view_show(row, 0);
+  marker(row->look, &kSkinListMarker);
+  kit_set_bounds(row, {0, 0, 250, 30});
+}
+
+const LookClass QuillonMasterListItemClass = {"SkinBin::QuillonMasterListItem", sizeof(ChannelRowLook), nullptr,
+                                              QuillonMasterListItem::Init};
+
+void QuillonFavoriteListItem::Init(XObject* self, XObject*) {
+  auto* row = as<FavoriteListItem>(self);
+  quillon_views(row, row->look, kFavouriteLayout);
+  marker(row->look, &kSkinFavouriteMarker);
+  kit_set_bounds(row, {0, 0, 306, 30});
+}
+
+const LookClass QuillonFavoriteListItemClass = {"SkinBin::QuillonFavoriteListItem", sizeof(ChannelRowLook), nullptr,
+                                                QuillonFavoriteListItem::Init};
+
+void QuillonChannelScanItemSTB::Init(XObject* self, XObject*) {
+  auto* row = as<ChannelScanItemSTB>(self);
+  ChannelRowLook* look = row->look;
+  quillon_views(row, look, kScanSTBLayout);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalHigh);
+  kit_image_list_set_frame_size(look->Indicator, 64, 18);
+  kit_image_list_set_frame(look->Indicator, 7);
+  kit_view_set_bounds(look->Indicator, {137, 6, 191, 24});
+  kit_set_bounds(row, {0, 0, 200, 30});
+}
+
+const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook), nullptr,
+                                                  QuillonChannelScanItemSTB::Init};
+
+void QuillonChannelLocksItem::Init(XObject* self, XObject*) {
   auto* row = as<ChannelLocksItem>(self);
   QuillonChannelLocksItem* look = row->look;
   look->Lock = static_cast<ToggleButton*>(kit_new(&ToggleButtonClass, row));
@@ -302,37 +337,8 @@ void quillon_locks_init(XObject* self, XObject*) {
   plain->Navigator = row->Navigator;
 }
 
-const LookEntry kLocksLooks[] = {{0, &QuillonChannelLocksItemClass}, {0, nullptr}};
-
-}  // namespace
-
-MeterFrame first_family_meter(uint32_t strength) {
-  const uint32_t level = (strength * 7u) / 100u;
-  if (level == 0) return {&kSkinSignalWeak, 1};
-  if (level <= 2) return {&kSkinSignalWeak, static_cast<int32_t>(level)};
-  if (level <= 7) return {&kSkinSignalStrong, static_cast<int32_t>(level)};
-  return {&kSkinSignalStrong, 7};
-}
-
-MeterFrame second_family_meter(uint32_t strength) {
-  const uint32_t level = (7u * strength) / 100u;
-  if (level == 0) return {&kSkinSignalLow, 1};
-  if (level <= 2) return {&kSkinSignalLow, static_cast<int32_t>(level)};
-  if (level <= 6) return {&kSkinSignalHigh, static_cast<int32_t>(level)};
-  return {&kSkinSignalHigh, 6};
-}
-
-const LookClass KOVA_ChannelScanItemClass = {"SkinBin::KOVA_ChannelScanItem", sizeof(ChannelRowLook), nullptr,
-                                             kova_scan_init};
-const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr, kova_master_init};
-const LookClass QuillonMasterListItemClass = {"SkinBin::QuillonMasterListItem", sizeof(ChannelRowLook), nullptr,
-                                              quillon_master_init};
-const LookClass QuillonFavoriteListItemClass = {"SkinBin::QuillonFavoriteListItem", sizeof(ChannelRowLook), nullptr,
-                                                quillon_favourite_init};
-const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook), nullptr,
-                                                  quillon_scan_init};
 const LookClass QuillonChannelLocksItemClass = {"SkinBin::QuillonChannelLocksItem", sizeof(QuillonChannelLocksItem),
-                                                nullptr, quillon_locks_init};
+                                                nullptr, QuillonChannelLocksItem::Init};
 
 Structures::ChannelData* ChannelScanItem::OnSetData(XObject* object) { return Channel = channel_of(object); }
 Structures::ChannelData* ChannelScanItemSTB::OnSetData(XObject* object) { return Channel = channel_of(object); }

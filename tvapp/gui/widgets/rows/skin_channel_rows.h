@@ -32,11 +32,22 @@ struct ChannelRowLook : Look {
   Views::Text* Name;
   Views::ImageList* Indicator;  // the signal meter, list icon or marker
 };
-using KOVA_ChannelScanItem = ChannelRowLook;
-using KOVA_MasterItem = ChannelRowLook;
-using QuillonMasterListItem = ChannelRowLook;
-using QuillonFavoriteListItem = ChannelRowLook;
-using QuillonChannelScanItemSTB = ChannelRowLook;
+// The rows' looks: the same views, each look's class slot its own Init.
+struct KOVA_ChannelScanItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct KOVA_MasterItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonMasterListItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonFavoriteListItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonChannelScanItemSTB : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass KOVA_ChannelScanItemClass;
 extern const LookClass KOVA_MasterItemClass;
 extern const LookClass QuillonMasterListItemClass;
@@ -145,6 +156,9 @@ extern ButtonClassKitClass ChannelScanItemSTBClass;
 struct QuillonChannelLocksItem : Look {
   ToggleButton* Lock;
   Button0* Plain;  // the number as its caption, the name as its second caption
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonChannelLocksItemClass;
 

@@ -51,29 +51,6 @@ int32_t reskin(MainMenuItem* r, uint8_t focused) {
   return result;
 }
 
-void quillon_main_init(XObject* self, XObject*) {
-  MainMenuItem* r = as_row(self);
-  QuillonMainMenuItem* look = r->look;
-  look->Fill = kit_rectangle(r, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
-  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(r, {0, 0, 190, 40});
-  kit_view_show(look->Fill, 0);
-  look->Fill->Blend = 0;
-  kit_view_set_bounds(look->Fill, {40, 0, 140, 100});
-  look->Fill->Colour = kMainMenuFill;
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Fill, look->Frame);
-  kit_view_set_bounds(look->Frame, {240, 0, 440, 150});
-  kit_view_set_bounds(look->Icon, {0, 0, 48, 48});
-  kit_view_set_bounds(look->Caption, {40, 10, 140, 30});
-  kit_text_set_font(look->Caption, &kSkinBold23);
-  kit_text_set(look->Caption, kit_string_c("Text"));
-  kit_text_set_align(look->Caption, look->Caption->Align, 1);
-  kit_text_set_shorten(look->Caption, 1);
-}
-
 const LookEntry kMainMenuLooks[] = {{0, &QuillonMainMenuItemClass}, {0, nullptr}};
 
 void set_icon(MainMenuItem* r, const Resources::Bitmap*& field, const Resources::Bitmap* bitmap) {
@@ -99,8 +76,31 @@ ButtonClassKitClass ButtonClassSTBClass =
     widget_class<ButtonClassKitClass>("SkinBin::ButtonClassSTB", &ButtonClassClass, sizeof(ButtonClassSTB),
                                       [](ButtonClassKitClass& c) { c.HandleEvent = ButtonClassSTB::HandleEvent; });
 
+void QuillonMainMenuItem::Init(XObject* self, XObject*) {
+  MainMenuItem* r = as_row(self);
+  QuillonMainMenuItem* look = r->look;
+  look->Fill = kit_rectangle(r, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
+  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(r, {0, 0, 190, 40});
+  kit_view_show(look->Fill, 0);
+  look->Fill->Blend = 0;
+  kit_view_set_bounds(look->Fill, {40, 0, 140, 100});
+  look->Fill->Colour = kMainMenuFill;
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Fill, look->Frame);
+  kit_view_set_bounds(look->Frame, {240, 0, 440, 150});
+  kit_view_set_bounds(look->Icon, {0, 0, 48, 48});
+  kit_view_set_bounds(look->Caption, {40, 10, 140, 30});
+  kit_text_set_font(look->Caption, &kSkinBold23);
+  kit_text_set(look->Caption, kit_string_c("Text"));
+  kit_text_set_align(look->Caption, look->Caption->Align, 1);
+  kit_text_set_shorten(look->Caption, 1);
+}
+
 const LookClass QuillonMainMenuItemClass = {"SkinBin::QuillonMainMenuItem", sizeof(QuillonMainMenuItem), nullptr,
-                                            quillon_main_init};
+                                            QuillonMainMenuItem::Init};
 
 void MainMenuItem::Init(XObject* self) { create_look(self, as_row(self)->look, kMainMenuLooks); }
 

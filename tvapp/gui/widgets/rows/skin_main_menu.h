@@ -30,6 +30,9 @@ struct QuillonMainMenuItem : Look {
   Views::Image* Icon;
   Views::Text* Caption;
   const Resources::Bitmap* IconShown;  // what the icon view was last given
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonMainMenuItemClass;
 
