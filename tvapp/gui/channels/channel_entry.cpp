@@ -52,16 +52,6 @@ void trace_typed(const ChannelEntryBox* b) {
 
 ChannelEntry* as_entry(XObject* self) { return static_cast<ChannelEntry*>(self); }
 
-// ---- JumpToDialog ----
-
-void jump_init(XObject* self) {
-  ChannelEntryBox* b = as_box(self);
-  b->SetTitle(text(kChannelTexts_JUMP_TITLE));
-  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::EnterSlot);
-  b->SetTimeout(kJumpTimeoutMs);
-  b->OnEntered = kit_slot(b, JumpToDialog::PostJumpTextSlot);
-}
-
 // The posted update event reaches the views as a key would: down the root's focused chain.
 void deliver_update(XObject*, XObject* event) { kit_dispatch(event); }
 
@@ -295,8 +285,16 @@ ChannelEntryBoxKitClass ChannelEntryClass = widget_class<ChannelEntryBoxKitClass
       c.Close = ChannelEntry::Close;
     });
 
+void JumpToDialog::Init(XObject* self) {
+  ChannelEntryBox* b = as_box(self);
+  b->SetTitle(text(kChannelTexts_JUMP_TITLE));
+  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::EnterSlot);
+  b->SetTimeout(kJumpTimeoutMs);
+  b->OnEntered = kit_slot(b, JumpToDialog::PostJumpTextSlot);
+}
+
 ChannelEntryBoxKitClass JumpToDialogClass =
     widget_class<ChannelEntryBoxKitClass>("ChannelEntry::JumpToDialog", &ChannelEntryBoxClass, sizeof(JumpToDialog),
-                                          [](ChannelEntryBoxKitClass& c) { c.Init = jump_init; });
+                                          [](ChannelEntryBoxKitClass& c) { c.Init = JumpToDialog::Init; });
 
 }  // namespace ChannelEntry

@@ -80,6 +80,9 @@ struct JumpToDialog : ChannelEntryBox {
   // Posts the typed characters to the application root as an update event of code 3.
   void PostJumpText();
   static void PostJumpTextSlot(XObject* self, XObject* sender);
+
+  // The class slot its table binds.
+  static void Init(XObject* self);
 };
 extern ChannelEntryBoxKitClass JumpToDialogClass;
 

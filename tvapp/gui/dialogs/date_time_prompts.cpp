@@ -161,25 +161,30 @@ int32_t field_key(XObject* self, XObject* event, int32_t (*base)(XObject*, XObje
 
 int32_t text_spinner_base(XObject* self, XObject* event) { return SkinBin::TextSpinnerClass.HandleEvent(self, event); }
 
+// A field class `S` over the number or the text spinner, its key handling its own.
 template <typename S>
-::Spinner::NumberSpinnerKitClass number_field_class(const char* name) {
+constexpr ::Spinner::NumberSpinnerKitClass number_field_class(const char* name) {
   return widget_class<::Spinner::NumberSpinnerKitClass>(
-      name, &SkinBin::NumberSpinnerClass, sizeof(S), [](::Spinner::NumberSpinnerKitClass& c) {
-        c.HandleEvent = [](XObject* self, XObject* event) {
-          return field_key<S>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
-        };
-      });
+      name, &SkinBin::NumberSpinnerClass, sizeof(S),
+      [](::Spinner::NumberSpinnerKitClass& c) { c.HandleEvent = S::HandleEvent; });
 }
 
 template <typename S>
-::Spinner::TextSpinnerKitClass text_field_class(const char* name) {
+constexpr ::Spinner::TextSpinnerKitClass text_field_class(const char* name) {
   return widget_class<::Spinner::TextSpinnerKitClass>(
-      name, &SkinBin::TextSpinnerClass, sizeof(S), [](::Spinner::TextSpinnerKitClass& c) {
-        c.HandleEvent = [](XObject* self, XObject* event) { return field_key<S>(self, event, text_spinner_base); };
-      });
+      name, &SkinBin::TextSpinnerClass, sizeof(S),
+      [](::Spinner::TextSpinnerKitClass& c) { c.HandleEvent = S::HandleEvent; });
 }
 
 }  // namespace
+
+int32_t NumberSpinner::HandleEvent(XObject* self, XObject* event) {
+  return field_key<NumberSpinner>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
+}
+
+int32_t TextSpinner::HandleEvent(XObject* self, XObject* event) {
+  return field_key<TextSpinner>(self, event, text_spinner_base);
+}
 
 ::Spinner::NumberSpinnerKitClass NumberSpinnerClass = number_field_class<NumberSpinner>("DateTime::NumberSpinner");
 ::Spinner::TextSpinnerKitClass TextSpinnerClass = text_field_class<TextSpinner>("DateTime::TextSpinner");
@@ -472,6 +477,14 @@ int32_t TimePrompt::HandleEvent(XObject* self, XObject* event) {
 }
 
 void TimePrompt::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_time(self)); }
+
+int32_t NumberSpinner::HandleEvent(XObject* self, XObject* event) {
+  return DateTime::field_key<NumberSpinner>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
+}
+
+int32_t TextSpinner::HandleEvent(XObject* self, XObject* event) {
+  return DateTime::field_key<TextSpinner>(self, event, DateTime::text_spinner_base);
+}
 
 ::Spinner::NumberSpinnerKitClass NumberSpinnerClass =
     DateTime::number_field_class<NumberSpinner>("TimePrompt::NumberSpinner");

@@ -88,10 +88,16 @@ struct PromptField : Spinner {
   uint8_t pad4[3];
 };
 
-struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {};
+// Each field's class slot: its key handling (the dialog's time-out restarted,
+// then the base spinner's, with `InKey` set around it).
+struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : PromptField<SkinBin::TextSpinner> {};
+struct TextSpinner : PromptField<SkinBin::TextSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimeZonePopUp : SkinBin::DialogBox {
@@ -164,10 +170,15 @@ void dress_number_field(SkinBin::NumberSpinner* field, XObject* dialog, SkinBin:
 
 namespace TimePrompt {
 
-struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {};
+// The fields' class slots, as the date prompt's.
+struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {};
+struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimePrompt : SkinBin::DialogBox {

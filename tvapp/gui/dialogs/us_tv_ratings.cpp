@@ -83,15 +83,6 @@ USATVRatingData* neighbour(USATVRatingArraySTB* g, int32_t cell) {
   return cell == kNone ? nullptr : g->Records[static_cast<size_t>(cell)];
 }
 
-void data_mark(XObject* self) {
-  auto* d = static_cast<USATVRatingData*>(self);
-  kit_mark(d->up);
-  kit_mark(d->down);
-  kit_mark(d->left);
-  kit_mark(d->right);
-  kit_mark(d->button);
-}
-
 void set_blocked(USATVRatingArraySTB* g, const USATVRatingData* d, bool blocked) {
   Structures::USTVRating::SetBlocked(g->Access, d->group, d->rating, d->content, blocked ? 1 : 0);
 }
@@ -103,8 +94,18 @@ void make_current(USATVRatingArraySTB* g, USATVRatingData* d) {
 
 }  // namespace
 
-KitClass USATVRatingDataClass = widget_class<KitClass>(
-    "USATVRatings::USATVRatingData", &XObjectClass, sizeof(USATVRatingData), [](KitClass& c) { c.Mark = data_mark; });
+void USATVRatingData::Mark(XObject* self) {
+  auto* d = static_cast<USATVRatingData*>(self);
+  kit_mark(d->up);
+  kit_mark(d->down);
+  kit_mark(d->left);
+  kit_mark(d->right);
+  kit_mark(d->button);
+}
+
+KitClass USATVRatingDataClass =
+    widget_class<KitClass>("USATVRatings::USATVRatingData", &XObjectClass, sizeof(USATVRatingData),
+                           [](KitClass& c) { c.Mark = USATVRatingData::Mark; });
 
 USATVRatingData* USATVRatings_Record(const USATVRatingArraySTB* grid, int32_t cell) {
   return cell >= 0 && cell < kCells ? grid->Records[static_cast<size_t>(cell)] : nullptr;

@@ -37,6 +37,9 @@ struct USATVRatingData : XObject {
   std::array<int32_t, kListLength> unblockList;  // cells unblocked with this one
   int32_t blockCount;
   int32_t unblockCount;
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass USATVRatingDataClass;
 

@@ -202,17 +202,6 @@ void show_page(FactoryDialog* d, int32_t index) {
   }
 }
 
-// ---- The pages' base ---------------------------------------------------------------------------
-
-// Up and Down move between the page's controls; at either end the key goes to the dialog.
-int32_t page_handle(XObject* self, XObject* event) {
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(static_cast<Core::Group*>(self), k->Code == kKeyDown))
-      return 1;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-}
-
 // ---- Page 1 -----------------------------------------------------------------------------------------
 
 FactoryMenuPage01* as_page1(XObject* self) { return static_cast<FactoryMenuPage01*>(self); }
@@ -420,9 +409,18 @@ KeyRouters::KeyRoutingFormKitClass SwitchPageRegionClass = widget_class<KeyRoute
       c.HandleEvent = SwitchPageRegion::HandleEvent;
     });
 
+// Up and Down move between the page's controls; at either end the key goes to the dialog.
+int32_t FactoryMenuPage::HandleEvent(XObject* self, XObject* event) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(static_cast<Core::Group*>(self), k->Code == kKeyDown))
+      return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
 KeyRouters::KeyRoutingFormKitClass FactoryMenuPageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "FactoryMenu::FactoryMenuPage", &KeyRouters::KeyRoutingFormClass, sizeof(FactoryMenuPage),
-    [](KeyRouters::KeyRoutingFormKitClass& c) { c.HandleEvent = page_handle; });
+    [](KeyRouters::KeyRoutingFormKitClass& c) { c.HandleEvent = FactoryMenuPage::HandleEvent; });
 
 void FactoryDialog::Init(XObject* self) {
   FactoryDialog* d = as_dialog(self);

@@ -47,7 +47,11 @@ struct SwitchPageRegion : KeyRouters::KeyRoutingForm {
 extern KeyRouters::KeyRoutingFormKitClass SwitchPageRegionClass;
 
 // The pages' common base: key routing as its base does it.
-struct FactoryMenuPage : KeyRouters::KeyRoutingForm {};
+struct FactoryMenuPage : KeyRouters::KeyRoutingForm {
+  // The class slot its table binds: Up and Down move between the page's
+  // controls; at either end, and every other event, as the base.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern KeyRouters::KeyRoutingFormKitClass FactoryMenuPageClass;
 
 struct FactoryDialog : SkinBin::DialogBox {

@@ -162,12 +162,6 @@ Core::String* date_time() {
   return out;
 }
 
-void courier_mark(XObject* self) {
-  auto* c = static_cast<SystemInfoCourier*>(self);
-  kit_mark(c->Label);
-  kit_mark(c->Value);
-}
-
 // ---- The screen line ----------------------------------------------------------------------------
 
 // ---- The list -----------------------------------------------------------------------------------
@@ -450,9 +444,15 @@ void SystemInfoListSTB::Reload() { kit_list_update(this); }
 
 // ---- The classes -----------------------------------------------------------------------------------
 
+void SystemInfoCourier::Mark(XObject* self) {
+  auto* c = static_cast<SystemInfoCourier*>(self);
+  kit_mark(c->Label);
+  kit_mark(c->Value);
+}
+
 KitClass SystemInfoCourierClass =
     widget_class<KitClass>("SystemInfo::SystemInfoCourier", &XObjectClass, sizeof(SystemInfoCourier),
-                           [](KitClass& c) { c.Mark = courier_mark; });
+                           [](KitClass& c) { c.Mark = SystemInfoCourier::Mark; });
 
 void TMWInterface::Init(XObject* self) {
   auto* t = static_cast<TMWInterface*>(self);

@@ -27,6 +27,9 @@ inline constexpr uint32_t kTextColour = 0xFFDDDDDD;
 struct SystemInfoCourier : XObject {
   Core::String* Label;
   Core::String* Value;
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass SystemInfoCourierClass;
 

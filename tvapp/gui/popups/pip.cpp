@@ -85,8 +85,6 @@ void choose_source(PIPCommandHandler* h, Structures::InputSource* src) {
   }
 }
 
-void handler_mark(XObject* self) { kit_mark(static_cast<PIPCommandHandler*>(self)->Owner); }
-
 // ---- The position dialog ----------------------------------------------------------------------
 
 PIPPositionDialog* as_position(XObject* self) { return static_cast<PIPPositionDialog*>(self); }
@@ -203,8 +201,11 @@ void PIPCommandHandler::HandleCommand(int32_t command) {
   }
 }
 
-KitClass PIPCommandHandlerClass = widget_class<KitClass>(
-    "PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler), [](KitClass& c) { c.Mark = handler_mark; });
+void PIPCommandHandler::Mark(XObject* self) { kit_mark(static_cast<PIPCommandHandler*>(self)->Owner); }
+
+KitClass PIPCommandHandlerClass =
+    widget_class<KitClass>("PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler),
+                           [](KitClass& c) { c.Mark = PIPCommandHandler::Mark; });
 
 void PIPPositionDialog::Init(XObject* self) {
   PIPPositionDialog* d = as_position(self);

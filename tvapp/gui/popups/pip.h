@@ -34,6 +34,9 @@ struct PIPCommandHandler : XObject {
 
   void HandleCommand(int32_t command);
   Core::String* GetSourceLabel(int32_t n);
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass PIPCommandHandlerClass;
 

@@ -34,8 +34,8 @@ void set_texts(ResetMenu* p) {
 }
 
 // A page's class: its slots, then its text, handle and, for a page in three languages, its texts' table and caption.
-ResetMenuKitClass reset_class(ResetMenuKitClass c, uint32_t text, VerifyPopup::HandleKitClass* handle,
-                              const KitStringTable* language_texts = nullptr, uint32_t caption = 0) {
+constexpr ResetMenuKitClass reset_class(ResetMenuKitClass c, uint32_t text, VerifyPopup::HandleKitClass* handle,
+                                        const KitStringTable* language_texts = nullptr, uint32_t caption = 0) {
   c.Text = text;
   c.Handle = handle;
   c.LanguageTexts = language_texts;
