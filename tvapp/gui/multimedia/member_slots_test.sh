@@ -6,14 +6,17 @@
 # the scan dialogs and lists, the widgets, the application root and the
 # menu page base) binds a `Class::Op`, never a file-local function, a free
 # function of a namespace or a lambda: the entries are read from the
-# compiled tables (class_tables.py), whatever the source looks like. Each
-# operation member_slots.txt lists is defined in the libraries under its
-# class. Arguments: the GUI's source folder (tvapp/gui), the list, then
-# those folders' libraries.
+# compiled tables (class_tables.py), whatever the source looks like; the
+# entries that rightly stay as they are, each with its reason, are listed in
+# member_slots_exceptions.txt. Each operation member_slots.txt lists is
+# defined in the libraries under its class. Arguments: the GUI's source
+# folder (tvapp/gui), the list, the exceptions, then those folders'
+# libraries.
 set -eu
 gui=$1
 list=$2
-shift 2
+excepted=$3
+shift 3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -23,7 +26,7 @@ awk '!/^#/ && NF > 1 { print $1 }' "$list" | sort -u > "$tmp/classes"
 [ -s "$tmp/named" ] || { echo "no operation listed"; exit 1; }
 
 # The compiled class tables of the libraries.
-python3 "$gui/multimedia/class_tables.py" "$@" > "$tmp/tables" || {
+python3 "$gui/multimedia/class_tables.py" --exceptions "$excepted" "$@" > "$tmp/tables" || {
   cat "$tmp/tables"
   exit 1
 }
