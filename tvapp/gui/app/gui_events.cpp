@@ -10,38 +10,8 @@ namespace {
 
 using Structures::TMW_VIRTUAL_CHANNEL;
 
-// The embedded channel of an acquisition event lives inside the event: it
-// is given its class at the event's Init and leaves it at its Done.
-void channel_acquired_init(XObject* self) {
-  auto* e = static_cast<Events::ChannelAcquiredEvent*>(self);
-  e->Channel.header.cls = &Structures::TMW_VIRTUAL_CHANNELClass;
-}
-void channel_acquired_done(XObject* self) {
-  auto* e = static_cast<Events::ChannelAcquiredEvent*>(self);
-  e->Channel.header.cls = nullptr;
-}
-
-void scan_progress_mark(XObject* self) {
-  for (TMW_VIRTUAL_CHANNEL* c : static_cast<Events::ChannelScanProgressEvent*>(self)->Channels) kit_mark(c);
-}
-void scan_progress_done(XObject* self) {
-  auto* e = static_cast<Events::ChannelScanProgressEvent*>(self);
-  for (TMW_VIRTUAL_CHANNEL*& c : e->Channels) c = nullptr;
-  e->ChannelCount = 0;
-}
-
-void post_update_mark(XObject* self) { kit_mark(static_cast<Events::PostUpdateEvent*>(self)->Text); }
-void post_update_done(XObject* self) { static_cast<Events::PostUpdateEvent*>(self)->Text = nullptr; }
-void cec_mark(XObject* self) { kit_mark(static_cast<Events::HDMICECEvent*>(self)->Text); }
-void cec_done(XObject* self) { static_cast<Events::HDMICECEvent*>(self)->Text = nullptr; }
-
-constexpr KitClass event_class(const char* name, uint32_t size, KitInitFn init = nullptr, KitInitFn done = nullptr,
-                               KitMarkFn mark = nullptr, const KitClass* base = &Core::EventClass) {
-  KitClass c = widget_class<KitClass>(name, base, size);
-  c.Init = init;
-  c.Done = done;
-  c.Mark = mark;
-  return c;
+constexpr KitClass event_class(const char* name, uint32_t size, const KitClass* base = &Core::EventClass) {
+  return widget_class<KitClass>(name, base, size);
 }
 
 // The board code the surf guide's key arrives as: bcm.h gives it no name, as
@@ -113,23 +83,55 @@ KitClass TMW_VIRTUAL_CHANNELClass =
 }  // namespace Structures
 
 namespace Events {
-KitClass ChannelScanProgressEventClass =
-    event_class("Events::ChannelScanProgressEvent", sizeof(ChannelScanProgressEvent), nullptr, scan_progress_done,
-                scan_progress_mark);
+
+// The embedded channel of an acquisition event lives inside the event: it
+// is given its class at the event's Init and leaves it at its Done.
+void ChannelAcquiredEvent::Init(XObject* self) {
+  auto* e = static_cast<ChannelAcquiredEvent*>(self);
+  e->Channel.header.cls = &Structures::TMW_VIRTUAL_CHANNELClass;
+}
+void ChannelAcquiredEvent::Done(XObject* self) {
+  static_cast<ChannelAcquiredEvent*>(self)->Channel.header.cls = nullptr;
+}
+
+void ChannelScanProgressEvent::Mark(XObject* self) {
+  for (TMW_VIRTUAL_CHANNEL* c : static_cast<ChannelScanProgressEvent*>(self)->Channels) kit_mark(c);
+}
+void ChannelScanProgressEvent::Done(XObject* self) {
+  auto* e = static_cast<ChannelScanProgressEvent*>(self);
+  for (TMW_VIRTUAL_CHANNEL*& c : e->Channels) c = nullptr;
+  e->ChannelCount = 0;
+}
+
+void PostUpdateEvent::Mark(XObject* self) { kit_mark(static_cast<PostUpdateEvent*>(self)->Text); }
+void PostUpdateEvent::Done(XObject* self) { static_cast<PostUpdateEvent*>(self)->Text = nullptr; }
+void HDMICECEvent::Mark(XObject* self) { kit_mark(static_cast<HDMICECEvent*>(self)->Text); }
+void HDMICECEvent::Done(XObject* self) { static_cast<HDMICECEvent*>(self)->Text = nullptr; }
+
+KitClass ChannelScanProgressEventClass = widget_class<KitClass>("Events::ChannelScanProgressEvent", &Core::EventClass,
+                                                                sizeof(ChannelScanProgressEvent), [](KitClass& c) {
+                                                                  c.Done = ChannelScanProgressEvent::Done;
+                                                                  c.Mark = ChannelScanProgressEvent::Mark;
+                                                                });
 KitClass FullScanCompletedEventClass = event_class("Events::FullScanCompletedEvent", sizeof(FullScanCompletedEvent));
 KitClass WakeUpEventClass = event_class("Events::WakeUpEvent", sizeof(WakeUpEvent));
 KitClass FullScanAbortedEventClass = event_class("Events::FullScanAbortedEvent", sizeof(FullScanAbortedEvent));
 KitClass SingleScanAbortedEventClass = event_class("Events::SingleScanAbortedEvent", sizeof(SingleScanAbortedEvent));
 KitClass RatingRegionUpdateEventClass = event_class("Events::RatingRegionUpdateEvent", sizeof(RatingRegionUpdateEvent));
-KitClass ChannelAcquiredEventClass = event_class("Events::ChannelAcquiredEvent", sizeof(ChannelAcquiredEvent),
-                                                 channel_acquired_init, channel_acquired_done);
+KitClass ChannelAcquiredEventClass = widget_class<KitClass>("Events::ChannelAcquiredEvent", &Core::EventClass,
+                                                            sizeof(ChannelAcquiredEvent), [](KitClass& c) {
+                                                              c.Init = ChannelAcquiredEvent::Init;
+                                                              c.Done = ChannelAcquiredEvent::Done;
+                                                            });
 KitClass SourceAcquiredEventClass = event_class("Events::SourceAcquiredEvent", sizeof(SourceAcquiredEvent));
 KitClass StandbyEventClass = event_class("Events::StandbyEvent", sizeof(StandbyEvent));
 KitClass PostUpdateEventClass =
-    event_class("Events::PostUpdateEvent", sizeof(PostUpdateEvent), nullptr, post_update_done, post_update_mark);
+    widget_class<KitClass>("Events::PostUpdateEvent", &Core::EventClass, sizeof(PostUpdateEvent), [](KitClass& c) {
+      c.Done = PostUpdateEvent::Done;
+      c.Mark = PostUpdateEvent::Mark;
+    });
 KitClass ChannelRingFullEventClass = event_class("Events::ChannelRingFullEvent", sizeof(ChannelRingFullEvent));
-KitClass KeyEventClass =
-    event_class("Events::KeyEvent", sizeof(KeyEvent), nullptr, nullptr, nullptr, &Core::KeyEventClass);
+KitClass KeyEventClass = event_class("Events::KeyEvent", sizeof(KeyEvent), &Core::KeyEventClass);
 KitClass MediaScanProgressEventClass = event_class("Events::MediaScanProgressEvent", sizeof(MediaScanProgressEvent));
 KitClass MediaScanDoneEventClass = event_class("Events::MediaScanDoneEvent", sizeof(MediaScanDoneEvent));
 KitClass PhotoListFullEventClass = event_class("Events::PhotoListFullEvent", sizeof(PhotoListFullEvent));
@@ -144,7 +146,11 @@ KitClass VideoResolutionChangedEventClass =
     event_class("Events::VideoResolutionChangedEvent", sizeof(VideoResolutionChangedEvent));
 KitClass MP3PlaybackDoneEventClass = event_class("Events::MP3PlaybackDoneEvent", sizeof(MP3PlaybackDoneEvent));
 KitClass MediaPlayDoneEventClass = event_class("Events::MediaPlayDoneEvent", sizeof(MediaPlayDoneEvent));
-KitClass HDMICECEventClass = event_class("Events::HDMICECEvent", sizeof(HDMICECEvent), nullptr, cec_done, cec_mark);
+KitClass HDMICECEventClass =
+    widget_class<KitClass>("Events::HDMICECEvent", &Core::EventClass, sizeof(HDMICECEvent), [](KitClass& c) {
+      c.Done = HDMICECEvent::Done;
+      c.Mark = HDMICECEvent::Mark;
+    });
 KitClass SourceSignalDetectedEventClass =
     event_class("Events::SourceSignalDetectedEvent", sizeof(SourceSignalDetectedEvent));
 KitClass Mp3ListFullEventClass = event_class("Events::Mp3ListFullEvent", sizeof(Mp3ListFullEvent));

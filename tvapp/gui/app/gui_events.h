@@ -34,6 +34,9 @@ struct ChannelScanProgressEvent : Core::Event {
   uint32_t Percent;
   uint32_t ChannelCount;  // 0 to 100
   Structures::TMW_VIRTUAL_CHANNEL* Channels[kScanChannels];
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 struct FullScanCompletedEvent : Core::Event {};
 struct WakeUpEvent : Core::Event {
@@ -48,6 +51,9 @@ struct ChannelAcquiredEvent : Core::Event {
   Structures::TMW_VIRTUAL_CHANNEL Channel;  // embedded: made, released and marked with the event
   uint32_t Window;
   uint32_t Status;  // 0 acquired, else the reason
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
 };
 struct SourceAcquiredEvent : Core::Event {
   uint32_t Source;
@@ -61,6 +67,9 @@ struct PostUpdateEvent : Core::Event {
   uint16_t Code;  // 0 at Init
   uint16_t pad;
   Core::String* Text;
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 struct ChannelRingFullEvent : Core::Event {};
 struct KeyEvent : Core::KeyEvent {
@@ -100,6 +109,9 @@ struct MediaPlayDoneEvent : Core::Event {};
 struct HDMICECEvent : Core::Event {
   uint32_t Word;
   Core::String* Text;
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 struct SourceSignalDetectedEvent : Core::Event {
   uint32_t Word;

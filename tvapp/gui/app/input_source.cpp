@@ -11,17 +11,16 @@
 #include "tvapp/gui/kit/kit_string.h"
 
 namespace Structures {
-namespace {
-void acquired_init(XObject* self) {
+void AcquiredStatus::Init(XObject* self) {
   auto* a = static_cast<AcquiredStatus*>(self);
   a->Major = -1;
   a->Minor = -1;
 }
-}  // namespace
 
 KitClass InputSourceClass = widget_class<KitClass>("Structures::InputSource", &XObjectClass, sizeof(InputSource));
-KitClass AcquiredStatusClass = widget_class<KitClass>(
-    "Structures::AcquiredStatus", &XObjectClass, sizeof(AcquiredStatus), [](KitClass& c) { c.Init = acquired_init; });
+KitClass AcquiredStatusClass =
+    widget_class<KitClass>("Structures::AcquiredStatus", &XObjectClass, sizeof(AcquiredStatus),
+                           [](KitClass& c) { c.Init = AcquiredStatus::Init; });
 }  // namespace Structures
 
 using Structures::AcquiredStatus;

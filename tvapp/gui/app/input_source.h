@@ -82,6 +82,9 @@ struct AcquiredStatus : XObject {
   // source event's status and source, then the event's window, then the
   // change signal. Other events change nothing (false).
   bool Record(XObject* event);
+
+  // The class slot its table binds: both numbers -1.
+  static void Init(XObject* self);
 };
 extern KitClass AcquiredStatusClass;
 

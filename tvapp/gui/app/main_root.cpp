@@ -51,33 +51,6 @@ Core::String* setting(Root* self, uint32_t key) {
 // Whether `text` is the decimal text of `n`.
 bool is_number_text(const Core::String* text, int32_t n) { return kit_string_equal(text, kit_string_int(n)) != 0; }
 
-void root_init(XObject* object) {
-  auto* self = static_cast<Root*>(object);
-  self->bounds = {0, 0, kGuiWidth, kGuiHeight};
-  self->sleepTimer = kit_timer(self, kSleepTickMs, kSleepTickMs, kit_slot(self, Root::OnSleepTick));
-  self->inactivityTimer = kit_timer(self, 0, 0, kit_slot(self, Root::ShowScreenSaver));
-  self->setupStep = 1;
-  self->acquiredStatus = Structures::AcquiredStatus::Shared();
-  self->switchGuardTimer = kit_timer(self, kSwitchGuardMs, kSwitchGuardMs, kit_slot(self, Root::OnSwitchGuardTimer));
-  self->switchGuardReady = 1;
-  self->Start();
-}
-
-void root_done(XObject* object) {
-  auto* self = static_cast<Root*>(object);
-  for (Core::Timer* t : {self->sleepTimer, self->inactivityTimer, self->switchGuardTimer}) kit_timer_enable(t, 0);
-  self->sleepTimer = self->inactivityTimer = self->switchGuardTimer = nullptr;
-}
-
-void root_mark(XObject* object) {
-  auto* self = static_cast<Root*>(object);
-  for (XObject* o : {static_cast<XObject*>(self->activeApp), static_cast<XObject*>(self->setupWizard),
-                     static_cast<XObject*>(self->settings), static_cast<XObject*>(self->sleepTimer),
-                     static_cast<XObject*>(self->inactivityTimer), static_cast<XObject*>(self->screenSaver),
-                     static_cast<XObject*>(self->acquiredStatus), static_cast<XObject*>(self->switchGuardTimer)})
-    kit_mark(o);
-}
-
 // Makes the main screen when there is none; answers it.
 const MainScreenViews* g_views = nullptr;
 
@@ -174,10 +147,37 @@ void decide_setup(Root* self, bool step_stored) {
 }  // namespace
 
 namespace MainApp {
+void Root::Init(XObject* object) {
+  auto* self = static_cast<Root*>(object);
+  self->bounds = {0, 0, kGuiWidth, kGuiHeight};
+  self->sleepTimer = kit_timer(self, kSleepTickMs, kSleepTickMs, kit_slot(self, Root::OnSleepTick));
+  self->inactivityTimer = kit_timer(self, 0, 0, kit_slot(self, Root::ShowScreenSaver));
+  self->setupStep = 1;
+  self->acquiredStatus = Structures::AcquiredStatus::Shared();
+  self->switchGuardTimer = kit_timer(self, kSwitchGuardMs, kSwitchGuardMs, kit_slot(self, Root::OnSwitchGuardTimer));
+  self->switchGuardReady = 1;
+  self->Start();
+}
+
+void Root::Done(XObject* object) {
+  auto* self = static_cast<Root*>(object);
+  for (Core::Timer* t : {self->sleepTimer, self->inactivityTimer, self->switchGuardTimer}) kit_timer_enable(t, 0);
+  self->sleepTimer = self->inactivityTimer = self->switchGuardTimer = nullptr;
+}
+
+void Root::Mark(XObject* object) {
+  auto* self = static_cast<Root*>(object);
+  for (XObject* o : {static_cast<XObject*>(self->activeApp), static_cast<XObject*>(self->setupWizard),
+                     static_cast<XObject*>(self->settings), static_cast<XObject*>(self->sleepTimer),
+                     static_cast<XObject*>(self->inactivityTimer), static_cast<XObject*>(self->screenSaver),
+                     static_cast<XObject*>(self->acquiredStatus), static_cast<XObject*>(self->switchGuardTimer)})
+    kit_mark(o);
+}
+
 KitClass RootClass = widget_class<KitClass>("MainApp::Root", &Core::RootClass, sizeof(Root), [](KitClass& c) {
-  c.Init = root_init;
-  c.Done = root_done;
-  c.Mark = root_mark;
+  c.Init = Root::Init;
+  c.Done = Root::Done;
+  c.Mark = Root::Mark;
   c.HandleEvent = Root::HandleEvent;
   c.DispatchEvent = Root::DispatchEvent;
   c.BroadcastEvent = Root::BroadcastEvent;

@@ -76,6 +76,11 @@ struct Root : Core::Root {
   static void OnSwitchGuardTimer(XObject* self, XObject* sender);
   void StartSetupWizard();
   static void OnSetupFinished(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* object);
+  static void Done(XObject* object);
+  static void Mark(XObject* object);
 };
 extern KitClass RootClass;
 

@@ -91,6 +91,11 @@ struct ActiveApp : Core::Group {
   // Removes any closed view; forgets the notice when it is the one-button notice.
   static void OnNoticeClosed(XObject* self, XObject* sender);
   static void OnVolumeClosed(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 
 struct SetupWizard;
@@ -121,6 +126,10 @@ struct WizardData : XObject {
   int32_t GetRFInput();
   void SetDaylightSaving(uint8_t flag);
   static bool GetDaylightSaving(WizardData* self);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 
 // The first-time setup wizard: one setup dialog at a time by its step.
@@ -135,6 +144,11 @@ struct SetupWizard : Core::Group {
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDialogClosed(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 
 }  // namespace MainApp

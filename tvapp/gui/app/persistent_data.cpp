@@ -7,31 +7,33 @@
 #include "tvapp/gui/app/gui_settings.h"
 
 namespace HashTable {
-namespace {
-void table_init(XObject*) { HashTable_Reset(); }
-void table_done(XObject*) { HashTable_Clear(); }
-}  // namespace
+namespace {}  // namespace
+void HashTable::Init(XObject*) { HashTable_Reset(); }
+
+void HashTable::Done(XObject*) { HashTable_Clear(); }
+
 KitClass HashTableClass =
     widget_class<KitClass>("HashTable::HashTable", &XObjectClass, sizeof(HashTable), [](KitClass& c) {
-      c.Init = table_init;
-      c.Done = table_done;
+      c.Init = HashTable::Init;
+      c.Done = HashTable::Done;
     });
 }  // namespace HashTable
 
 namespace PersistentData {
-namespace {
-void store_init(XObject* self) {
+namespace {}  // namespace
+void PersistentData::Init(XObject* self) {
   auto* p = static_cast<PersistentData*>(self);
   p->autoSave = 1;
   p->loadPending = 0;
   p->table = nullptr;
 }
-void store_mark(XObject* self) { kit_mark(static_cast<PersistentData*>(self)->table); }
-}  // namespace
+
+void PersistentData::Mark(XObject* self) { kit_mark(static_cast<PersistentData*>(self)->table); }
+
 KitClass PersistentDataClass =
     widget_class<KitClass>("PersistentData::PersistentData", &XObjectClass, sizeof(PersistentData), [](KitClass& c) {
-      c.Init = store_init;
-      c.Mark = store_mark;
+      c.Init = PersistentData::Init;
+      c.Mark = PersistentData::Mark;
     });
 }  // namespace PersistentData
 

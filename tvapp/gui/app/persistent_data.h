@@ -15,6 +15,10 @@ struct HashTable : XObject {
   // to 255 characters.
   static bool SetValue(const Core::String* key, const Core::String* value);
   static Core::String* GetValue(const Core::String* key);  // null when absent
+
+  // The class slots its table binds.
+  static void Init(XObject*);
+  static void Done(XObject*);
 };
 extern KitClass HashTableClass;
 }  // namespace HashTable
@@ -50,6 +54,10 @@ struct PersistentData : XObject {
 
   // The key of default setting `index` (0 to 50), a stored constant.
   static Core::String* DefaultKey(uint32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass PersistentDataClass;
 }  // namespace PersistentData

@@ -50,54 +50,6 @@ void restart(Core::Timer* t, int32_t period) {
   kit_timer_restart(t);
 }
 
-void banner_init(XObject* self) {
-  ChannelBanner* b = as_banner(self);
-  b->Background = kit_frame_view(b, kBannerSize, &kSkinDialogPanel);
-  if (b->Background) b->Background->Opacity = kBackgroundOpacity;
-  // The number's blue reads on a light ground, not on the dark panel.
-  b->NumberGround = kit_frame_view(b, kNumberGroundBounds, &kSkinNumberGround);
-  b->NameView = banner_text(b, kNameBounds, kNameColour, kit_string(nullptr, 0));
-  b->NumberView = banner_text(b, kNumberBounds, kNumberColour, kit_string(nullptr, 0));
-  b->MessageView = banner_text(b, kMessageBounds, kMessageColour, text(kChannelTexts_BANNER_MESSAGE_0));
-  b->SourceView = banner_text(b, kSourceBounds, kSourceColour, text(kChannelTexts_BANNER_SOURCE_0));
-  kit_view_show(b->MessageView, 0);
-  kit_view_show(b->SourceView, 0);
-  b->HideTimer = kit_timer(b, kChannelLineMs, kChannelLineMs, kit_slot(b, ChannelBanner::OnHideTimer));
-  kit_timer_enable(b->HideTimer, 1);
-  b->SwapTimer = kit_timer(b, kSwapMs, kSwapMs, kit_slot(b, ChannelBanner::SwapMessage));
-  b->Opacity = kBannerOpacity;
-  b->focusable = 0;
-  kit_set_bounds(b, kBannerSize);
-}
-
-void banner_done(XObject* self) {
-  ChannelBanner* b = as_banner(self);
-  kit_timer_enable(b->HideTimer, 0);
-  kit_timer_enable(b->SwapTimer, 0);
-  b->NumberText = b->NameText = b->MessageText = b->SourceText = nullptr;
-  b->Background = nullptr;
-  b->NumberGround = nullptr;
-  b->NameView = b->NumberView = b->MessageView = b->SourceView = nullptr;
-  b->HideTimer = b->SwapTimer = nullptr;
-}
-
-void banner_mark(XObject* self) {
-  ChannelBanner* b = as_banner(self);
-  for (XObject* o : {static_cast<XObject*>(b->NumberText), static_cast<XObject*>(b->NameText),
-                     static_cast<XObject*>(b->MessageText), static_cast<XObject*>(b->SourceText),
-                     static_cast<XObject*>(b->Background), static_cast<XObject*>(b->NumberGround),
-                     static_cast<XObject*>(b->NameView), static_cast<XObject*>(b->NumberView),
-                     static_cast<XObject*>(b->MessageView), static_cast<XObject*>(b->SourceView),
-                     static_cast<XObject*>(b->HideTimer), static_cast<XObject*>(b->SwapTimer), b->OnHide.receiver})
-    kit_mark(o);
-}
-
-void banner_set_bounds(XObject* self, const KitRect* r) {
-  ChannelBanner* b = as_banner(self);
-  kit_view_set_bounds(b, *r);
-  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
-}
-
 // The stored banner time in minutes as a message period; 3,000 ms without one.
 MainApp::Root* app_root() { return kit_as<MainApp::Root>(kit_root(), MainApp::RootClass); }
 
@@ -250,13 +202,61 @@ void ChannelBanner::SwapMessage(XObject* self, XObject*) {
 
 void ChannelBanner::OnHideTimer(XObject* self, XObject*) { kit_raise(as_banner(self)->OnHide, self); }
 
+void ChannelBanner::Init(XObject* self) {
+  ChannelBanner* b = as_banner(self);
+  b->Background = kit_frame_view(b, kBannerSize, &kSkinDialogPanel);
+  if (b->Background) b->Background->Opacity = kBackgroundOpacity;
+  // The number's blue reads on a light ground, not on the dark panel.
+  b->NumberGround = kit_frame_view(b, kNumberGroundBounds, &kSkinNumberGround);
+  b->NameView = banner_text(b, kNameBounds, kNameColour, kit_string(nullptr, 0));
+  b->NumberView = banner_text(b, kNumberBounds, kNumberColour, kit_string(nullptr, 0));
+  b->MessageView = banner_text(b, kMessageBounds, kMessageColour, text(kChannelTexts_BANNER_MESSAGE_0));
+  b->SourceView = banner_text(b, kSourceBounds, kSourceColour, text(kChannelTexts_BANNER_SOURCE_0));
+  kit_view_show(b->MessageView, 0);
+  kit_view_show(b->SourceView, 0);
+  b->HideTimer = kit_timer(b, kChannelLineMs, kChannelLineMs, kit_slot(b, ChannelBanner::OnHideTimer));
+  kit_timer_enable(b->HideTimer, 1);
+  b->SwapTimer = kit_timer(b, kSwapMs, kSwapMs, kit_slot(b, ChannelBanner::SwapMessage));
+  b->Opacity = kBannerOpacity;
+  b->focusable = 0;
+  kit_set_bounds(b, kBannerSize);
+}
+
+void ChannelBanner::Done(XObject* self) {
+  ChannelBanner* b = as_banner(self);
+  kit_timer_enable(b->HideTimer, 0);
+  kit_timer_enable(b->SwapTimer, 0);
+  b->NumberText = b->NameText = b->MessageText = b->SourceText = nullptr;
+  b->Background = nullptr;
+  b->NumberGround = nullptr;
+  b->NameView = b->NumberView = b->MessageView = b->SourceView = nullptr;
+  b->HideTimer = b->SwapTimer = nullptr;
+}
+
+void ChannelBanner::Mark(XObject* self) {
+  ChannelBanner* b = as_banner(self);
+  for (XObject* o : {static_cast<XObject*>(b->NumberText), static_cast<XObject*>(b->NameText),
+                     static_cast<XObject*>(b->MessageText), static_cast<XObject*>(b->SourceText),
+                     static_cast<XObject*>(b->Background), static_cast<XObject*>(b->NumberGround),
+                     static_cast<XObject*>(b->NameView), static_cast<XObject*>(b->NumberView),
+                     static_cast<XObject*>(b->MessageView), static_cast<XObject*>(b->SourceView),
+                     static_cast<XObject*>(b->HideTimer), static_cast<XObject*>(b->SwapTimer), b->OnHide.receiver})
+    kit_mark(o);
+}
+
+void ChannelBanner::SetBounds(XObject* self, const KitRect* r) {
+  ChannelBanner* b = as_banner(self);
+  kit_view_set_bounds(b, *r);
+  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
+}
+
 KeyRouters::KeyRoutingFormKitClass ChannelBannerClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("ChannelBanner::ChannelBanner", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(ChannelBanner), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = banner_init;
-                                                       c.Done = banner_done;
-                                                       c.Mark = banner_mark;
-                                                       c.SetBounds = banner_set_bounds;
+                                                       c.Init = ChannelBanner::Init;
+                                                       c.Done = ChannelBanner::Done;
+                                                       c.Mark = ChannelBanner::Mark;
+                                                       c.SetBounds = ChannelBanner::SetBounds;
                                                      });
 
 }  // namespace ChannelBanner

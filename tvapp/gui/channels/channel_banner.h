@@ -64,6 +64,12 @@ struct ChannelBanner : KeyRouters::KeyRoutingForm {
   int32_t HidePeriod() const;
   static void SwapMessage(XObject* self, XObject* sender);
   static void OnHideTimer(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KeyRouters::KeyRoutingFormKitClass ChannelBannerClass;
 

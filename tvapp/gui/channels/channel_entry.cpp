@@ -34,55 +34,6 @@ Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 
 Core::String* dot() { return kit_string(&kDotCharacter, 1); }
 
-void box_init(XObject* self) {
-  ChannelEntryBox* b = as_box(self);
-  b->Field = static_cast<SkinBin::NumberEditField*>(kit_new(&SkinBin::NumberEditFieldClass, b));
-  b->OnSetTitleColor(kTitleColour);
-  kit_set_bounds(b, kEntryBoxSize);
-  b->SetMessageVisible(0);
-  b->SetFrameVisible(0);
-  b->OnSetTitleBarFrame(nullptr);
-  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::CloseSlot);
-  b->SetTimeout(kBoxTimeoutMs);
-  b->OnSetPanelFrame(&kSkinDialogPanel);
-  b->OnSetContentInset(0);
-  b->OnSetFrameInset(kFrameInset);
-  b->OnSetTitleFont(&kSkinBook20);
-  b->Minor = -1;
-  SkinBin::NumberEditField* f = b->Field;
-  if (!f) return;
-  kit_set_bounds(f, kNumberFieldBounds);
-  f->OnActivate = kit_slot(b, ChannelEntryBox::EnterSlot);
-  f->SetMaxDigits(kBoxMaxDigits);
-  f->Separator = dot();
-  f->KeepLeft = 1;  // Left on an empty field is the field's, not a dismissal
-  f->ClearEntry();
-  f->OnChanged = kit_slot(b, ChannelEntryBox::OnFieldChanged);
-  f->OnSetFont(&kSkinBold23);
-  // The field's dark digits on a light ground of the skin, not on the dark panel.
-  f->SetFrameNormal(&kSkinNumberGround);
-  f->SetFrameFocused(&kSkinNumberGround);
-  f->SetColorNormal(kFieldGround);
-  f->SetColorFocused(kFieldGround);
-  kit_group_focus(b, f);
-}
-
-void box_done(XObject* self) {
-  ChannelEntryBox* b = as_box(self);
-  b->EnteredText = nullptr;
-  b->Field = nullptr;
-}
-
-void box_mark(XObject* self) {
-  ChannelEntryBox* b = as_box(self);
-  kit_mark(b->Field);
-  kit_mark(b->EnteredText);
-  kit_mark(b->OnEntered.receiver);
-  kit_mark(b->OnClosed.receiver);
-}
-
-void box_dismiss(XObject* self, XObject*) { as_box(self)->Close(); }
-
 void trace_parse(const ChannelEntryBox* b) {
   if (!(gui_debug_mask & 1)) return;
   gui_console("(APP:ChannelEntry: %s%i%s%i)\n", "major ", static_cast<int>(b->Major), " minor ",
@@ -100,35 +51,6 @@ void trace_typed(const ChannelEntryBox* b) {
 // ---- ChannelEntry ----
 
 ChannelEntry* as_entry(XObject* self) { return static_cast<ChannelEntry*>(self); }
-
-void entry_init(XObject* self) {
-  ChannelEntry* e = as_entry(self);
-  e->SetTitle(text(kChannelTexts_ENTRY_TITLE));
-  e->OnTimeoutSignal = kit_slot(e, ChannelEntryBox::EnterSlot);
-  if (e->Field) {
-    e->Field->SetCaptionInset(kEntryCaptionInset);
-    e->Field->SetMaxDigits(kEntryMaxDigits);
-  }
-  e->OnEntered = kit_slot(e, ChannelEntry::TuneEnteredSlot);
-}
-
-void entry_done(XObject* self) { as_entry(self)->Navigator = nullptr; }
-void entry_mark(XObject* self) { kit_mark(as_entry(self)->Navigator); }
-
-void entry_close(XObject* self) {
-  as_entry(self)->Navigator = nullptr;
-  ChannelEntryBox::OnClose(self);
-}
-
-// ---- JumpToDialog ----
-
-void jump_init(XObject* self) {
-  ChannelEntryBox* b = as_box(self);
-  b->SetTitle(text(kChannelTexts_JUMP_TITLE));
-  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::EnterSlot);
-  b->SetTimeout(kJumpTimeoutMs);
-  b->OnEntered = kit_slot(b, JumpToDialog::PostJumpTextSlot);
-}
 
 // The posted update event reaches the views as a key would: down the root's focused chain.
 void deliver_update(XObject*, XObject* event) { kit_dispatch(event); }
@@ -276,26 +198,103 @@ void JumpToDialog::PostJumpText() {
   kit_post(kit_slot(root, deliver_update), e);
 }
 
+void ChannelEntryBox::Init(XObject* self) {
+  ChannelEntryBox* b = as_box(self);
+  b->Field = static_cast<SkinBin::NumberEditField*>(kit_new(&SkinBin::NumberEditFieldClass, b));
+  b->OnSetTitleColor(kTitleColour);
+  kit_set_bounds(b, kEntryBoxSize);
+  b->SetMessageVisible(0);
+  b->SetFrameVisible(0);
+  b->OnSetTitleBarFrame(nullptr);
+  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::CloseSlot);
+  b->SetTimeout(kBoxTimeoutMs);
+  b->OnSetPanelFrame(&kSkinDialogPanel);
+  b->OnSetContentInset(0);
+  b->OnSetFrameInset(kFrameInset);
+  b->OnSetTitleFont(&kSkinBook20);
+  b->Minor = -1;
+  SkinBin::NumberEditField* f = b->Field;
+  if (!f) return;
+  kit_set_bounds(f, kNumberFieldBounds);
+  f->OnActivate = kit_slot(b, ChannelEntryBox::EnterSlot);
+  f->SetMaxDigits(kBoxMaxDigits);
+  f->Separator = dot();
+  f->KeepLeft = 1;  // Left on an empty field is the field's, not a dismissal
+  f->ClearEntry();
+  f->OnChanged = kit_slot(b, ChannelEntryBox::OnFieldChanged);
+  f->OnSetFont(&kSkinBold23);
+  // The field's dark digits on a light ground of the skin, not on the dark panel.
+  f->SetFrameNormal(&kSkinNumberGround);
+  f->SetFrameFocused(&kSkinNumberGround);
+  f->SetColorNormal(kFieldGround);
+  f->SetColorFocused(kFieldGround);
+  kit_group_focus(b, f);
+}
+
+void ChannelEntryBox::Done(XObject* self) {
+  ChannelEntryBox* b = as_box(self);
+  b->EnteredText = nullptr;
+  b->Field = nullptr;
+}
+
+void ChannelEntryBox::Mark(XObject* self) {
+  ChannelEntryBox* b = as_box(self);
+  kit_mark(b->Field);
+  kit_mark(b->EnteredText);
+  kit_mark(b->OnEntered.receiver);
+  kit_mark(b->OnClosed.receiver);
+}
+
+void ChannelEntryBox::OnDismiss(XObject* self, XObject*) { as_box(self)->Close(); }
+
 ChannelEntryBoxKitClass ChannelEntryBoxClass = widget_class<ChannelEntryBoxKitClass>(
     "ChannelEntry::ChannelEntryBox", &SkinBin::DialogBoxClass, sizeof(ChannelEntryBox), [](ChannelEntryBoxKitClass& c) {
-      c.Init = box_init;
-      c.Done = box_done;
-      c.Mark = box_mark;
+      c.Init = ChannelEntryBox::Init;
+      c.Done = ChannelEntryBox::Done;
+      c.Mark = ChannelEntryBox::Mark;
       c.HandleEvent = ChannelEntryBox::HandleEvent;
-      c.OnDismiss = box_dismiss;
+      c.OnDismiss = ChannelEntryBox::OnDismiss;
       c.Close = ChannelEntryBox::OnClose;
     });
 
+void ChannelEntry::Init(XObject* self) {
+  ChannelEntry* e = as_entry(self);
+  e->SetTitle(text(kChannelTexts_ENTRY_TITLE));
+  e->OnTimeoutSignal = kit_slot(e, ChannelEntryBox::EnterSlot);
+  if (e->Field) {
+    e->Field->SetCaptionInset(kEntryCaptionInset);
+    e->Field->SetMaxDigits(kEntryMaxDigits);
+  }
+  e->OnEntered = kit_slot(e, ChannelEntry::TuneEnteredSlot);
+}
+
+void ChannelEntry::Done(XObject* self) { as_entry(self)->Navigator = nullptr; }
+
+void ChannelEntry::Mark(XObject* self) { kit_mark(as_entry(self)->Navigator); }
+
+void ChannelEntry::Close(XObject* self) {
+  as_entry(self)->Navigator = nullptr;
+  ChannelEntryBox::OnClose(self);
+}
+
 ChannelEntryBoxKitClass ChannelEntryClass = widget_class<ChannelEntryBoxKitClass>(
     "ChannelEntry::ChannelEntry", &ChannelEntryBoxClass, sizeof(ChannelEntry), [](ChannelEntryBoxKitClass& c) {
-      c.Init = entry_init;
-      c.Done = entry_done;
-      c.Mark = entry_mark;
-      c.Close = entry_close;
+      c.Init = ChannelEntry::Init;
+      c.Done = ChannelEntry::Done;
+      c.Mark = ChannelEntry::Mark;
+      c.Close = ChannelEntry::Close;
     });
+
+void JumpToDialog::Init(XObject* self) {
+  ChannelEntryBox* b = as_box(self);
+  b->SetTitle(text(kChannelTexts_JUMP_TITLE));
+  b->OnTimeoutSignal = kit_slot(b, ChannelEntryBox::EnterSlot);
+  b->SetTimeout(kJumpTimeoutMs);
+  b->OnEntered = kit_slot(b, JumpToDialog::PostJumpTextSlot);
+}
 
 ChannelEntryBoxKitClass JumpToDialogClass =
     widget_class<ChannelEntryBoxKitClass>("ChannelEntry::JumpToDialog", &ChannelEntryBoxClass, sizeof(JumpToDialog),
-                                          [](ChannelEntryBoxKitClass& c) { c.Init = jump_init; });
+                                          [](ChannelEntryBoxKitClass& c) { c.Init = JumpToDialog::Init; });
 
 }  // namespace ChannelEntry

@@ -52,6 +52,12 @@ struct ChannelEntryBox : SkinBin::DialogBox {
   static void OnFieldChanged(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnClose(XObject* self);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ChannelEntryBoxKitClass ChannelEntryBoxClass;
 
@@ -61,6 +67,12 @@ struct ChannelEntry : ChannelEntryBox {
   // The tuning of a finished entry (the main window on the TV source first).
   void TuneEntered();
   static void TuneEnteredSlot(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void Close(XObject* self);
 };
 extern ChannelEntryBoxKitClass ChannelEntryClass;
 
@@ -68,6 +80,9 @@ struct JumpToDialog : ChannelEntryBox {
   // Posts the typed characters to the application root as an update event of code 3.
   void PostJumpText();
   static void PostJumpTextSlot(XObject* self, XObject* sender);
+
+  // The class slot its table binds.
+  static void Init(XObject* self);
 };
 extern ChannelEntryBoxKitClass JumpToDialogClass;
 

@@ -92,39 +92,6 @@ void place_rows(ChannelListPage* p, const KitRect& first, int32_t pitch) {
   }
 }
 
-void page_done(XObject* self) {
-  ChannelListPage* p = as_page(self);
-  p->UpIndicator = p->DownIndicator = nullptr;
-  p->Rows.fill(nullptr);
-  p->Navigator = nullptr;
-  p->FocusFrame = nullptr;
-  p->Table = nullptr;
-  p->PlaceholderName = nullptr;
-  p->OwnerPage = nullptr;
-  p->Notice = nullptr;
-}
-
-void page_mark(XObject* self) {
-  ChannelListPage* p = as_page(self);
-  kit_mark(p->UpIndicator);
-  kit_mark(p->DownIndicator);
-  for (::Button::ButtonClass* r : p->Rows) kit_mark(r);
-  kit_mark(p->Navigator);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->Table);
-  kit_mark(p->PlaceholderName);
-  kit_mark(p->OnChanged.receiver);
-  kit_mark(p->OwnerPage);
-  kit_mark(p->Notice);
-}
-
-XObject* page_get_item(XObject* self, int32_t index) { return as_page(self)->ItemAt(index); }
-
-int32_t page_focus_changed(XObject* self, uint8_t focused) {
-  if (focused) as_page(self)->ShowRows(false);
-  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-}
-
 // ---- the master list ----
 
 void master_init(XObject* self) {
@@ -326,6 +293,39 @@ int32_t fav_handle(XObject* self, XObject* event) {
 
 }  // namespace
 
+void ChannelListPage::Done(XObject* self) {
+  ChannelListPage* p = as_page(self);
+  p->UpIndicator = p->DownIndicator = nullptr;
+  p->Rows.fill(nullptr);
+  p->Navigator = nullptr;
+  p->FocusFrame = nullptr;
+  p->Table = nullptr;
+  p->PlaceholderName = nullptr;
+  p->OwnerPage = nullptr;
+  p->Notice = nullptr;
+}
+
+void ChannelListPage::Mark(XObject* self) {
+  ChannelListPage* p = as_page(self);
+  kit_mark(p->UpIndicator);
+  kit_mark(p->DownIndicator);
+  for (::Button::ButtonClass* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->Table);
+  kit_mark(p->PlaceholderName);
+  kit_mark(p->OnChanged.receiver);
+  kit_mark(p->OwnerPage);
+  kit_mark(p->Notice);
+}
+
+XObject* ChannelListPage::GetItem(XObject* self, int32_t index) { return as_page(self)->ItemAt(index); }
+
+int32_t ChannelListPage::OnFocusChanged(XObject* self, uint8_t focused) {
+  if (focused) as_page(self)->ShowRows(false);
+  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+}
+
 int32_t GetCount(ChannelListPage* page) { return page ? page->RowCount : 0; }
 
 void ChannelListPage::Reload() {
@@ -462,21 +462,29 @@ void MasterChannelListSTB::DeselectAll() {
   ShowRows();
 }
 
+void MasterChannelListSTB::Init(XObject* self) { ChannelLists::master_init(self); }
+int32_t MasterChannelListSTB::HandleEvent(XObject* self, XObject* event) {
+  return ChannelLists::master_handle(self, event);
+}
+void MasterChannelListSTB::ToggleRow(XObject* self) { ChannelLists::master_toggle(self); }
+
 ChannelListKitClass MasterChannelListSTBClass =
     widget_class<ChannelListKitClass>("MasterList::MasterChannelListSTB", &KeyRouters::KeyRoutingListFormClass,
                                       sizeof(MasterChannelListSTB), [](ChannelListKitClass& c) {
-                                        c.Init = ChannelLists::master_init;
-                                        c.Done = ChannelLists::page_done;
-                                        c.Mark = ChannelLists::page_mark;
-                                        c.HandleEvent = ChannelLists::master_handle;
-                                        c.OnFocusChanged = ChannelLists::page_focus_changed;
-                                        c.GetItem = ChannelLists::page_get_item;
-                                        c.ToggleRow = ChannelLists::master_toggle;
+                                        c.Init = MasterChannelListSTB::Init;
+                                        c.Done = MasterChannelListSTB::Done;
+                                        c.Mark = MasterChannelListSTB::Mark;
+                                        c.HandleEvent = MasterChannelListSTB::HandleEvent;
+                                        c.OnFocusChanged = MasterChannelListSTB::OnFocusChanged;
+                                        c.GetItem = MasterChannelListSTB::GetItem;
+                                        c.ToggleRow = MasterChannelListSTB::ToggleRow;
                                       });
+
+void MasterListSTB::Init(XObject* self) { ChannelLists::master_compact_init(self); }
 
 ChannelListKitClass MasterListSTBClass =
     widget_class<ChannelListKitClass>("MasterList::MasterListSTB", &MasterChannelListSTBClass, sizeof(MasterListSTB),
-                                      [](ChannelListKitClass& c) { c.Init = ChannelLists::master_compact_init; });
+                                      [](ChannelListKitClass& c) { c.Init = MasterListSTB::Init; });
 
 }  // namespace MasterList
 
@@ -506,16 +514,22 @@ void ChannelLocksListSTB::UnlockAll() {
   ShowRows();
 }
 
+void ChannelLocksListSTB::Init(XObject* self) { ChannelLists::locks_init(self); }
+int32_t ChannelLocksListSTB::HandleEvent(XObject* self, XObject* event) {
+  return ChannelLists::locks_handle(self, event);
+}
+void ChannelLocksListSTB::ToggleRow(XObject* self) { ChannelLists::locks_toggle(self); }
+
 ChannelLists::ChannelListKitClass ChannelLocksListSTBClass = widget_class<ChannelLists::ChannelListKitClass>(
     "ChannelLocks::ChannelLocksListSTB", &KeyRouters::KeyRoutingListFormClass, sizeof(ChannelLocksListSTB),
     [](ChannelLists::ChannelListKitClass& c) {
-      c.Init = ChannelLists::locks_init;
-      c.Done = ChannelLists::page_done;
-      c.Mark = ChannelLists::page_mark;
-      c.HandleEvent = ChannelLists::locks_handle;
-      c.OnFocusChanged = ChannelLists::page_focus_changed;
-      c.GetItem = ChannelLists::page_get_item;
-      c.ToggleRow = ChannelLists::locks_toggle;
+      c.Init = ChannelLocksListSTB::Init;
+      c.Done = ChannelLocksListSTB::Done;
+      c.Mark = ChannelLocksListSTB::Mark;
+      c.HandleEvent = ChannelLocksListSTB::HandleEvent;
+      c.OnFocusChanged = ChannelLocksListSTB::OnFocusChanged;
+      c.GetItem = ChannelLocksListSTB::GetItem;
+      c.ToggleRow = ChannelLocksListSTB::ToggleRow;
     });
 
 }  // namespace ChannelLocks
@@ -552,16 +566,20 @@ void FavoriteListSTB::AcknowledgeListFull(XObject* self, XObject*) {
   if (notice->parent && !notice->modal) kit_group_remove(notice);
 }
 
+void FavoriteListSTB::Init(XObject* self) { ChannelLists::fav_init(self); }
+int32_t FavoriteListSTB::HandleEvent(XObject* self, XObject* event) { return ChannelLists::fav_handle(self, event); }
+void FavoriteListSTB::ToggleRow(XObject* self) { ChannelLists::fav_toggle(self); }
+
 ChannelLists::ChannelListKitClass FavoriteListSTBClass =
     widget_class<ChannelLists::ChannelListKitClass>("Favorites::FavoriteListSTB", &KeyRouters::KeyRoutingListFormClass,
                                                     sizeof(FavoriteListSTB), [](ChannelLists::ChannelListKitClass& c) {
-                                                      c.Init = ChannelLists::fav_init;
-                                                      c.Done = ChannelLists::page_done;
-                                                      c.Mark = ChannelLists::page_mark;
-                                                      c.HandleEvent = ChannelLists::fav_handle;
-                                                      c.OnFocusChanged = ChannelLists::page_focus_changed;
-                                                      c.GetItem = ChannelLists::page_get_item;
-                                                      c.ToggleRow = ChannelLists::fav_toggle;
+                                                      c.Init = FavoriteListSTB::Init;
+                                                      c.Done = FavoriteListSTB::Done;
+                                                      c.Mark = FavoriteListSTB::Mark;
+                                                      c.HandleEvent = FavoriteListSTB::HandleEvent;
+                                                      c.OnFocusChanged = FavoriteListSTB::OnFocusChanged;
+                                                      c.GetItem = FavoriteListSTB::GetItem;
+                                                      c.ToggleRow = FavoriteListSTB::ToggleRow;
                                                     });
 
 }  // namespace Favorites

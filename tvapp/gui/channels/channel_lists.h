@@ -80,6 +80,13 @@ struct ChannelListPage : KeyRouters::KeyRoutingListForm {
   void ToggleRow();
   // Focuses the first channel matching the text (see the file's comment); answers 1.
   int32_t JumpToChannel(Core::String* text);
+
+  // The slots every page's table binds (each page's Init, HandleEvent and ToggleRow are its own): the members let
+  // go and marked, the row data of an item, the owner's timer at a focus change.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetItem(XObject* self, int32_t index);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 
 int32_t GetCount(ChannelListPage* page);
@@ -92,10 +99,18 @@ struct MasterChannelListSTB : ChannelLists::ChannelListPage {
   // Every entry ticked (cleared) and one middleware call with (-1, -1); nothing on an empty map.
   void SelectAll();
   void DeselectAll();
+  // The class slots of its own.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void ToggleRow(XObject* self);
+  // The page's calls of the rows' press through the class.
+  using ChannelLists::ChannelListPage::ToggleRow;
 };
 extern ChannelLists::ChannelListKitClass MasterChannelListSTBClass;
 
-struct MasterListSTB : MasterChannelListSTB {};
+struct MasterListSTB : MasterChannelListSTB {
+  static void Init(XObject* self);
+};
 extern ChannelLists::ChannelListKitClass MasterListSTBClass;
 
 }  // namespace MasterList
@@ -106,6 +121,12 @@ struct ChannelLocksListSTB : ChannelLists::ChannelListPage {
   // Every entry locked (unlocked) with one middleware call (-1, -1, 1 or 0), an empty map too.
   void LockAll();
   void UnlockAll();
+  // The class slots of its own.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void ToggleRow(XObject* self);
+  // The page's calls of the rows' press through the class.
+  using ChannelLists::ChannelListPage::ToggleRow;
 };
 extern ChannelLists::ChannelListKitClass ChannelLocksListSTBClass;
 
@@ -120,6 +141,12 @@ struct FavoriteListSTB : ChannelLists::ChannelListPage {
   void ClearList();
   // The list-full notice's button: the tick put back, the focus one row down, the notice gone.
   static void AcknowledgeListFull(XObject* self, XObject* sender);
+  // The class slots of its own.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void ToggleRow(XObject* self);
+  // The page's calls of the rows' press through the class.
+  using ChannelLists::ChannelListPage::ToggleRow;
 };
 extern ChannelLists::ChannelListKitClass FavoriteListSTBClass;
 

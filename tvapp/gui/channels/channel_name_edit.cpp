@@ -19,24 +19,11 @@ Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 ChannelLists::ChannelListPage* as_page(XObject* self) { return static_cast<ChannelLists::ChannelListPage*>(self); }
 ::KeyPad::KeyPad* as_pad(XObject* self) { return static_cast<::KeyPad::KeyPad*>(self); }
 
-// ---- the rename list ----
+// ---- the ChannelRenameListSTB::ToggleRow list ----
 
 void up_arrow_off(XObject* self, XObject*) {
   ChannelLists::ChannelListPage* p = as_page(self);
   if (p->Navigator) p->Navigator->SetUpArrow(0);
-}
-
-void rename_init(XObject* self) {
-  ChannelLists::ChannelListPage* p = as_page(self);
-  kit_set_bounds(p, {0, 0, 280, 300});
-  kit_view_set_bounds(p->DownIndicator, {10, 280, 40, 295});
-  for (int32_t k = 0; k < ChannelLists::kMaxRows; ++k) {
-    auto* row = static_cast<SkinBin::MasterListItem*>(p->Rows[static_cast<size_t>(k)]);
-    if (!row) continue;
-    kit_set_bounds(row, {20, 20 + 37 * k, 260, 50 + 37 * k});
-    row->OnSetMarked(1);
-  }
-  static_cast<ChannelRenameListSTB*>(p)->UpdateFocus();
 }
 
 // The view the menu hangs in: the page's owner just below the root.
@@ -44,34 +31,6 @@ Core::Group* screen_group(Core::View* v) {
   Core::Group* g = v ? v->parent : nullptr;
   while (g && g->parent && g->parent->parent) g = g->parent;
   return g;
-}
-
-void rename(XObject* self) {
-  ChannelLists::ChannelListPage* p = as_page(self);
-  if (gui_debug_mask & 1) kit_trace(text(kChannelTexts_RENAME_TRACE));
-  if (p->OwnerPage) kit_timer_enable(p->OwnerPage->InactivityTimer, 0);
-  auto* pad = static_cast<RenameKeyPad*>(kit_new(&RenameKeyPadClass, nullptr));
-  if (!pad) return;
-  const Structures::ChannelData* d =
-      p->Table && p->Table->Count > 0 && p->Current < static_cast<int32_t>(p->Table->Count)
-          ? p->Table->Channels[static_cast<size_t>(p->Current)]
-          : nullptr;
-  if (d) {
-    pad->SetEditText(d->Name);
-    Core::String* number = d->Major < 0 ? text(kChannelTexts_RENAME_NO_NUMBER) : kit_string_int(d->Major);
-    if (d->Minor != kAnalogueMinor)
-      number =
-          kit_string_concat(kit_string_concat(number, text(kChannelTexts_NUMBER_SEPARATOR)), kit_string_int(d->Minor));
-    kit_text_set(pad->Label, number);
-  } else {
-    kit_text_set(pad->Label, text(kChannelTexts_RENAME_NO_CHANNEL));
-  }
-  pad->closed = kit_slot(p, ChannelRenameListSTB::ApplyRename);
-  kit_view_move_to(pad, kKeyPadX, kKeyPadY);
-  Core::Group* screen = screen_group(p);
-  if (!screen) screen = p;
-  kit_group_add(screen, pad);
-  kit_modal_begin(pad);
 }
 
 // ---- the keypads ----
@@ -153,17 +112,6 @@ void pad_dismiss(XObject* self, XObject*) {
   if (k->modal) kit_modal_end(k);
 }
 
-::KeyPad::KeyPadKitClass pad_class(const char* name, uint32_t size, KitInitFn init) {
-  ::KeyPad::KeyPadKitClass c =
-      widget_class<::KeyPad::KeyPadKitClass>(name, &::KeyPad::KeyPadClass, size, [](::KeyPad::KeyPadKitClass& d) {
-        d.HandleEvent = pad_handle;
-        d.OnKeyButton = pad_key_button;
-        d.OnDismiss = pad_dismiss;
-      });
-  c.Init = init;
-  return c;
-}
-
 }  // namespace
 
 void LabelBytes(const Core::String* name, char (&out)[8]) {
@@ -178,7 +126,7 @@ void LabelBytes(const Core::String* name, char (&out)[8]) {
 
 void ChannelRenameListSTB::UpdateFocus() {
   if (!Table || Table->Count == 0) {
-    focusable = 0;  // nothing to rename: the page gives up the focus
+    focusable = 0;  // nothing to ChannelRenameListSTB::ToggleRow: the page gives up the focus
     return;
   }
   focusable = 1;
@@ -204,19 +152,81 @@ void ChannelRenameListSTB::ApplyRename(XObject* self, XObject* keypad) {
   if (p->OwnerPage) p->OwnerPage->RestartTimer();
 }
 
+void ChannelRenameListSTB::Init(XObject* self) {
+  ChannelLists::ChannelListPage* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 280, 300});
+  kit_view_set_bounds(p->DownIndicator, {10, 280, 40, 295});
+  for (int32_t k = 0; k < ChannelLists::kMaxRows; ++k) {
+    auto* row = static_cast<SkinBin::MasterListItem*>(p->Rows[static_cast<size_t>(k)]);
+    if (!row) continue;
+    kit_set_bounds(row, {20, 20 + 37 * k, 260, 50 + 37 * k});
+    row->OnSetMarked(1);
+  }
+  static_cast<ChannelRenameListSTB*>(p)->UpdateFocus();
+}
+
+void ChannelRenameListSTB::ToggleRow(XObject* self) {
+  ChannelLists::ChannelListPage* p = as_page(self);
+  if (gui_debug_mask & 1) kit_trace(text(kChannelTexts_RENAME_TRACE));
+  if (p->OwnerPage) kit_timer_enable(p->OwnerPage->InactivityTimer, 0);
+  auto* pad = static_cast<RenameKeyPad*>(kit_new(&RenameKeyPadClass, nullptr));
+  if (!pad) return;
+  const Structures::ChannelData* d =
+      p->Table && p->Table->Count > 0 && p->Current < static_cast<int32_t>(p->Table->Count)
+          ? p->Table->Channels[static_cast<size_t>(p->Current)]
+          : nullptr;
+  if (d) {
+    pad->SetEditText(d->Name);
+    Core::String* number = d->Major < 0 ? text(kChannelTexts_RENAME_NO_NUMBER) : kit_string_int(d->Major);
+    if (d->Minor != kAnalogueMinor)
+      number =
+          kit_string_concat(kit_string_concat(number, text(kChannelTexts_NUMBER_SEPARATOR)), kit_string_int(d->Minor));
+    kit_text_set(pad->Label, number);
+  } else {
+    kit_text_set(pad->Label, text(kChannelTexts_RENAME_NO_CHANNEL));
+  }
+  pad->closed = kit_slot(p, ChannelRenameListSTB::ApplyRename);
+  kit_view_move_to(pad, kKeyPadX, kKeyPadY);
+  Core::Group* screen = screen_group(p);
+  if (!screen) screen = p;
+  kit_group_add(screen, pad);
+  kit_modal_begin(pad);
+}
+
 ChannelLists::ChannelListKitClass ChannelRenameListSTBClass = widget_class<ChannelLists::ChannelListKitClass>(
     "ChannelNameEdit::ChannelRenameListSTB", &MasterList::MasterChannelListSTBClass, sizeof(ChannelRenameListSTB),
     [](ChannelLists::ChannelListKitClass& c) {
-      c.Init = rename_init;
-      c.ToggleRow = rename;
+      c.Init = ChannelRenameListSTB::Init;
+      c.ToggleRow = ChannelRenameListSTB::ToggleRow;
     });
 
-::KeyPad::KeyPadKitClass RenameKeyPadClass =
-    pad_class("ChannelNameEdit::RenameKeyPad", sizeof(RenameKeyPad), channel_pad_init);
+void RenameKeyPad::Init(XObject* self) { ChannelNameEdit::channel_pad_init(self); }
+int32_t RenameKeyPad::HandleEvent(XObject* self, XObject* event) { return ChannelNameEdit::pad_handle(self, event); }
+void RenameKeyPad::OnKeyButton(XObject* self, XObject* sender) { ChannelNameEdit::pad_key_button(self, sender); }
+void RenameKeyPad::OnDismiss(XObject* self, XObject* sender) { ChannelNameEdit::pad_dismiss(self, sender); }
+
+::KeyPad::KeyPadKitClass RenameKeyPadClass = widget_class<::KeyPad::KeyPadKitClass>(
+    "ChannelNameEdit::RenameKeyPad", &::KeyPad::KeyPadClass, sizeof(RenameKeyPad), [](::KeyPad::KeyPadKitClass& c) {
+      c.Init = RenameKeyPad::Init;
+      c.HandleEvent = RenameKeyPad::HandleEvent;
+      c.OnKeyButton = RenameKeyPad::OnKeyButton;
+      c.OnDismiss = RenameKeyPad::OnDismiss;
+    });
 
 }  // namespace ChannelNameEdit
 
 namespace Favorites {
-::KeyPad::KeyPadKitClass RenameKeyPadClass =
-    ChannelNameEdit::pad_class("Favorites::RenameKeyPad", sizeof(RenameKeyPad), ChannelNameEdit::favourite_pad_init);
+
+void RenameKeyPad::Init(XObject* self) { ChannelNameEdit::favourite_pad_init(self); }
+int32_t RenameKeyPad::HandleEvent(XObject* self, XObject* event) { return ChannelNameEdit::pad_handle(self, event); }
+void RenameKeyPad::OnKeyButton(XObject* self, XObject* sender) { ChannelNameEdit::pad_key_button(self, sender); }
+void RenameKeyPad::OnDismiss(XObject* self, XObject* sender) { ChannelNameEdit::pad_dismiss(self, sender); }
+
+::KeyPad::KeyPadKitClass RenameKeyPadClass = widget_class<::KeyPad::KeyPadKitClass>(
+    "Favorites::RenameKeyPad", &::KeyPad::KeyPadClass, sizeof(RenameKeyPad), [](::KeyPad::KeyPadKitClass& c) {
+      c.Init = RenameKeyPad::Init;
+      c.HandleEvent = RenameKeyPad::HandleEvent;
+      c.OnKeyButton = RenameKeyPad::OnKeyButton;
+      c.OnDismiss = RenameKeyPad::OnDismiss;
+    });
 }  // namespace Favorites

@@ -25,10 +25,21 @@ struct ChannelRenameListSTB : MasterList::MasterChannelListSTB {
   void UpdateFocus();
   // The keypad's modal end: a changed name stored, the rows again, the keypad gone.
   static void ApplyRename(XObject* self, XObject* keypad);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ToggleRow(XObject* self);
 };
 extern ChannelLists::ChannelListKitClass ChannelRenameListSTBClass;
 
-struct RenameKeyPad : KeyPad::KeyPad {};
+struct RenameKeyPad : KeyPad::KeyPad {
+  // The class slots: its title, caption, length and layout; digits typing nothing, LEFT on "Done" dismissing;
+  // "Done" dismissing; the modal state ended when dismissed.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnKeyButton(XObject* self, XObject* sender);
+  static void OnDismiss(XObject* self, XObject* sender);
+};
 extern ::KeyPad::KeyPadKitClass RenameKeyPadClass;
 
 // The label the middleware stores: at most 7 characters and a 0; a character above 255 ends it.
@@ -37,6 +48,13 @@ void LabelBytes(const Core::String* name, char (&out)[8]);
 }  // namespace ChannelNameEdit
 
 namespace Favorites {
-struct RenameKeyPad : KeyPad::KeyPad {};
+struct RenameKeyPad : KeyPad::KeyPad {
+  // The class slots: its title, caption, length and layout; digits typing nothing, LEFT on "Done" dismissing;
+  // "Done" dismissing; the modal state ended when dismissed.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnKeyButton(XObject* self, XObject* sender);
+  static void OnDismiss(XObject* self, XObject* sender);
+};
 extern ::KeyPad::KeyPadKitClass RenameKeyPadClass;
 }  // namespace Favorites

@@ -54,27 +54,6 @@ void show(ChannelEntryButton* b) {
   b->SetCaption(s);
 }
 
-void entry_init(XObject* self) {
-  ChannelEntryButton* b = as_entry(self);
-  b->Separator = text(kFindChannelTexts_ENTRY_SEPARATOR);
-  b->Placeholder = text(kFindChannelTexts_ENTRY_PLACEHOLDER);
-  b->MaxLength = kEntryMaxLength;
-  b->SetCaption(kit_string(nullptr, 0));
-}
-
-void entry_done(XObject* self) {
-  ChannelEntryButton* b = as_entry(self);
-  b->Separator = nullptr;
-  b->Placeholder = nullptr;
-}
-
-void entry_mark(XObject* self) {
-  ChannelEntryButton* b = as_entry(self);
-  kit_mark(b->Separator);
-  kit_mark(b->Placeholder);
-  kit_mark(b->OnComplete.receiver);
-}
-
 // The entry-button base's operation (the nearest class from it up that defines it).
 template <typename D, typename F>
 F base_op(F D::* op, const KitClass* top) {
@@ -83,27 +62,6 @@ F base_op(F D::* op, const KitClass* top) {
     if (c == top) break;
   }
   return nullptr;
-}
-
-void entry_caption(XObject* self, Core::String* caption) {
-  if (auto base = base_op(&SkinBin::ButtonClassKitClass::OnSetCaption, &SkinBin::ButtonClassClass)) base(self, caption);
-  // The major value follows the caption's leading digits.
-  ChannelEntryButton* b = as_entry(self);
-  int32_t major = 0;
-  for (uint32_t i = 0; i < kit_string_length(caption); ++i) {
-    const uint16_t c = kit_string_at(caption, i);
-    if (c < '0' || c > '9') break;
-    major = major * 10 + (c - '0');
-  }
-  b->Major = major;
-}
-
-int32_t entry_focus(XObject* self, uint8_t focused) {
-  auto base = base_op(&KitClass::OnFocusChanged, nullptr);
-  const int32_t r = base ? base(self, focused) : 0;
-  ChannelEntryButton* b = as_entry(self);
-  if (b->TypedCount < b->MaxLength) show(b);
-  return r;
 }
 
 void type(ChannelEntryButton* b, uint16_t c) {
@@ -120,11 +78,42 @@ void type(ChannelEntryButton* b, uint16_t c) {
   numbers(b);
 }
 
-int32_t entry_handle(XObject* self, XObject* event) {
+}  // namespace
+
+void ChannelEntryButton::ClearEntry() {
+  TypedCount = 0;
+  Complete = 0;
+  Major = Minor = MinorAccumulator = 0;
+  SetCaption(Placeholder);
+  Major = 0;
+}
+
+void ChannelEntryButton::Init(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  b->Separator = text(kFindChannelTexts_ENTRY_SEPARATOR);
+  b->Placeholder = text(kFindChannelTexts_ENTRY_PLACEHOLDER);
+  b->MaxLength = kEntryMaxLength;
+  b->SetCaption(kit_string(nullptr, 0));
+}
+
+void ChannelEntryButton::Done(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  b->Separator = nullptr;
+  b->Placeholder = nullptr;
+}
+
+void ChannelEntryButton::Mark(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  kit_mark(b->Separator);
+  kit_mark(b->Placeholder);
+  kit_mark(b->OnComplete.receiver);
+}
+
+int32_t ChannelEntryButton::HandleEvent(XObject* self, XObject* event) {
   ChannelEntryButton* b = as_entry(self);
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (b->ReadOnly || !k || !k->Down) return SkinBin::EntryButton::HandleEvent(self, event);
-  if (auto* page = kit_as<Menu::MenuClass>(b->parent, Menu::MenuClassClass)) page->RestartTimer();
+  if (auto* page = kit_as<::Menu::MenuClass>(b->parent, ::Menu::MenuClassClass)) page->RestartTimer();
   int32_t handled = 1;
   if (k->Code == kKeyLeft) {
     if (b->TypedCount == 0) return kit_pass_to_owner(self, event);
@@ -147,25 +136,36 @@ int32_t entry_handle(XObject* self, XObject* event) {
   return handled;
 }
 
-}  // namespace
+int32_t ChannelEntryButton::OnFocusChanged(XObject* self, uint8_t focused) {
+  auto base = base_op(&KitClass::OnFocusChanged, nullptr);
+  const int32_t r = base ? base(self, focused) : 0;
+  ChannelEntryButton* b = as_entry(self);
+  if (b->TypedCount < b->MaxLength) show(b);
+  return r;
+}
 
-void ChannelEntryButton::ClearEntry() {
-  TypedCount = 0;
-  Complete = 0;
-  Major = Minor = MinorAccumulator = 0;
-  SetCaption(Placeholder);
-  Major = 0;
+void ChannelEntryButton::OnSetCaption(XObject* self, Core::String* caption) {
+  if (auto base = base_op(&SkinBin::ButtonClassKitClass::OnSetCaption, &SkinBin::ButtonClassClass)) base(self, caption);
+  // The major value follows the caption's leading digits.
+  ChannelEntryButton* b = as_entry(self);
+  int32_t major = 0;
+  for (uint32_t i = 0; i < kit_string_length(caption); ++i) {
+    const uint16_t c = kit_string_at(caption, i);
+    if (c < '0' || c > '9') break;
+    major = major * 10 + (c - '0');
+  }
+  b->Major = major;
 }
 
 SkinBin::ButtonClassKitClass ChannelEntryButtonClass =
     widget_class<SkinBin::ButtonClassKitClass>("FindChannel::ChannelEntryButton", &SkinBin::EntryButtonClass,
                                                sizeof(ChannelEntryButton), [](SkinBin::ButtonClassKitClass& c) {
-                                                 c.Init = entry_init;
-                                                 c.Done = entry_done;
-                                                 c.Mark = entry_mark;
-                                                 c.HandleEvent = entry_handle;
-                                                 c.OnFocusChanged = entry_focus;
-                                                 c.OnSetCaption = entry_caption;
+                                                 c.Init = ChannelEntryButton::Init;
+                                                 c.Done = ChannelEntryButton::Done;
+                                                 c.Mark = ChannelEntryButton::Mark;
+                                                 c.HandleEvent = ChannelEntryButton::HandleEvent;
+                                                 c.OnFocusChanged = ChannelEntryButton::OnFocusChanged;
+                                                 c.OnSetCaption = ChannelEntryButton::OnSetCaption;
                                                });
 
 }  // namespace FindChannel

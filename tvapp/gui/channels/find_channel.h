@@ -38,6 +38,14 @@ struct ChannelEntryButton : SkinBin::EntryButton {
 
   // The caption becomes the placeholder; complete flag and numbers 0.
   void ClearEntry();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetCaption(XObject* self, Core::String* caption);
 };
 extern SkinBin::ButtonClassKitClass ChannelEntryButtonClass;
 

@@ -74,93 +74,7 @@ Core::String* second_window(Structures::InputSource* sources) {
   return kit_string_c(s);
 }
 
-void banner_init(XObject* self) {
-  InputBanner* b = as_banner(self);
-  b->Background = kit_frame_view(b, kInputBannerSize, &kSkinDialogPanel);
-  if (b->Background) b->Background->Opacity = kInputBannerOpacity;
-  b->SourceText = line(b, kInputSourceText, kInputLabelColour, &kSkinBold23);
-  b->FormatText = line(b, kInputFormatText, kInputFormatColour, &kSkinBook20);
-  b->SecondText = line(b, kInputSecondText, kInputLabelColour, &kSkinBook20);
-  b->OnTimeoutSignal = kit_slot(b, InputBanner::CloseSlot);
-  kit_set_bounds(b, kInputBannerSize);
-  b->SetTimeout(kInputBannerTimeoutMs);
-}
-
-void banner_done(XObject* self) {
-  InputBanner* b = as_banner(self);
-  kit_timer_enable(b->InactivityTimer, 0);
-  b->Background = nullptr;
-  b->SourceText = b->FormatText = b->SecondText = nullptr;
-  b->TimeBanner = nullptr;
-  b->Navigator = nullptr;
-  b->Entry = nullptr;
-  b->HiddenBanner = nullptr;
-}
-
-void banner_mark(XObject* self) {
-  InputBanner* b = as_banner(self);
-  for (XObject* o :
-       {static_cast<XObject*>(b->Background), static_cast<XObject*>(b->SourceText),
-        static_cast<XObject*>(b->FormatText), static_cast<XObject*>(b->SecondText),
-        static_cast<XObject*>(b->TimeBanner), static_cast<XObject*>(b->Entry), static_cast<XObject*>(b->HiddenBanner)})
-    kit_mark(o);
-}
-
-void banner_set_bounds(XObject* self, const KitRect* r) {
-  InputBanner* b = as_banner(self);
-  kit_view_set_bounds(b, *r);
-  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
-}
-
 void post_close(InputBanner* b) { kit_post(kit_slot(b, InputBanner::CloseSlot), b); }
-
-int32_t banner_handle(XObject* self, XObject* event) {
-  InputBanner* b = as_banner(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) {
-    if (kit_is(event, &Events::ChannelAcquiredEventClass) || kit_is(event, &Events::SourceAcquiredEventClass)) {
-      trace("acquired: closing");
-      auto* c = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass);
-      auto* s = kit_as<Events::SourceAcquiredEvent>(event, Events::SourceAcquiredEventClass);
-      kit_trace_num(text(kChannelTexts_INPUT_ACQUIRED), c ? c->Channel.Major : static_cast<int32_t>(s->Source));
-      post_close(b);
-      return kit_pass_to_owner(self, event);
-    }
-    return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  }
-  const uint16_t code = k->Code;
-  switch (code) {
-    case kKeyEnter:
-    case kKeyGuide:
-    case kKeyInfo:
-      if (b->Entry) return kit_handle(b->Entry, k);
-      post_close(b);
-      return 1;
-    case kKeyChannelUp:
-    case kKeyChannelDown:
-    case kKeyVolumeUp:
-    case kKeyVolumeDown:
-    case kKeyLast:
-    case kKeyMute: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-    default: break;
-  }
-  if (gui_key_is_digit(code) || code == kKeyDot) {
-    if (b->Entry) return kit_handle(b->Entry, k);
-    if (code == kKeyDot) return 1;
-    auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-    if (!e) return 1;
-    kit_set_bounds(e, kInputEntryBounds);
-    e->Navigator = b->Navigator;
-    e->OnClosed = kit_slot(b, InputBanner::OnEntryClosed);
-    if (Core::Root* root = kit_root()) kit_group_add(root, e);
-    b->Entry = e;
-    kit_timer_enable(b->InactivityTimer, 0);
-    kit_handle(e, k);
-    return 1;
-  }
-  post_close(b);
-  return kit_pass_to_owner(self, event);
-}
 
 // The first channel banner among the owner's children.
 ChannelBanner::ChannelBanner* owners_channel_banner(InputBanner* b) {
@@ -168,24 +82,6 @@ ChannelBanner::ChannelBanner* owners_channel_banner(InputBanner* b) {
   for (Core::View* v = b->parent->first; v; v = v->next)
     if (auto* c = kit_as<ChannelBanner::ChannelBanner>(v, ChannelBanner::ChannelBannerClass)) return c;
   return nullptr;
-}
-
-int32_t banner_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  InputBanner* b = as_banner(self);
-  if (focused) {
-    ChannelBanner::ChannelBanner* c = owners_channel_banner(b);
-    if (c && c->visible) {
-      kit_view_show(c, 0);
-      b->HiddenBanner = c;
-      b->HidChannelBanner = 1;
-    }
-  } else if (b->HidChannelBanner) {
-    b->HidChannelBanner = 0;
-    if (b->HiddenBanner && kit_alive(b->HiddenBanner) && b->HiddenBanner->parent) kit_view_show(b->HiddenBanner, 1);
-    b->HiddenBanner = nullptr;
-  }
-  return handled;
 }
 
 }  // namespace
@@ -279,15 +175,119 @@ void InputBanner::OnEntryClosed(XObject* self, XObject* sender) {
   if (kit_alive(b) && b->parent) b->Close();
 }
 
+void InputBanner::Init(XObject* self) {
+  InputBanner* b = as_banner(self);
+  b->Background = kit_frame_view(b, kInputBannerSize, &kSkinDialogPanel);
+  if (b->Background) b->Background->Opacity = kInputBannerOpacity;
+  b->SourceText = line(b, kInputSourceText, kInputLabelColour, &kSkinBold23);
+  b->FormatText = line(b, kInputFormatText, kInputFormatColour, &kSkinBook20);
+  b->SecondText = line(b, kInputSecondText, kInputLabelColour, &kSkinBook20);
+  b->OnTimeoutSignal = kit_slot(b, InputBanner::CloseSlot);
+  kit_set_bounds(b, kInputBannerSize);
+  b->SetTimeout(kInputBannerTimeoutMs);
+}
+
+void InputBanner::Done(XObject* self) {
+  InputBanner* b = as_banner(self);
+  kit_timer_enable(b->InactivityTimer, 0);
+  b->Background = nullptr;
+  b->SourceText = b->FormatText = b->SecondText = nullptr;
+  b->TimeBanner = nullptr;
+  b->Navigator = nullptr;
+  b->Entry = nullptr;
+  b->HiddenBanner = nullptr;
+}
+
+void InputBanner::Mark(XObject* self) {
+  InputBanner* b = as_banner(self);
+  for (XObject* o :
+       {static_cast<XObject*>(b->Background), static_cast<XObject*>(b->SourceText),
+        static_cast<XObject*>(b->FormatText), static_cast<XObject*>(b->SecondText),
+        static_cast<XObject*>(b->TimeBanner), static_cast<XObject*>(b->Entry), static_cast<XObject*>(b->HiddenBanner)})
+    kit_mark(o);
+}
+
+void InputBanner::SetBounds(XObject* self, const KitRect* r) {
+  InputBanner* b = as_banner(self);
+  kit_view_set_bounds(b, *r);
+  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
+}
+
+int32_t InputBanner::HandleEvent(XObject* self, XObject* event) {
+  InputBanner* b = as_banner(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) {
+    if (kit_is(event, &::Events::ChannelAcquiredEventClass) || kit_is(event, &::Events::SourceAcquiredEventClass)) {
+      trace("acquired: closing");
+      auto* c = kit_as<::Events::ChannelAcquiredEvent>(event, ::Events::ChannelAcquiredEventClass);
+      auto* s = kit_as<::Events::SourceAcquiredEvent>(event, ::Events::SourceAcquiredEventClass);
+      kit_trace_num(text(kChannelTexts_INPUT_ACQUIRED), c ? c->Channel.Major : static_cast<int32_t>(s->Source));
+      post_close(b);
+      return kit_pass_to_owner(self, event);
+    }
+    return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  }
+  const uint16_t code = k->Code;
+  switch (code) {
+    case kKeyEnter:
+    case kKeyGuide:
+    case kKeyInfo:
+      if (b->Entry) return kit_handle(b->Entry, k);
+      post_close(b);
+      return 1;
+    case kKeyChannelUp:
+    case kKeyChannelDown:
+    case kKeyVolumeUp:
+    case kKeyVolumeDown:
+    case kKeyLast:
+    case kKeyMute: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+    default: break;
+  }
+  if (gui_key_is_digit(code) || code == kKeyDot) {
+    if (b->Entry) return kit_handle(b->Entry, k);
+    if (code == kKeyDot) return 1;
+    auto* e = static_cast<::ChannelEntry::ChannelEntry*>(kit_new(&::ChannelEntry::ChannelEntryClass, nullptr));
+    if (!e) return 1;
+    kit_set_bounds(e, kInputEntryBounds);
+    e->Navigator = b->Navigator;
+    e->OnClosed = kit_slot(b, InputBanner::OnEntryClosed);
+    if (Core::Root* root = kit_root()) kit_group_add(root, e);
+    b->Entry = e;
+    kit_timer_enable(b->InactivityTimer, 0);
+    kit_handle(e, k);
+    return 1;
+  }
+  post_close(b);
+  return kit_pass_to_owner(self, event);
+}
+
+int32_t InputBanner::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  InputBanner* b = as_banner(self);
+  if (focused) {
+    ::ChannelBanner::ChannelBanner* c = owners_channel_banner(b);
+    if (c && c->visible) {
+      kit_view_show(c, 0);
+      b->HiddenBanner = c;
+      b->HidChannelBanner = 1;
+    }
+  } else if (b->HidChannelBanner) {
+    b->HidChannelBanner = 0;
+    if (b->HiddenBanner && kit_alive(b->HiddenBanner) && b->HiddenBanner->parent) kit_view_show(b->HiddenBanner, 1);
+    b->HiddenBanner = nullptr;
+  }
+  return handled;
+}
+
 ::DialogBox::DialogBoxKitClass InputBannerClass =
     widget_class<::DialogBox::DialogBoxKitClass>("Guide::InputBanner", &::DialogBox::DialogBoxClassClass,
                                                  sizeof(InputBanner), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = banner_init;
-                                                   c.Done = banner_done;
-                                                   c.Mark = banner_mark;
-                                                   c.SetBounds = banner_set_bounds;
-                                                   c.HandleEvent = banner_handle;
-                                                   c.OnFocusChanged = banner_focus_changed;
+                                                   c.Init = InputBanner::Init;
+                                                   c.Done = InputBanner::Done;
+                                                   c.Mark = InputBanner::Mark;
+                                                   c.SetBounds = InputBanner::SetBounds;
+                                                   c.HandleEvent = InputBanner::HandleEvent;
+                                                   c.OnFocusChanged = InputBanner::OnFocusChanged;
                                                  });
 
 }  // namespace Guide

@@ -56,6 +56,14 @@ struct InputBanner : ::DialogBox::DialogBoxClass {
   void Close();
   static void CloseSlot(XObject* self, XObject* sender);
   static void OnEntryClosed(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern ::DialogBox::DialogBoxKitClass InputBannerClass;
 

@@ -23,49 +23,6 @@ Core::String* join(std::initializer_list<Core::String*> parts) {
   return out;
 }
 
-void banner_init(XObject* self) {
-  TimeDateBanner* b = as_banner(self);
-  b->Background = kit_frame_view(b, kTimeBannerSize, &kSkinDialogPanel);
-  if (b->Background) b->Background->Opacity = kTimeBannerOpacity;
-  b->TextView = kit_text_view(b, kTimeBannerText, &kSkinBook16, kit_string(nullptr, 0));
-  if (b->TextView) {
-    kit_text_set_colour(b->TextView, kTimeBannerColour);
-    kit_text_set_align(b->TextView, 1, 1);
-  }
-  b->RefreshTimer = kit_timer(b, kTimeRefreshMs, kTimeRefreshMs, kit_slot(b, TimeDateBanner::RefreshSlot));
-  for (uint32_t i = 0; i < 7; ++i) b->WeekDays[i] = text(kChannelTexts_TIME_WEEKDAY_0 + i);
-  for (uint32_t i = 0; i < 12; ++i) b->Months[i] = text(kChannelTexts_TIME_MONTH_0 + i);
-  b->focusable = 0;
-  kit_view_set_bounds(b, kTimeBannerSize);
-}
-
-void banner_done(XObject* self) {
-  TimeDateBanner* b = as_banner(self);
-  kit_timer_enable(b->RefreshTimer, 0);
-  b->Background = nullptr;
-  b->TextView = nullptr;
-  b->RefreshTimer = nullptr;
-  for (Core::String*& s : b->WeekDays) s = nullptr;
-  for (Core::String*& s : b->Months) s = nullptr;
-  b->Date = nullptr;
-}
-
-void banner_mark(XObject* self) {
-  TimeDateBanner* b = as_banner(self);
-  kit_mark(b->Background);
-  kit_mark(b->TextView);
-  kit_mark(b->RefreshTimer);
-  for (Core::String* s : b->WeekDays) kit_mark(s);
-  for (Core::String* s : b->Months) kit_mark(s);
-  kit_mark(b->Date);
-}
-
-void banner_set_bounds(XObject* self, const KitRect* r) {
-  TimeDateBanner* b = as_banner(self);
-  kit_view_set_bounds(b, *r);
-  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
-}
-
 }  // namespace
 
 Core::String* TimeDateBanner_Clock(int32_t hour, int32_t minute) {
@@ -110,13 +67,56 @@ void TimeDateBanner::RefreshSlot(XObject* self, XObject*) {
   if (kit_alive(b) && b->visible) b->Refresh();
 }
 
+void TimeDateBanner::Init(XObject* self) {
+  TimeDateBanner* b = as_banner(self);
+  b->Background = kit_frame_view(b, kTimeBannerSize, &kSkinDialogPanel);
+  if (b->Background) b->Background->Opacity = kTimeBannerOpacity;
+  b->TextView = kit_text_view(b, kTimeBannerText, &kSkinBook16, kit_string(nullptr, 0));
+  if (b->TextView) {
+    kit_text_set_colour(b->TextView, kTimeBannerColour);
+    kit_text_set_align(b->TextView, 1, 1);
+  }
+  b->RefreshTimer = kit_timer(b, kTimeRefreshMs, kTimeRefreshMs, kit_slot(b, TimeDateBanner::RefreshSlot));
+  for (uint32_t i = 0; i < 7; ++i) b->WeekDays[i] = text(kChannelTexts_TIME_WEEKDAY_0 + i);
+  for (uint32_t i = 0; i < 12; ++i) b->Months[i] = text(kChannelTexts_TIME_MONTH_0 + i);
+  b->focusable = 0;
+  kit_view_set_bounds(b, kTimeBannerSize);
+}
+
+void TimeDateBanner::Done(XObject* self) {
+  TimeDateBanner* b = as_banner(self);
+  kit_timer_enable(b->RefreshTimer, 0);
+  b->Background = nullptr;
+  b->TextView = nullptr;
+  b->RefreshTimer = nullptr;
+  for (Core::String*& s : b->WeekDays) s = nullptr;
+  for (Core::String*& s : b->Months) s = nullptr;
+  b->Date = nullptr;
+}
+
+void TimeDateBanner::Mark(XObject* self) {
+  TimeDateBanner* b = as_banner(self);
+  kit_mark(b->Background);
+  kit_mark(b->TextView);
+  kit_mark(b->RefreshTimer);
+  for (Core::String* s : b->WeekDays) kit_mark(s);
+  for (Core::String* s : b->Months) kit_mark(s);
+  kit_mark(b->Date);
+}
+
+void TimeDateBanner::SetBounds(XObject* self, const KitRect* r) {
+  TimeDateBanner* b = as_banner(self);
+  kit_view_set_bounds(b, *r);
+  if (b->Background) kit_view_set_bounds(b->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
+}
+
 KeyRouters::KeyRoutingFormKitClass TimeDateBannerClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("Guide::TimeDateBanner", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(TimeDateBanner), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = banner_init;
-                                                       c.Done = banner_done;
-                                                       c.Mark = banner_mark;
-                                                       c.SetBounds = banner_set_bounds;
+                                                       c.Init = TimeDateBanner::Init;
+                                                       c.Done = TimeDateBanner::Done;
+                                                       c.Mark = TimeDateBanner::Mark;
+                                                       c.SetBounds = TimeDateBanner::SetBounds;
                                                      });
 
 }  // namespace Guide

@@ -34,6 +34,12 @@ struct TimeDateBanner : KeyRouters::KeyRoutingForm {
   // The local time read again and written as weekday, month, day and 12-hour time.
   void Refresh();
   static void RefreshSlot(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KeyRouters::KeyRoutingFormKitClass TimeDateBannerClass;
 

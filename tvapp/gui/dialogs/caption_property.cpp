@@ -45,14 +45,6 @@ ColourBytes* colour(CaptionProperty* p, int32_t index) {
   }
 }
 
-void property_init(XObject* self) {
-  auto* p = static_cast<CaptionProperty*>(self);
-  for (int32_t i = 0; i < kPreferences; ++i) {
-    if (uint16_t* f = field(p, i)) *f = kAsBroadcast[static_cast<size_t>(i)];
-    if (ColourBytes* c = colour(p, i)) *c = {255, 255, 255, 255};
-  }
-}
-
 }  // namespace
 
 uint16_t as_broadcast(int32_t index) {
@@ -84,8 +76,16 @@ int32_t CaptionProperty::SetProperty(int32_t index, uint32_t value) {
   return result;
 }
 
+void CaptionProperty::Init(XObject* self) {
+  auto* p = static_cast<CaptionProperty*>(self);
+  for (int32_t i = 0; i < kPreferences; ++i) {
+    if (uint16_t* f = field(p, i)) *f = kAsBroadcast[static_cast<size_t>(i)];
+    if (ColourBytes* c = colour(p, i)) *c = {255, 255, 255, 255};
+  }
+}
+
 KitClass CaptionPropertyClass =
     widget_class<KitClass>("CCAdvancedAppearance::CaptionProperty", &XObjectClass, sizeof(CaptionProperty),
-                           [](KitClass& c) { c.Init = property_init; });
+                           [](KitClass& c) { c.Init = CaptionProperty::Init; });
 
 }  // namespace CCAdvancedAppearance

@@ -46,6 +46,9 @@ struct CaptionProperty : XObject {
   int32_t Load();
   // Writes preference `index`; the middleware's result.
   int32_t SetProperty(int32_t index, uint32_t value);
+
+  // The class slot its table binds: every preference as broadcast, the colours opaque white.
+  static void Init(XObject* self);
 };
 extern KitClass CaptionPropertyClass;
 

@@ -74,38 +74,7 @@ bool hash_matches(const Core::String* typed, const std::string& stored) {
   return same;
 }
 
-void pin_done(XObject* self) {
-  auto* p = static_cast<PinData*>(self);
-  p->PIN = nullptr;
-  p->Store = nullptr;
-}
-
-void pin_mark(XObject* self) {
-  auto* p = static_cast<PinData*>(self);
-  kit_mark(p->PIN);
-  kit_mark(p->Store);
-  kit_mark(p->OnAccepted.receiver);
-  kit_mark(p->OnRejected.receiver);
-}
-
 PinDialog* as_dialog(XObject* self) { return static_cast<PinDialog*>(self); }
-
-void pin_dialog_init(XObject* self) {
-  PinDialog* d = as_dialog(self);
-  d->Record = nullptr;
-  d->OnTimeoutSignal = kit_slot(d, PinDialog::CloseSlot);
-  d->OnSetBackgroundColor(ChangePIN::kPinDialogBackground);
-  d->OnSetPanelFrame(&kSkinDialogPanel);
-  d->OnSetTitleBarFrame(nullptr);
-  d->OnSetContentInset(kContentInset);
-  d->OnSetFrameInset(kFrameInset);
-  d->OnSetMessageColor(ChangePIN::kPinTextColour);
-  d->OnSetTitleColor(ChangePIN::kPinTextColour);  // every text of the dialog in the one light grey
-  d->SetMessage(text(kParentalTexts_PIN_MESSAGE));
-  kit_set_bounds(d, ChangePIN::kPinDialogBounds);
-}
-
-void pin_dialog_mark(XObject* self) { kit_mark(as_dialog(self)->Record); }
 
 Views::Text* label(XObject* owner, const KitRect& at, uint32_t id) {
   Views::Text* t = kit_text_view(owner, at, &kSkinBook20, text(id));
@@ -141,28 +110,6 @@ void enter_complete(XObject* self, XObject*) {
 
 void enter_back(XObject* self, XObject*) { as_dialog(self)->Close(); }
 
-void enter_init(XObject* self) {
-  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
-  d->SetTitle(text(kParentalTexts_ENTER_PIN_TITLE));
-  // The prompt is a sentence wider than its box: word-wrapped over the box's lines, never cut.
-  d->Prompt = kit_multiline_view(d, {36, 90, 216, 170}, &kSkinBook20, text(kParentalTexts_ENTER_PIN_PROMPT));
-  if (d->Prompt) kit_text_set_colour(d->Prompt, ChangePIN::kPinTextColour);
-  d->Entry = entry(d, {35, 170, 225, 240}, enter_complete, enter_back);
-  kit_group_focus(d, d->Entry);
-}
-
-void enter_done(XObject* self) {
-  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
-  d->Prompt = nullptr;
-  d->Entry = nullptr;
-}
-
-void enter_mark(XObject* self) {
-  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
-  kit_mark(d->Prompt);
-  kit_mark(d->Entry);
-}
-
 // ---- NewPIN ----
 
 void first_complete(XObject* self, XObject*) { kit_focus(static_cast<ChangePIN::NewPIN*>(self)->Confirm); }
@@ -186,40 +133,29 @@ void confirm_complete(XObject* self, XObject*) {
 
 void confirm_back(XObject* self, XObject*) { kit_focus(static_cast<ChangePIN::NewPIN*>(self)->First); }
 
-void new_init(XObject* self) {
-  auto* d = static_cast<ChangePIN::NewPIN*>(self);
-  d->SetTitleVisible(0);
-  d->FirstLabel = label(d, {36, 92, 152, 115}, kParentalTexts_NEW_PIN_FIRST);
-  d->ConfirmLabel = label(d, {36, 172, 171, 195}, kParentalTexts_NEW_PIN_CONFIRM);
-  d->First = entry(d, {35, 102, 225, 172}, first_complete, first_back);
-  d->Confirm = entry(d, {35, 182, 225, 252}, confirm_complete, confirm_back);
-  d->Header = label(d, {36, 35, 200, 60}, kParentalTexts_NEW_PIN_HEADER);
-  kit_group_focus(d, d->First);
-}
-
-void new_done(XObject* self) {
-  auto* d = static_cast<ChangePIN::NewPIN*>(self);
-  d->FirstLabel = d->ConfirmLabel = d->Header = nullptr;
-  d->First = d->Confirm = nullptr;
-}
-
-void new_mark(XObject* self) {
-  auto* d = static_cast<ChangePIN::NewPIN*>(self);
-  for (XObject* o :
-       {static_cast<XObject*>(d->FirstLabel), static_cast<XObject*>(d->ConfirmLabel), static_cast<XObject*>(d->First),
-        static_cast<XObject*>(d->Confirm), static_cast<XObject*>(d->Header)})
-    kit_mark(o);
-}
-
 }  // namespace
 
 Core::String* ChangePIN_PinKey() { return kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_PARENTAL_PIN}); }
 
 namespace ChangePIN {
 
+void PinData::Done(XObject* self) {
+  auto* p = static_cast<PinData*>(self);
+  p->PIN = nullptr;
+  p->Store = nullptr;
+}
+
+void PinData::Mark(XObject* self) {
+  auto* p = static_cast<PinData*>(self);
+  kit_mark(p->PIN);
+  kit_mark(p->Store);
+  kit_mark(p->OnAccepted.receiver);
+  kit_mark(p->OnRejected.receiver);
+}
+
 KitClass PinDataClass = widget_class<KitClass>("ChangePIN::PinData", &XObjectClass, sizeof(PinData), [](KitClass& c) {
-  c.Done = pin_done;
-  c.Mark = pin_mark;
+  c.Done = PinData::Done;
+  c.Mark = PinData::Mark;
 });
 
 void PinData::AttachStore(PersistentData::PersistentData* store) {
@@ -292,26 +228,90 @@ int32_t PinDialog::HandleEvent(XObject* self, XObject* event) {
 
 void PinDialog::OnDismiss(XObject* self, XObject*) { as_dialog(self)->Close(); }
 
+void PinDialog::Init(XObject* self) {
+  PinDialog* d = as_dialog(self);
+  d->Record = nullptr;
+  d->OnTimeoutSignal = kit_slot(d, PinDialog::CloseSlot);
+  d->OnSetBackgroundColor(ChangePIN::kPinDialogBackground);
+  d->OnSetPanelFrame(&kSkinDialogPanel);
+  d->OnSetTitleBarFrame(nullptr);
+  d->OnSetContentInset(kContentInset);
+  d->OnSetFrameInset(kFrameInset);
+  d->OnSetMessageColor(ChangePIN::kPinTextColour);
+  d->OnSetTitleColor(ChangePIN::kPinTextColour);  // every text of the dialog in the one light grey
+  d->SetMessage(text(kParentalTexts_PIN_MESSAGE));
+  kit_set_bounds(d, ChangePIN::kPinDialogBounds);
+}
+
+void PinDialog::Mark(XObject* self) { kit_mark(as_dialog(self)->Record); }
+
 ::DialogBox::DialogBoxKitClass PinDialogClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "ChangePIN::PinDialog", &SkinBin::DialogBoxClass, sizeof(PinDialog), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = pin_dialog_init;
-      c.Mark = pin_dialog_mark;
+      c.Init = PinDialog::Init;
+      c.Mark = PinDialog::Mark;
       c.HandleEvent = PinDialog::HandleEvent;
       c.OnDismiss = PinDialog::OnDismiss;
     });
 
+void EnterPIN::Init(XObject* self) {
+  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
+  d->SetTitle(text(kParentalTexts_ENTER_PIN_TITLE));
+  // The prompt is a sentence wider than its box: word-wrapped over the box's lines, never cut.
+  d->Prompt = kit_multiline_view(d, {36, 90, 216, 170}, &kSkinBook20, text(kParentalTexts_ENTER_PIN_PROMPT));
+  if (d->Prompt) kit_text_set_colour(d->Prompt, ChangePIN::kPinTextColour);
+  d->Entry = entry(d, {35, 170, 225, 240}, enter_complete, enter_back);
+  kit_group_focus(d, d->Entry);
+}
+
+void EnterPIN::Done(XObject* self) {
+  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
+  d->Prompt = nullptr;
+  d->Entry = nullptr;
+}
+
+void EnterPIN::Mark(XObject* self) {
+  auto* d = static_cast<ChangePIN::EnterPIN*>(self);
+  kit_mark(d->Prompt);
+  kit_mark(d->Entry);
+}
+
 ::DialogBox::DialogBoxKitClass EnterPINClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "ChangePIN::EnterPIN", &PinDialogClass, sizeof(EnterPIN), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = enter_init;
-      c.Done = enter_done;
-      c.Mark = enter_mark;
+      c.Init = EnterPIN::Init;
+      c.Done = EnterPIN::Done;
+      c.Mark = EnterPIN::Mark;
     });
+
+void NewPIN::Init(XObject* self) {
+  auto* d = static_cast<ChangePIN::NewPIN*>(self);
+  d->SetTitleVisible(0);
+  d->FirstLabel = label(d, {36, 92, 152, 115}, kParentalTexts_NEW_PIN_FIRST);
+  d->ConfirmLabel = label(d, {36, 172, 171, 195}, kParentalTexts_NEW_PIN_CONFIRM);
+  d->First = entry(d, {35, 102, 225, 172}, first_complete, first_back);
+  d->Confirm = entry(d, {35, 182, 225, 252}, confirm_complete, confirm_back);
+  d->Header = label(d, {36, 35, 200, 60}, kParentalTexts_NEW_PIN_HEADER);
+  kit_group_focus(d, d->First);
+}
+
+void NewPIN::Done(XObject* self) {
+  auto* d = static_cast<ChangePIN::NewPIN*>(self);
+  d->FirstLabel = d->ConfirmLabel = d->Header = nullptr;
+  d->First = d->Confirm = nullptr;
+}
+
+void NewPIN::Mark(XObject* self) {
+  auto* d = static_cast<ChangePIN::NewPIN*>(self);
+  for (XObject* o :
+       {static_cast<XObject*>(d->FirstLabel), static_cast<XObject*>(d->ConfirmLabel), static_cast<XObject*>(d->First),
+        static_cast<XObject*>(d->Confirm), static_cast<XObject*>(d->Header)})
+    kit_mark(o);
+}
 
 ::DialogBox::DialogBoxKitClass NewPINClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "ChangePIN::NewPIN", &PinDialogClass, sizeof(NewPIN), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = new_init;
-      c.Done = new_done;
-      c.Mark = new_mark;
+      c.Init = NewPIN::Init;
+      c.Done = NewPIN::Done;
+      c.Mark = NewPIN::Mark;
     });
 
 }  // namespace ChangePIN

@@ -38,6 +38,10 @@ struct PinData : XObject {
   // linked to the record and not yet shown; none without a store or for
   // any other class.
   XObject* CreateDialog(const KitClass* cls);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass PinDataClass;
 
@@ -54,12 +58,21 @@ struct PinDialog : SkinBin::DialogBox {
   static void RestartTimeout(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass PinDialogClass;
 
 struct EnterPIN : PinDialog {
   Views::Text* Prompt;
   PINEntry::PINEntry* Entry;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass EnterPINClass;
 
@@ -69,6 +82,11 @@ struct NewPIN : PinDialog {
   PINEntry::PINEntry* First;
   PINEntry::PINEntry* Confirm;
   Views::Text* Header;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass NewPINClass;
 

@@ -133,15 +133,15 @@ void DateOwner::SetDay(int32_t v) { owner_call(this, &DateOwnerKitClass::SetDay,
 void DateOwner::SetYear(int32_t v) { owner_call(this, &DateOwnerKitClass::SetYear, v); }
 void DateOwner::ShowTimeZone(int32_t v) { owner_call(this, &DateOwnerKitClass::ShowTimeZone, v); }
 
-DateOwnerKitClass DateOwnerClass = widget_class<DateOwnerKitClass>("DateTime::DateOwner", &SkinBin::MenuClass,
-                                                                   sizeof(DateOwner), [](DateOwnerKitClass& c) {
-                                                                     c.Mark = [](XObject* self) {
-                                                                       auto* o = static_cast<DateOwner*>(self);
-                                                                       kit_mark(o->DateButton);
-                                                                       for (Core::String* s : o->MonthNames)
-                                                                         kit_mark(s);
-                                                                     };
-                                                                   });
+void DateOwner::Mark(XObject* self) {
+  auto* o = static_cast<DateOwner*>(self);
+  kit_mark(o->DateButton);
+  for (Core::String* s : o->MonthNames) kit_mark(s);
+}
+
+DateOwnerKitClass DateOwnerClass =
+    widget_class<DateOwnerKitClass>("DateTime::DateOwner", &SkinBin::MenuClass, sizeof(DateOwner),
+                                    [](DateOwnerKitClass& c) { c.Mark = DateOwner::Mark; });
 
 // ---- the fields
 
@@ -161,25 +161,30 @@ int32_t field_key(XObject* self, XObject* event, int32_t (*base)(XObject*, XObje
 
 int32_t text_spinner_base(XObject* self, XObject* event) { return SkinBin::TextSpinnerClass.HandleEvent(self, event); }
 
+// A field class `S` over the number or the text spinner, its key handling its own.
 template <typename S>
-::Spinner::NumberSpinnerKitClass number_field_class(const char* name) {
+constexpr ::Spinner::NumberSpinnerKitClass number_field_class(const char* name) {
   return widget_class<::Spinner::NumberSpinnerKitClass>(
-      name, &SkinBin::NumberSpinnerClass, sizeof(S), [](::Spinner::NumberSpinnerKitClass& c) {
-        c.HandleEvent = [](XObject* self, XObject* event) {
-          return field_key<S>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
-        };
-      });
+      name, &SkinBin::NumberSpinnerClass, sizeof(S),
+      [](::Spinner::NumberSpinnerKitClass& c) { c.HandleEvent = S::HandleEvent; });
 }
 
 template <typename S>
-::Spinner::TextSpinnerKitClass text_field_class(const char* name) {
+constexpr ::Spinner::TextSpinnerKitClass text_field_class(const char* name) {
   return widget_class<::Spinner::TextSpinnerKitClass>(
-      name, &SkinBin::TextSpinnerClass, sizeof(S), [](::Spinner::TextSpinnerKitClass& c) {
-        c.HandleEvent = [](XObject* self, XObject* event) { return field_key<S>(self, event, text_spinner_base); };
-      });
+      name, &SkinBin::TextSpinnerClass, sizeof(S),
+      [](::Spinner::TextSpinnerKitClass& c) { c.HandleEvent = S::HandleEvent; });
 }
 
 }  // namespace
+
+int32_t NumberSpinner::HandleEvent(XObject* self, XObject* event) {
+  return field_key<NumberSpinner>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
+}
+
+int32_t TextSpinner::HandleEvent(XObject* self, XObject* event) {
+  return field_key<TextSpinner>(self, event, text_spinner_base);
+}
 
 ::Spinner::NumberSpinnerKitClass NumberSpinnerClass = number_field_class<NumberSpinner>("DateTime::NumberSpinner");
 ::Spinner::TextSpinnerKitClass TextSpinnerClass = text_field_class<TextSpinner>("DateTime::TextSpinner");
@@ -190,7 +195,32 @@ namespace {
 
 TimeZonePopUp* as_zones(XObject* self) { return static_cast<TimeZonePopUp*>(self); }
 
-void zones_init(XObject* self) {
+}  // namespace
+
+int32_t TimeZonePopUp::OnFocusChanged(XObject* self, uint8_t focused) {
+  TimeZonePopUp* p = as_zones(self);
+  KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused && p->Zone >= 1 && p->Zone <= kZones)
+    kit_group_focus(p, p->ZoneButtons[static_cast<size_t>(p->Zone - 1)]);
+  return 0;
+}
+
+void TimeZonePopUp::OnZoneChosen(XObject* self, XObject* sender) {
+  TimeZonePopUp* p = as_zones(self);
+  if (p->Owner) {
+    for (int32_t k = 1; k <= kZones; ++k) {
+      if (sender == p->ZoneButtons[static_cast<size_t>(k - 1)]) {
+        p->Owner->ShowTimeZone(k);
+        break;
+      }
+    }
+  }
+  p->Dismiss(p);
+}
+
+void TimeZonePopUp::OnDismiss(XObject* self, XObject*) { dismiss_dialog(as_zones(self)); }
+
+void TimeZonePopUp::Init(XObject* self) {
   TimeZonePopUp* p = as_zones(self);
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
   for (size_t i = 0; i < p->ZoneButtons.size(); ++i) {
@@ -220,42 +250,17 @@ void zones_init(XObject* self) {
   p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
 }
 
-void zones_mark(XObject* self) {
+void TimeZonePopUp::Mark(XObject* self) {
   TimeZonePopUp* p = as_zones(self);
   kit_mark(p->Navigator);
   for (SkinBin::Button* b : p->ZoneButtons) kit_mark(b);
   kit_mark(p->Owner);
 }
 
-}  // namespace
-
-int32_t TimeZonePopUp::OnFocusChanged(XObject* self, uint8_t focused) {
-  TimeZonePopUp* p = as_zones(self);
-  KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (focused && p->Zone >= 1 && p->Zone <= kZones)
-    kit_group_focus(p, p->ZoneButtons[static_cast<size_t>(p->Zone - 1)]);
-  return 0;
-}
-
-void TimeZonePopUp::OnZoneChosen(XObject* self, XObject* sender) {
-  TimeZonePopUp* p = as_zones(self);
-  if (p->Owner) {
-    for (int32_t k = 1; k <= kZones; ++k) {
-      if (sender == p->ZoneButtons[static_cast<size_t>(k - 1)]) {
-        p->Owner->ShowTimeZone(k);
-        break;
-      }
-    }
-  }
-  p->Dismiss(p);
-}
-
-void TimeZonePopUp::OnDismiss(XObject* self, XObject*) { dismiss_dialog(as_zones(self)); }
-
 ::DialogBox::DialogBoxKitClass TimeZonePopUpClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "DateTime::TimeZonePopUp", &SkinBin::DialogBoxClass, sizeof(TimeZonePopUp), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = zones_init;
-      c.Mark = zones_mark;
+      c.Init = TimeZonePopUp::Init;
+      c.Mark = TimeZonePopUp::Mark;
       c.OnFocusChanged = TimeZonePopUp::OnFocusChanged;
       c.OnDismiss = TimeZonePopUp::OnDismiss;
     });
@@ -275,59 +280,6 @@ void dress_field(Button::ButtonClass* f, XObject* dialog, SkinBin::Navigator* na
   f->SetNavLeft(arrows[2]);
   f->SetNavRight(arrows[3]);
   f->OnActivate = kit_slot(dialog, DateTime::dismiss_slot);
-}
-
-void date_init(XObject* self) {
-  DatePrompt* p = as_date(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  p->MonthField = static_cast<TextSpinner*>(kit_new(&TextSpinnerClass, p));
-  p->DayField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->YearField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  kit_set_bounds(p, {0, 0, 290, 120});
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
-  kit_view_show(p->Navigator, 0);
-  TextSpinner* m = p->MonthField;
-  m->Owner = p;
-  for (int32_t i = 0; i < kMonths; ++i) m->Entries[static_cast<size_t>(i)] = month_name(i);
-  m->First = 0;
-  m->Last = kMonths - 1;
-  m->Step = 1;
-  m->Wrap = 1;
-  dress_field(m, p, p->Navigator, {30, 40, 100, 80}, {1, 1, 1, 1});
-  m->SetFrameFocused(&kDialogButtonFrameFocused);
-  m->SetTextColor(kFieldTextColor);
-  NumberSpinner* d = p->DayField;
-  d->Owner = p;
-  d->SetMinValue(1);
-  d->SetMaxValue(31);
-  d->SetStep(1);
-  d->Wrap = 1;
-  dress_field(d, p, p->Navigator, {120, 40, 170, 80}, {1, 1, 1, 1});
-  NumberSpinner* y = p->YearField;
-  y->Owner = p;
-  y->SetMinValue(kFirstYear);
-  y->SetMaxValue(kLastYear);
-  dress_field(y, p, p->Navigator, {190, 40, 260, 80}, {1, 1, 1, 0});
-  for (NumberSpinner* f : {d, y}) {
-    f->SetFrameFocused(&kDialogButtonFrameFocused);
-    f->SetTextColorNormal(kFieldTextColor);
-  }
-  m->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
-  d->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
-  y->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
-  kit_group_focus(p, m);
-  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
-}
-
-void date_mark(XObject* self) {
-  DatePrompt* p = as_date(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->MonthField), static_cast<XObject*>(p->DayField),
-        static_cast<XObject*>(p->YearField), static_cast<XObject*>(p->Owner)})
-    kit_mark(o);
 }
 
 }  // namespace
@@ -405,10 +357,63 @@ int32_t DatePrompt::OnFocusChanged(XObject* self, uint8_t focused) {
 
 void DatePrompt::OnDismiss(XObject* self, XObject*) { dismiss_dialog(as_date(self)); }
 
+void DatePrompt::Init(XObject* self) {
+  DatePrompt* p = as_date(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  p->MonthField = static_cast<TextSpinner*>(kit_new(&TextSpinnerClass, p));
+  p->DayField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  p->YearField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  kit_set_bounds(p, {0, 0, 290, 120});
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
+  kit_view_show(p->Navigator, 0);
+  TextSpinner* m = p->MonthField;
+  m->Owner = p;
+  for (int32_t i = 0; i < kMonths; ++i) m->Entries[static_cast<size_t>(i)] = month_name(i);
+  m->First = 0;
+  m->Last = kMonths - 1;
+  m->Step = 1;
+  m->Wrap = 1;
+  dress_field(m, p, p->Navigator, {30, 40, 100, 80}, {1, 1, 1, 1});
+  m->SetFrameFocused(&kDialogButtonFrameFocused);
+  m->SetTextColor(kFieldTextColor);
+  NumberSpinner* d = p->DayField;
+  d->Owner = p;
+  d->SetMinValue(1);
+  d->SetMaxValue(31);
+  d->SetStep(1);
+  d->Wrap = 1;
+  dress_field(d, p, p->Navigator, {120, 40, 170, 80}, {1, 1, 1, 1});
+  NumberSpinner* y = p->YearField;
+  y->Owner = p;
+  y->SetMinValue(kFirstYear);
+  y->SetMaxValue(kLastYear);
+  dress_field(y, p, p->Navigator, {190, 40, 260, 80}, {1, 1, 1, 0});
+  for (NumberSpinner* f : {d, y}) {
+    f->SetFrameFocused(&kDialogButtonFrameFocused);
+    f->SetTextColorNormal(kFieldTextColor);
+  }
+  m->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
+  d->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
+  y->OnChange = kit_slot(p, DatePrompt::OnFieldChanged);
+  kit_group_focus(p, m);
+  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
+}
+
+void DatePrompt::Mark(XObject* self) {
+  DatePrompt* p = as_date(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->MonthField), static_cast<XObject*>(p->DayField),
+        static_cast<XObject*>(p->YearField), static_cast<XObject*>(p->Owner)})
+    kit_mark(o);
+}
+
 ::DialogBox::DialogBoxKitClass DatePromptClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "DateTime::DatePrompt", &SkinBin::DialogBoxClass, sizeof(DatePrompt), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = date_init;
-      c.Mark = date_mark;
+      c.Init = DatePrompt::Init;
+      c.Mark = DatePrompt::Mark;
       c.HandleEvent = DatePrompt::HandleEvent;
       c.OnFocusChanged = DatePrompt::OnFocusChanged;
       c.OnDismiss = DatePrompt::OnDismiss;
@@ -423,57 +428,6 @@ namespace {
 TimePrompt* as_time(XObject* self) { return static_cast<TimePrompt*>(self); }
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeTexts, index}); }
-
-void time_init(XObject* self) {
-  TimePrompt* p = as_time(self);
-  kit_set_bounds(p, {0, 0, 330, 160});
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->HourLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
-  p->HourField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->MinuteLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
-  p->MinuteField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
-  p->AmPmLabel = DateTime::field_label(p, {220, 30, 290, 70}, text(kTimeTexts_AMPM_LABEL));
-  p->AmPmField = static_cast<TextSpinner*>(kit_new(&TextSpinnerClass, p));
-  for (NumberSpinner* f : {p->HourField, p->MinuteField}) f->Owner = p;
-  DateTime::dress_number_field(p->HourField, p, p->Navigator, {50, 70, 100, 110}, 1, 12, 1, TimePrompt::OnFieldChanged);
-  DateTime::dress_number_field(p->MinuteField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 1,
-                               TimePrompt::OnFieldChanged);
-  TextSpinner* a = p->AmPmField;
-  a->Owner = p;
-  a->Entries[0] = DateTime::am_text();
-  a->Entries[1] = DateTime::pm_text();
-  a->First = 0;
-  a->Last = 1;
-  a->Step = 1;
-  a->Wrap = 1;
-  kit_set_bounds(a, {230, 70, 280, 110});
-  a->Navigator = p->Navigator;
-  a->SetNavUp(1);
-  a->SetNavDown(1);
-  a->SetNavLeft(1);
-  a->SetFrameNormal(&kSkinSpinnerFrame);
-  a->SetFrameFocused(&kDialogButtonFrameFocused);
-  a->SetTextColor(DateTime::kFieldTextColor);
-  a->OnActivate = kit_slot(p, DateTime::dismiss_slot);
-  a->OnChange = kit_slot(p, TimePrompt::OnFieldChanged);
-  kit_group_focus(p, p->HourField);
-  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
-}
-
-void time_mark(XObject* self) {
-  TimePrompt* p = as_time(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->HourLabel), static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->HourField),
-        static_cast<XObject*>(p->MinuteLabel), static_cast<XObject*>(p->MinuteField),
-        static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->AmPmLabel), static_cast<XObject*>(p->AmPmField),
-        static_cast<XObject*>(p->AmPm), p->Changed.receiver})
-    kit_mark(o);
-}
 
 }  // namespace
 
@@ -524,14 +478,73 @@ int32_t TimePrompt::HandleEvent(XObject* self, XObject* event) {
 
 void TimePrompt::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_time(self)); }
 
+int32_t NumberSpinner::HandleEvent(XObject* self, XObject* event) {
+  return DateTime::field_key<NumberSpinner>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
+}
+
+int32_t TextSpinner::HandleEvent(XObject* self, XObject* event) {
+  return DateTime::field_key<TextSpinner>(self, event, DateTime::text_spinner_base);
+}
+
 ::Spinner::NumberSpinnerKitClass NumberSpinnerClass =
     DateTime::number_field_class<NumberSpinner>("TimePrompt::NumberSpinner");
 ::Spinner::TextSpinnerKitClass TextSpinnerClass = DateTime::text_field_class<TextSpinner>("TimePrompt::TextSpinner");
 
+void TimePrompt::Init(XObject* self) {
+  TimePrompt* p = as_time(self);
+  kit_set_bounds(p, {0, 0, 330, 160});
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  p->HourLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
+  p->HourField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  p->MinuteLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
+  p->MinuteField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
+  p->AmPmLabel = DateTime::field_label(p, {220, 30, 290, 70}, text(kTimeTexts_AMPM_LABEL));
+  p->AmPmField = static_cast<TextSpinner*>(kit_new(&TextSpinnerClass, p));
+  for (NumberSpinner* f : {p->HourField, p->MinuteField}) f->Owner = p;
+  DateTime::dress_number_field(p->HourField, p, p->Navigator, {50, 70, 100, 110}, 1, 12, 1, TimePrompt::OnFieldChanged);
+  DateTime::dress_number_field(p->MinuteField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 1,
+                               TimePrompt::OnFieldChanged);
+  TextSpinner* a = p->AmPmField;
+  a->Owner = p;
+  a->Entries[0] = DateTime::am_text();
+  a->Entries[1] = DateTime::pm_text();
+  a->First = 0;
+  a->Last = 1;
+  a->Step = 1;
+  a->Wrap = 1;
+  kit_set_bounds(a, {230, 70, 280, 110});
+  a->Navigator = p->Navigator;
+  a->SetNavUp(1);
+  a->SetNavDown(1);
+  a->SetNavLeft(1);
+  a->SetFrameNormal(&kSkinSpinnerFrame);
+  a->SetFrameFocused(&kDialogButtonFrameFocused);
+  a->SetTextColor(DateTime::kFieldTextColor);
+  a->OnActivate = kit_slot(p, DateTime::dismiss_slot);
+  a->OnChange = kit_slot(p, TimePrompt::OnFieldChanged);
+  kit_group_focus(p, p->HourField);
+  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
+}
+
+void TimePrompt::Mark(XObject* self) {
+  TimePrompt* p = as_time(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->HourLabel), static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->HourField),
+        static_cast<XObject*>(p->MinuteLabel), static_cast<XObject*>(p->MinuteField),
+        static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->AmPmLabel), static_cast<XObject*>(p->AmPmField),
+        static_cast<XObject*>(p->AmPm), p->Changed.receiver})
+    kit_mark(o);
+}
+
 ::DialogBox::DialogBoxKitClass TimePromptClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "TimePrompt::TimePrompt", &SkinBin::DialogBoxClass, sizeof(TimePrompt), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = time_init;
-      c.Mark = time_mark;
+      c.Init = TimePrompt::Init;
+      c.Mark = TimePrompt::Mark;
       c.HandleEvent = TimePrompt::HandleEvent;
       c.OnDismiss = TimePrompt::OnDismiss;
     });

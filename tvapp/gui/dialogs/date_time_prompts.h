@@ -72,6 +72,9 @@ struct DateOwner : SkinBin::Menu {
   void SetDay(int32_t day);
   void SetYear(int32_t year);
   void ShowTimeZone(int32_t zone);
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
 };
 extern DateOwnerKitClass DateOwnerClass;
 
@@ -85,10 +88,16 @@ struct PromptField : Spinner {
   uint8_t pad4[3];
 };
 
-struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {};
+// Each field's class slot: its key handling (the dialog's time-out restarted,
+// then the base spinner's, with `InKey` set around it).
+struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : PromptField<SkinBin::TextSpinner> {};
+struct TextSpinner : PromptField<SkinBin::TextSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimeZonePopUp : SkinBin::DialogBox {
@@ -100,6 +109,10 @@ struct TimeZonePopUp : SkinBin::DialogBox {
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnZoneChosen(XObject* self, XObject* sender);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass TimeZonePopUpClass;
 
@@ -124,6 +137,10 @@ struct DatePrompt : SkinBin::DialogBox {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass DatePromptClass;
 
@@ -153,10 +170,15 @@ void dress_number_field(SkinBin::NumberSpinner* field, XObject* dialog, SkinBin:
 
 namespace TimePrompt {
 
-struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {};
+// The fields' class slots, as the date prompt's.
+struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {};
+struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimePrompt : SkinBin::DialogBox {
@@ -178,6 +200,10 @@ struct TimePrompt : SkinBin::DialogBox {
   static void OnFieldChanged(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass TimePromptClass;
 

@@ -44,20 +44,9 @@ void restart(::DialogBox::DialogBoxClass* d) {
   kit_timer_enable(d->InactivityTimer, 1);
 }
 
-void dynamic_done(XObject* self) { static_cast<DynamicRating*>(self)->Store = nullptr; }
-void dynamic_mark(XObject* self) { kit_mark(static_cast<DynamicRating*>(self)->Store); }
-
 // ---- RatingMenuItem ----
 
 RatingMenuItem* as_row(XObject* self) { return static_cast<RatingMenuItem*>(self); }
-
-XObject* row_get_data(XObject* self) { return as_row(self)->Data; }
-XObject* row_set_data(XObject* self, XObject* item) {
-  as_row(self)->SetData(item);
-  return as_row(self)->Data;
-}
-void row_done(XObject* self) { as_row(self)->Data = nullptr; }
-void row_mark(XObject* self) { kit_mark(as_row(self)->Data); }
 
 // ---- RatingItemList ----
 
@@ -93,13 +82,6 @@ void show_rows(RatingItemList* l, bool focus) {
   }
 }
 
-XObject* list_get_item(XObject* self, int32_t index) {
-  RatingItemList* l = as_list(self);
-  if (index < 0 || index >= l->Count) return nullptr;
-  const RatingData* level = l->Levels[static_cast<size_t>(index)];
-  return level ? copy_of(level) : nullptr;
-}
-
 // The row's change: its state into the level record at the cursor, the rows again.
 void list_changed(XObject* self, XObject* sender) {
   RatingItemList* l = as_list(self);
@@ -117,73 +99,11 @@ void list_reload(XObject* self, XObject*) {
   show_rows(l, false);
 }
 
-void list_init(XObject* self) {
-  RatingItemList* l = as_list(self);
-  l->UpArrow = kit_image(l, {10, 0, 40, 15}, &kSkinNavUp);
-  l->DownArrow = kit_image(l, {10, 258, 40, 273}, &kSkinNavDown);
-  l->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, l));
-  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
-  kit_set_bounds(l->FocusFrame, {260, 60, 360, 150});
-  l->FocusFrame->Margin = 5;
-  kit_set_bounds(l->Navigator, {260, 30, 324, 94});
-  for (int32_t k = 0; k < kLevelRows; ++k) {
-    auto* row = static_cast<SkinBin::DynamicRatingItem*>(kit_new(&SkinBin::DynamicRatingItemClass, l));
-    kit_set_bounds(row, {20, 10 + 40 * k, 370, 60 + 40 * k});
-    row->NavUp = row->NavDown = row->NavLeft = 1;
-    row->NavRight = 0;
-    row->FocusFrame = l->FocusFrame;
-    row->Navigator = l->Navigator;
-    row->OnToggled = kit_slot(l, list_changed);
-    row->OnGraduatedChange = kit_slot(l, list_reload);
-    l->Rows[static_cast<size_t>(k)] = row;
-  }
-  l->Levels.fill(nullptr);
-  kit_set_bounds(l, {0, 0, 380, 270});
-  kit_view_show(l->UpArrow, 0);
-  kit_view_show(l->DownArrow, 0);
-}
-
-void list_done(XObject* self) {
-  RatingItemList* l = as_list(self);
-  l->Rows.fill(nullptr);
-  l->Levels.fill(nullptr);
-  l->UpArrow = l->DownArrow = nullptr;
-  l->FocusFrame = nullptr;
-  l->Navigator = nullptr;
-  l->Dimension = nullptr;
-}
-
-void list_mark(XObject* self) {
-  RatingItemList* l = as_list(self);
-  kit_mark(l->UpArrow);
-  kit_mark(l->DownArrow);
-  for (SkinBin::DynamicRatingItem* r : l->Rows) kit_mark(r);
-  kit_mark(l->FocusFrame);
-  kit_mark(l->Navigator);
-  for (RatingData* d : l->Levels) kit_mark(d);
-  kit_mark(l->Dimension);
-}
-
-int32_t list_focus_changed(XObject* self, uint8_t focused) {
-  RatingItemList* l = as_list(self);
-  if (focused) show_rows(l, false);
-  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-}
-
 // ---- RatingMenu ----
 
 RatingMenu* as_menu(XObject* self) { return static_cast<RatingMenu*>(self); }
 
 constexpr int32_t kMenuRowTop = 85, kMenuRowPitch = 32, kMenuRowHeight = 30;
-
-XObject* menu_get_item(XObject* self, int32_t index) {
-  RatingMenu* m = as_menu(self);
-  if (index < 0 || index >= m->Count) return nullptr;
-  RatingData* d = new_record(static_cast<uint32_t>(m->Region & 0xFF) | static_cast<uint32_t>(index & 0xFF) << 8);
-  if (d)
-    Structures::DynamicRating::Query(access(), 1, d);  // a failed query leaves the row with the record's empty name
-  return d;
-}
 
 // The rows bound from the top item that keeps the cursor shown, the arrows of the focused row.
 void show_menu(RatingMenu* m, bool focus) {
@@ -208,42 +128,6 @@ void show_menu(RatingMenu* m, bool focus) {
   }
 }
 
-void menu_init(XObject* self) {
-  RatingMenu* m = as_menu(self);
-  m->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, m));
-  kit_set_bounds(m->Navigator, {0, 360, 254, 414});
-  kit_view_show(m->Navigator, 0);
-  m->Separator = kit_line(m, {10, 50, 280, 50}, 0xFA666666);
-  m->Title = kit_text_view(m, {0, 17, 290, 43}, &kSkinBook20, nullptr);
-  kit_text_set_colour(m->Title, 0xFFDDDDDD);
-  m->DownArrow = kit_image(m, {10, 340, 40, 360}, &kSkinNavDown);
-  m->UpArrow = kit_image(m, {10, 60, 40, 80}, &kSkinNavUp);
-  m->Rows.fill(nullptr);
-  m->Remembered = -1;
-  kit_set_bounds(m, {0, 0, 300, 370});
-}
-
-void menu_done(XObject* self) {
-  RatingMenu* m = as_menu(self);
-  m->Navigator = nullptr;
-  m->Separator = nullptr;
-  m->Title = nullptr;
-  m->DownArrow = m->UpArrow = nullptr;
-  m->Rows.fill(nullptr);
-  m->Store = nullptr;
-}
-
-void menu_mark(XObject* self) {
-  RatingMenu* m = as_menu(self);
-  kit_mark(m->Navigator);
-  kit_mark(m->Separator);
-  kit_mark(m->Title);
-  kit_mark(m->DownArrow);
-  kit_mark(m->UpArrow);
-  for (RatingMenuItem* r : m->Rows) kit_mark(r);
-  kit_mark(m->Store);
-}
-
 int32_t menu_focused_row(const RatingMenu* m) {
   for (int32_t i = 0; i < kMenuRows; ++i) {
     if (m->Rows[static_cast<size_t>(i)] && m->focus == m->Rows[static_cast<size_t>(i)]) return i;
@@ -255,58 +139,18 @@ int32_t menu_focused_row(const RatingMenu* m) {
 
 RatingDialogBox* as_dialog(XObject* self) { return static_cast<RatingDialogBox*>(self); }
 
-void rating_dialog_init(XObject* self) {
-  RatingDialogBox* d = as_dialog(self);
-  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  d->List = static_cast<RatingItemList*>(kit_new(&RatingItemListClass, d));
-  kit_set_bounds(d->Navigator, {120, 240, 264, 304});
-  kit_set_bounds(d->List, {13, 48, 413, 318});
-  SkinBin::Button* b = d->CloseButton;
-  kit_set_bounds(b, {35, 325, 155, 365});
-  Core::String* message = text(kParentalTexts_RATING_MESSAGE);
-  b->SetCaption(text(kParentalTexts_RATING_CLOSE));
-  b->HelpText = message;
-  b->SetCaptionAlignment(1);
-  b->SetColorFocused(kCloseFocused);
-  b->SetColorSelected(kCloseSelected);
-  b->SetFrameFocused(&kSkinRowFocusFrame);
-  b->SetFrameSelected(&kSkinSubMenuFrame);
-  b->SetNavUp(1);
-  b->SetNavLeft(1);
-  b->Navigator = d->Navigator;
-  b->OnActivate = kit_slot(d, RatingDialogBox::CloseSlot);
-  d->SetFrameVisible(0);
-  d->SetMessage(message);
-  d->OnTimeoutSignal = kit_slot(d, RatingDialogBox::CloseSlot);
-  kit_set_bounds(d, {0, 0, 430, 407});
-  kit_group_focus(d, b);
-}
-
-void rating_dialog_done(XObject* self) {
-  RatingDialogBox* d = as_dialog(self);
-  d->CloseButton = nullptr;
-  d->Navigator = nullptr;
-  d->List = nullptr;
-}
-
-void rating_dialog_mark(XObject* self) {
-  RatingDialogBox* d = as_dialog(self);
-  kit_mark(d->CloseButton);
-  kit_mark(d->Navigator);
-  kit_mark(d->List);
-}
-
-void rating_dialog_dismiss(XObject* self, XObject*) { as_dialog(self)->Close(); }
-
 }  // namespace
 
 // ---- DynamicRating ----
 
+void DynamicRating::Done(XObject* self) { static_cast<DynamicRating*>(self)->Store = nullptr; }
+
+void DynamicRating::Mark(XObject* self) { kit_mark(static_cast<DynamicRating*>(self)->Store); }
+
 KitClass DynamicRatingClass =
     widget_class<KitClass>("DynamicRatings::DynamicRating", &XObjectClass, sizeof(DynamicRating), [](KitClass& c) {
-      c.Done = dynamic_done;
-      c.Mark = dynamic_mark;
+      c.Done = DynamicRating::Done;
+      c.Mark = DynamicRating::Mark;
     });
 
 bool DynamicRating::ShowRegionMenuItem(RatingMenuItem* region_row) {
@@ -342,13 +186,24 @@ void RatingMenuItem::SetData(XObject* object) {
   if (Data) SetCaption(Data->Name);
 }
 
+void RatingMenuItem::Done(XObject* self) { as_row(self)->Data = nullptr; }
+
+void RatingMenuItem::Mark(XObject* self) { kit_mark(as_row(self)->Data); }
+
+XObject* RatingMenuItem::GetData(XObject* self) { return as_row(self)->Data; }
+
+XObject* RatingMenuItem::SetData(XObject* self, XObject* item) {
+  as_row(self)->SetData(item);
+  return as_row(self)->Data;
+}
+
 SkinBin::ButtonClassKitClass RatingMenuItemClass =
     widget_class<SkinBin::ButtonClassKitClass>("DynamicRatings::RatingMenuItem", &MenuItem::SubMenuItemClass,
                                                sizeof(RatingMenuItem), [](SkinBin::ButtonClassKitClass& c) {
-                                                 c.Done = row_done;
-                                                 c.Mark = row_mark;
-                                                 c.GetData = row_get_data;
-                                                 c.SetData = row_set_data;
+                                                 c.Done = RatingMenuItem::Done;
+                                                 c.Mark = RatingMenuItem::Mark;
+                                                 c.GetData = RatingMenuItem::GetData;
+                                                 c.SetData = RatingMenuItem::SetData;
                                                });
 
 // ---- RatingMenu ----
@@ -366,7 +221,7 @@ RatingMenu* DynamicRating::CreateRatingMenu(RatingMenuItem* region_row) {
     auto* row = static_cast<RatingMenuItem*>(kit_new(&RatingMenuItemClass, m));
     const int32_t y = kMenuRowTop + kMenuRowPitch * i;
     kit_set_bounds(row, {10, y, 290, y + kMenuRowHeight});
-    row->SetData(menu_get_item(m, i));
+    row->SetData(RatingMenu::GetItem(m, i));
     row->SetNavUp(i != 0);
     row->SetNavDown(i != m->Count - 1);
     row->SetNavLeft(1);
@@ -381,11 +236,12 @@ RatingMenu* DynamicRating::CreateRatingMenu(RatingMenuItem* region_row) {
   return m;
 }
 
-void RatingMenu::UpdateFocusedItem() {
-  Remembered = Store ? PersistentData::PersistentData::GetIntValue(Store, DynamicRatings_DimensionKey()) : 0;
-  if (Remembered < 0 || Remembered >= Count) Remembered = 0;
-  Cursor = Remembered;
-  show_menu(this, false);
+void RatingMenu::UpdateFocusedItem(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  m->Remembered = m->Store ? PersistentData::PersistentData::GetIntValue(m->Store, DynamicRatings_DimensionKey()) : 0;
+  if (m->Remembered < 0 || m->Remembered >= m->Count) m->Remembered = 0;
+  m->Cursor = m->Remembered;
+  show_menu(m, false);
 }
 
 int32_t RatingMenu::HandleEvent(XObject* self, XObject* event) {
@@ -416,15 +272,60 @@ int32_t RatingMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   return result;
 }
 
+void RatingMenu::Init(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  m->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, m));
+  kit_set_bounds(m->Navigator, {0, 360, 254, 414});
+  kit_view_show(m->Navigator, 0);
+  m->Separator = kit_line(m, {10, 50, 280, 50}, 0xFA666666);
+  m->Title = kit_text_view(m, {0, 17, 290, 43}, &kSkinBook20, nullptr);
+  kit_text_set_colour(m->Title, 0xFFDDDDDD);
+  m->DownArrow = kit_image(m, {10, 340, 40, 360}, &kSkinNavDown);
+  m->UpArrow = kit_image(m, {10, 60, 40, 80}, &kSkinNavUp);
+  m->Rows.fill(nullptr);
+  m->Remembered = -1;
+  kit_set_bounds(m, {0, 0, 300, 370});
+}
+
+void RatingMenu::Done(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  m->Navigator = nullptr;
+  m->Separator = nullptr;
+  m->Title = nullptr;
+  m->DownArrow = m->UpArrow = nullptr;
+  m->Rows.fill(nullptr);
+  m->Store = nullptr;
+}
+
+void RatingMenu::Mark(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  kit_mark(m->Navigator);
+  kit_mark(m->Separator);
+  kit_mark(m->Title);
+  kit_mark(m->DownArrow);
+  kit_mark(m->UpArrow);
+  for (RatingMenuItem* r : m->Rows) kit_mark(r);
+  kit_mark(m->Store);
+}
+
+XObject* RatingMenu::GetItem(XObject* self, int32_t index) {
+  RatingMenu* m = as_menu(self);
+  if (index < 0 || index >= m->Count) return nullptr;
+  RatingData* d = new_record(static_cast<uint32_t>(m->Region & 0xFF) | static_cast<uint32_t>(index & 0xFF) << 8);
+  if (d)
+    Structures::DynamicRating::Query(access(), 1, d);  // a failed query leaves the row with the record's empty name
+  return d;
+}
+
 ::Menu::MenuKitClass RatingMenuClass = widget_class<::Menu::MenuKitClass>(
     "DynamicRatings::RatingMenu", &SkinBin::MenuClass, sizeof(RatingMenu), [](::Menu::MenuKitClass& c) {
-      c.Init = menu_init;
-      c.Done = menu_done;
-      c.Mark = menu_mark;
+      c.Init = RatingMenu::Init;
+      c.Done = RatingMenu::Done;
+      c.Mark = RatingMenu::Mark;
       c.HandleEvent = RatingMenu::HandleEvent;
       c.OnFocusChanged = RatingMenu::OnFocusChanged;
-      c.GetItem = menu_get_item;
-      c.UpdateFocusedItem = [](XObject* self) { as_menu(self)->UpdateFocusedItem(); };
+      c.GetItem = RatingMenu::GetItem;
+      c.UpdateFocusedItem = RatingMenu::UpdateFocusedItem;
     });
 
 // ---- RatingItemList ----
@@ -495,15 +396,75 @@ int32_t RatingItemList::HandleEvent(XObject* self, XObject* event) {
   }
 }
 
+void RatingItemList::Init(XObject* self) {
+  RatingItemList* l = as_list(self);
+  l->UpArrow = kit_image(l, {10, 0, 40, 15}, &kSkinNavUp);
+  l->DownArrow = kit_image(l, {10, 258, 40, 273}, &kSkinNavDown);
+  l->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, l));
+  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
+  kit_set_bounds(l->FocusFrame, {260, 60, 360, 150});
+  l->FocusFrame->Margin = 5;
+  kit_set_bounds(l->Navigator, {260, 30, 324, 94});
+  for (int32_t k = 0; k < kLevelRows; ++k) {
+    auto* row = static_cast<SkinBin::DynamicRatingItem*>(kit_new(&SkinBin::DynamicRatingItemClass, l));
+    kit_set_bounds(row, {20, 10 + 40 * k, 370, 60 + 40 * k});
+    row->NavUp = row->NavDown = row->NavLeft = 1;
+    row->NavRight = 0;
+    row->FocusFrame = l->FocusFrame;
+    row->Navigator = l->Navigator;
+    row->OnToggled = kit_slot(l, list_changed);
+    row->OnGraduatedChange = kit_slot(l, list_reload);
+    l->Rows[static_cast<size_t>(k)] = row;
+  }
+  l->Levels.fill(nullptr);
+  kit_set_bounds(l, {0, 0, 380, 270});
+  kit_view_show(l->UpArrow, 0);
+  kit_view_show(l->DownArrow, 0);
+}
+
+void RatingItemList::Done(XObject* self) {
+  RatingItemList* l = as_list(self);
+  l->Rows.fill(nullptr);
+  l->Levels.fill(nullptr);
+  l->UpArrow = l->DownArrow = nullptr;
+  l->FocusFrame = nullptr;
+  l->Navigator = nullptr;
+  l->Dimension = nullptr;
+}
+
+void RatingItemList::Mark(XObject* self) {
+  RatingItemList* l = as_list(self);
+  kit_mark(l->UpArrow);
+  kit_mark(l->DownArrow);
+  for (SkinBin::DynamicRatingItem* r : l->Rows) kit_mark(r);
+  kit_mark(l->FocusFrame);
+  kit_mark(l->Navigator);
+  for (RatingData* d : l->Levels) kit_mark(d);
+  kit_mark(l->Dimension);
+}
+
+int32_t RatingItemList::OnFocusChanged(XObject* self, uint8_t focused) {
+  RatingItemList* l = as_list(self);
+  if (focused) show_rows(l, false);
+  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+}
+
+XObject* RatingItemList::GetItem(XObject* self, int32_t index) {
+  RatingItemList* l = as_list(self);
+  if (index < 0 || index >= l->Count) return nullptr;
+  const RatingData* level = l->Levels[static_cast<size_t>(index)];
+  return level ? copy_of(level) : nullptr;
+}
+
 Forms::ListFormKitClass RatingItemListClass =
     widget_class<Forms::ListFormKitClass>("DynamicRatings::RatingItemList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(RatingItemList), [](Forms::ListFormKitClass& c) {
-                                            c.Init = list_init;
-                                            c.Done = list_done;
-                                            c.Mark = list_mark;
+                                            c.Init = RatingItemList::Init;
+                                            c.Done = RatingItemList::Done;
+                                            c.Mark = RatingItemList::Mark;
                                             c.HandleEvent = RatingItemList::HandleEvent;
-                                            c.OnFocusChanged = list_focus_changed;
-                                            c.GetItem = list_get_item;
+                                            c.OnFocusChanged = RatingItemList::OnFocusChanged;
+                                            c.GetItem = RatingItemList::GetItem;
                                           });
 
 // ---- RatingDialogBox ----
@@ -558,14 +519,58 @@ int32_t RatingDialogBox::HandleEvent(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
+void RatingDialogBox::Init(XObject* self) {
+  RatingDialogBox* d = as_dialog(self);
+  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  d->List = static_cast<RatingItemList*>(kit_new(&RatingItemListClass, d));
+  kit_set_bounds(d->Navigator, {120, 240, 264, 304});
+  kit_set_bounds(d->List, {13, 48, 413, 318});
+  SkinBin::Button* b = d->CloseButton;
+  kit_set_bounds(b, {35, 325, 155, 365});
+  Core::String* message = text(kParentalTexts_RATING_MESSAGE);
+  b->SetCaption(text(kParentalTexts_RATING_CLOSE));
+  b->HelpText = message;
+  b->SetCaptionAlignment(1);
+  b->SetColorFocused(kCloseFocused);
+  b->SetColorSelected(kCloseSelected);
+  b->SetFrameFocused(&kSkinRowFocusFrame);
+  b->SetFrameSelected(&kSkinSubMenuFrame);
+  b->SetNavUp(1);
+  b->SetNavLeft(1);
+  b->Navigator = d->Navigator;
+  b->OnActivate = kit_slot(d, RatingDialogBox::CloseSlot);
+  d->SetFrameVisible(0);
+  d->SetMessage(message);
+  d->OnTimeoutSignal = kit_slot(d, RatingDialogBox::CloseSlot);
+  kit_set_bounds(d, {0, 0, 430, 407});
+  kit_group_focus(d, b);
+}
+
+void RatingDialogBox::Done(XObject* self) {
+  RatingDialogBox* d = as_dialog(self);
+  d->CloseButton = nullptr;
+  d->Navigator = nullptr;
+  d->List = nullptr;
+}
+
+void RatingDialogBox::Mark(XObject* self) {
+  RatingDialogBox* d = as_dialog(self);
+  kit_mark(d->CloseButton);
+  kit_mark(d->Navigator);
+  kit_mark(d->List);
+}
+
+void RatingDialogBox::OnDismiss(XObject* self, XObject*) { as_dialog(self)->Close(); }
+
 ::DialogBox::DialogBoxKitClass RatingDialogBoxClass =
     widget_class<::DialogBox::DialogBoxKitClass>("DynamicRatings::RatingDialogBox", &SkinBin::DialogBoxClass,
                                                  sizeof(RatingDialogBox), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = rating_dialog_init;
-                                                   c.Done = rating_dialog_done;
-                                                   c.Mark = rating_dialog_mark;
+                                                   c.Init = RatingDialogBox::Init;
+                                                   c.Done = RatingDialogBox::Done;
+                                                   c.Mark = RatingDialogBox::Mark;
                                                    c.HandleEvent = RatingDialogBox::HandleEvent;
-                                                   c.OnDismiss = rating_dialog_dismiss;
+                                                   c.OnDismiss = RatingDialogBox::OnDismiss;
                                                  });
 
 }  // namespace DynamicRatings

@@ -47,6 +47,10 @@ struct DynamicRating : XObject {
   NewRRTReceivedDialogBox* CreateNewRRTDialog(int32_t region);
   // The rating menu of the region row's region; none without dimensions.
   struct RatingMenu* CreateRatingMenu(struct RatingMenuItem* region_row);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass DynamicRatingClass;
 
@@ -58,6 +62,12 @@ struct RatingMenuItem : MenuItem::SubMenuItem {
   RatingData* GetData() const { return Data; }
   // Keeps `object` when it is a record (the caption becomes its name), else none.
   void SetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetData(XObject* self);
+  static XObject* SetData(XObject* self, XObject* item);
 };
 extern SkinBin::ButtonClassKitClass RatingMenuItemClass;
 
@@ -84,9 +94,17 @@ struct RatingMenu : SkinBin::Menu {
 
   // The stored dimension read back and focused (the page's UpdateFocusedItem, which the manager calls after placing
   // it).
-  void UpdateFocusedItem();
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of it through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern ::Menu::MenuKitClass RatingMenuClass;
 
@@ -107,6 +125,13 @@ struct RatingItemList : KeyRouters::KeyRoutingListForm {
   // The rating dialog of a dimension row; none for a negative level count.
   static struct RatingDialogBox* CreateRatingDialog(RatingMenuItem* dimension_row);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern Forms::ListFormKitClass RatingItemListClass;
 
@@ -120,6 +145,12 @@ struct RatingDialogBox : SkinBin::DialogBox {
   void Close();
   static void CloseSlot(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass RatingDialogBoxClass;
 

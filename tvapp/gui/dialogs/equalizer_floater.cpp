@@ -10,26 +10,6 @@ namespace {
 
 EqualizerFloater* as_floater(XObject* self) { return static_cast<EqualizerFloater*>(self); }
 
-void floater_init(XObject* self) {
-  EqualizerFloater* f = as_floater(self);
-  f->SetText(kit_string_c(""));  // the bars are its only content
-  f->OnSetBitmap(&kDialogEqFloaterPanel);
-  kit_set_bounds(f, {0, 0, kFloaterWidth, kFloaterHeight});
-  for (int32_t k = 0; k < kBars; ++k) {
-    const int32_t x = 15 + kBarWidth * k;
-    Views::ImageList* bar = kit_image_list(f, {x, 10, x + kBarWidth, 10 + kBarHeight}, &kDialogEqLevels);
-    f->Bars[k] = bar;
-    if (!bar) continue;
-    kit_image_list_set_frame_size(bar, kBarWidth, kBarHeight);
-    kit_image_list_set_frame(bar, 0);
-  }
-  f->Bands = 0;
-}
-
-void floater_mark(XObject* self) {
-  for (Views::ImageList* bar : as_floater(self)->Bars) kit_mark(bar);
-}
-
 }  // namespace
 
 void EqualizerFloater::SetBands(uint32_t word) {
@@ -45,11 +25,31 @@ int32_t EqualizerFloater::BarLevel(int32_t bar) const {
   return Bars[bar]->Frame;
 }
 
+void EqualizerFloater::Init(XObject* self) {
+  EqualizerFloater* f = as_floater(self);
+  f->SetText(kit_string_c(""));  // the bars are its only content
+  f->OnSetBitmap(&kDialogEqFloaterPanel);
+  kit_set_bounds(f, {0, 0, kFloaterWidth, kFloaterHeight});
+  for (int32_t k = 0; k < kBars; ++k) {
+    const int32_t x = 15 + kBarWidth * k;
+    Views::ImageList* bar = kit_image_list(f, {x, 10, x + kBarWidth, 10 + kBarHeight}, &kDialogEqLevels);
+    f->Bars[k] = bar;
+    if (!bar) continue;
+    kit_image_list_set_frame_size(bar, kBarWidth, kBarHeight);
+    kit_image_list_set_frame(bar, 0);
+  }
+  f->Bands = 0;
+}
+
+void EqualizerFloater::Mark(XObject* self) {
+  for (Views::ImageList* bar : as_floater(self)->Bars) kit_mark(bar);
+}
+
 SkinBin::HelpFloaterKitClass EqualizerFloaterClass =
     widget_class<SkinBin::HelpFloaterKitClass>("Equalizer::EqualizerFloater", &SkinBin::HelpFloaterClass,
                                                sizeof(EqualizerFloater), [](SkinBin::HelpFloaterKitClass& c) {
-                                                 c.Init = floater_init;
-                                                 c.Mark = floater_mark;
+                                                 c.Init = EqualizerFloater::Init;
+                                                 c.Mark = EqualizerFloater::Mark;
                                                });
 
 }  // namespace Equalizer

@@ -24,6 +24,10 @@ struct EqualizerFloater : SkinBin::HelpFloater {
   void SetBands(uint32_t word);
   // The level bar `bar` (0 leftmost) shows.
   int32_t BarLevel(int32_t bar) const;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SkinBin::HelpFloaterKitClass EqualizerFloaterClass;
 

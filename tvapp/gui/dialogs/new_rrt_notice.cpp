@@ -17,49 +17,6 @@ constexpr uint32_t kCloseNormal = 0xFF6D6D6D, kCloseFocused = 0xFF00C2FF;
 NewRRTReceivedDialogBox* as_notice(XObject* self) { return static_cast<NewRRTReceivedDialogBox*>(self); }
 Core::String* text(uint32_t id) { return kit_text({&kParentalTexts, id}); }
 
-void notice_init(XObject* self) {
-  NewRRTReceivedDialogBox* d = as_notice(self);
-  d->Message = kit_text_view(d, {11, 58, 360, 141}, &kSkinBook20, text(kParentalTexts_NOTICE_TEXT));
-  kit_text_set_colour(d->Message, kMessageColour);
-  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  kit_set_bounds(d->Navigator, {70, 90, 224, 144});
-  SkinBin::Button* b = d->CloseButton;
-  kit_set_bounds(b, {123, 154, 253, 184});
-  b->SetCaption(text(kParentalTexts_RATING_CLOSE));
-  b->SetColorNormal(kCloseNormal);
-  b->SetColorFocused(kCloseFocused);
-  b->SetFrameNormal(&kSkinSubMenuFrame);
-  b->SetFrameFocused(&kSkinRowFocusFrame);
-  b->SetCaptionAlignment(1);
-  b->SetNavLeft(1);
-  b->Navigator = d->Navigator;
-  b->OnActivate = kit_slot(d, NewRRTReceivedDialogBox::CloseSlot);
-  d->SetFrameVisible(0);
-  d->OnSetContentInset(10);
-  d->SetTitle(text(kParentalTexts_NOTICE_TITLE));
-  d->SetMessage(text(kParentalTexts_RATING_MESSAGE));
-  d->OnTimeoutSignal = KitSlot{};  // it never closes itself
-  kit_set_bounds(d, kNoticeSize);
-  kit_group_focus(d, b);
-}
-
-void notice_done(XObject* self) {
-  NewRRTReceivedDialogBox* d = as_notice(self);
-  d->Message = nullptr;
-  d->CloseButton = nullptr;
-  d->Navigator = nullptr;
-}
-
-void notice_mark(XObject* self) {
-  NewRRTReceivedDialogBox* d = as_notice(self);
-  kit_mark(d->Message);
-  kit_mark(d->CloseButton);
-  kit_mark(d->Navigator);
-}
-
-void notice_dismiss(XObject* self, XObject*) { as_notice(self)->Close(); }
-
 }  // namespace
 
 void NewRRTReceivedDialogBox::SetRegion(int32_t region) {
@@ -94,13 +51,56 @@ void NewRRTReceivedDialogBox::Close() {
 
 void NewRRTReceivedDialogBox::CloseSlot(XObject* self, XObject*) { as_notice(self)->Close(); }
 
+void NewRRTReceivedDialogBox::Init(XObject* self) {
+  NewRRTReceivedDialogBox* d = as_notice(self);
+  d->Message = kit_text_view(d, {11, 58, 360, 141}, &kSkinBook20, text(kParentalTexts_NOTICE_TEXT));
+  kit_text_set_colour(d->Message, kMessageColour);
+  d->CloseButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  kit_set_bounds(d->Navigator, {70, 90, 224, 144});
+  SkinBin::Button* b = d->CloseButton;
+  kit_set_bounds(b, {123, 154, 253, 184});
+  b->SetCaption(text(kParentalTexts_RATING_CLOSE));
+  b->SetColorNormal(kCloseNormal);
+  b->SetColorFocused(kCloseFocused);
+  b->SetFrameNormal(&kSkinSubMenuFrame);
+  b->SetFrameFocused(&kSkinRowFocusFrame);
+  b->SetCaptionAlignment(1);
+  b->SetNavLeft(1);
+  b->Navigator = d->Navigator;
+  b->OnActivate = kit_slot(d, NewRRTReceivedDialogBox::CloseSlot);
+  d->SetFrameVisible(0);
+  d->OnSetContentInset(10);
+  d->SetTitle(text(kParentalTexts_NOTICE_TITLE));
+  d->SetMessage(text(kParentalTexts_RATING_MESSAGE));
+  d->OnTimeoutSignal = KitSlot{};  // it never closes itself
+  kit_set_bounds(d, kNoticeSize);
+  kit_group_focus(d, b);
+}
+
+void NewRRTReceivedDialogBox::Done(XObject* self) {
+  NewRRTReceivedDialogBox* d = as_notice(self);
+  d->Message = nullptr;
+  d->CloseButton = nullptr;
+  d->Navigator = nullptr;
+}
+
+void NewRRTReceivedDialogBox::Mark(XObject* self) {
+  NewRRTReceivedDialogBox* d = as_notice(self);
+  kit_mark(d->Message);
+  kit_mark(d->CloseButton);
+  kit_mark(d->Navigator);
+}
+
+void NewRRTReceivedDialogBox::OnDismiss(XObject* self, XObject*) { as_notice(self)->Close(); }
+
 ::DialogBox::DialogBoxKitClass NewRRTReceivedDialogBoxClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "DynamicRatings::NewRRTReceivedDialogBox", &SkinBin::DialogBoxClass, sizeof(NewRRTReceivedDialogBox),
     [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = notice_init;
-      c.Done = notice_done;
-      c.Mark = notice_mark;
-      c.OnDismiss = notice_dismiss;
+      c.Init = NewRRTReceivedDialogBox::Init;
+      c.Done = NewRRTReceivedDialogBox::Done;
+      c.Mark = NewRRTReceivedDialogBox::Mark;
+      c.OnDismiss = NewRRTReceivedDialogBox::OnDismiss;
     });
 
 }  // namespace DynamicRatings

@@ -25,6 +25,12 @@ struct NewRRTReceivedDialogBox : SkinBin::DialogBox {
   void SetRegion(int32_t region);
   void Close();
   static void CloseSlot(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass NewRRTReceivedDialogBoxClass;
 

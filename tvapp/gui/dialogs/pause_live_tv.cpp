@@ -46,33 +46,6 @@ Core::String* two_digits(uint32_t n) {
   return kit_string_c(digits);
 }
 
-void floater_init(XObject* self) {
-  PLTVFloater* f = as_floater(self);
-  f->Icon = kit_image(f, {49, 22, 100, 56}, icon_of(0));
-  f->HideTimer = kit_timer(f, kHideMs, 0, kit_slot(f, on_hide));
-  f->TimeText = kit_text_view(f, {530, 20, 720, 60}, &kSkinBook20, dialogs::text(kDialogTexts_PLTV_TIME));
-  kit_text_set_align(f->TimeText, f->TimeText->Align, 1);
-  kit_view_show(f->TimeText, 0);
-  f->UpdateTimer = kit_timer(f, kUpdateMs, kUpdateMs, kit_slot(f, on_update));
-  f->SetText(kit_string_c(""));  // the floater's own texts are its icon and time, no help lines
-  f->OnSetBitmap(&kDialogPltvFrame);
-  kit_set_bounds(f, {0, 0, kCollapsedWidth, 80});
-}
-
-void floater_done(XObject* self) {
-  PLTVFloater* f = as_floater(self);
-  for (Core::Timer* t : {f->HideTimer, f->UpdateTimer})
-    if (t) kit_timer_enable(t, 0);
-  f->HiddenSlot = KitSlot{};
-}
-
-void floater_mark(XObject* self) {
-  PLTVFloater* f = as_floater(self);
-  for (XObject* o : {static_cast<XObject*>(f->Icon), static_cast<XObject*>(f->HideTimer),
-                     static_cast<XObject*>(f->TimeText), static_cast<XObject*>(f->UpdateTimer), f->HiddenSlot.receiver})
-    kit_mark(o);
-}
-
 }  // namespace
 
 void PLTVFloater::SetMode(uint16_t mode) {
@@ -110,11 +83,38 @@ void PLTVFloater::UpdateTime() {
   kit_text_set(TimeText, kit_string_concat(t, two_digits(seconds % 60)));
 }
 
+void PLTVFloater::Init(XObject* self) {
+  PLTVFloater* f = as_floater(self);
+  f->Icon = kit_image(f, {49, 22, 100, 56}, icon_of(0));
+  f->HideTimer = kit_timer(f, kHideMs, 0, kit_slot(f, on_hide));
+  f->TimeText = kit_text_view(f, {530, 20, 720, 60}, &kSkinBook20, dialogs::text(kDialogTexts_PLTV_TIME));
+  kit_text_set_align(f->TimeText, f->TimeText->Align, 1);
+  kit_view_show(f->TimeText, 0);
+  f->UpdateTimer = kit_timer(f, kUpdateMs, kUpdateMs, kit_slot(f, on_update));
+  f->SetText(kit_string_c(""));  // the floater's own texts are its icon and time, no help lines
+  f->OnSetBitmap(&kDialogPltvFrame);
+  kit_set_bounds(f, {0, 0, kCollapsedWidth, 80});
+}
+
+void PLTVFloater::Done(XObject* self) {
+  PLTVFloater* f = as_floater(self);
+  for (Core::Timer* t : {f->HideTimer, f->UpdateTimer})
+    if (t) kit_timer_enable(t, 0);
+  f->HiddenSlot = KitSlot{};
+}
+
+void PLTVFloater::Mark(XObject* self) {
+  PLTVFloater* f = as_floater(self);
+  for (XObject* o : {static_cast<XObject*>(f->Icon), static_cast<XObject*>(f->HideTimer),
+                     static_cast<XObject*>(f->TimeText), static_cast<XObject*>(f->UpdateTimer), f->HiddenSlot.receiver})
+    kit_mark(o);
+}
+
 SkinBin::HelpFloaterKitClass PLTVFloaterClass = widget_class<SkinBin::HelpFloaterKitClass>(
     "PauseLiveTV::PLTVFloater", &SkinBin::HelpFloaterClass, sizeof(PLTVFloater), [](SkinBin::HelpFloaterKitClass& c) {
-      c.Init = floater_init;
-      c.Done = floater_done;
-      c.Mark = floater_mark;
+      c.Init = PLTVFloater::Init;
+      c.Done = PLTVFloater::Done;
+      c.Mark = PLTVFloater::Mark;
     });
 
 }  // namespace PauseLiveTV

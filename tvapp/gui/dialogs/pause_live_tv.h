@@ -32,6 +32,11 @@ struct PLTVFloater : SkinBin::HelpFloater {
   void SetMode(uint16_t mode);
   void SetExpanded(bool expanded);
   void UpdateTime();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SkinBin::HelpFloaterKitClass PLTVFloaterClass;
 

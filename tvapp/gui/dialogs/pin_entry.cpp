@@ -25,64 +25,6 @@ Core::String* read_override_code() {
   return kit_string_c(code);
 }
 
-void entry_init(XObject* self) {
-  PINEntry* f = as_form(self);
-  for (int32_t i = 0; i < kCells; ++i) {
-    auto* cell = static_cast<SkinBin::PINButton*>(kit_new(&SkinBin::PINButtonClass, f));
-    f->Cells[static_cast<size_t>(i)] = cell;
-    const int32_t x = kFirstCellX + kCellPitch * i;
-    kit_set_bounds(cell, {x, kCellY, x + kCellSize, kCellY + kCellSize});
-    cell->SetCaption(kit_string(nullptr, 0));
-    cell->SetFrameNormal(&kSkinCellFrame);
-    cell->SetFrameFocused(&kSkinCellFrame);
-    cell->SetCaptionAlignment(1);
-    cell->SetCaptionInset(0);
-    // The mark light on the cell's dark ground, whatever the cell's state.
-    cell->SetTextColorNormal(kMarkColour);
-    cell->SetTextColorFocused(kMarkColour);
-    cell->SetTextColorSelected(kMarkColour);
-    cell->SetNavLeft(1);
-    cell->SetNavRight(0);
-  }
-  // The frame and the navigator after the cells, so they are drawn over them.
-  f->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, f));
-  f->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
-  if (f->FocusFrame) f->FocusFrame->Margin = kFocusMargin;
-  for (SkinBin::PINButton* cell : f->Cells) {
-    cell->FocusFrame = f->FocusFrame;
-    cell->Navigator = f->Navigator;
-  }
-  f->Typed = kit_string(nullptr, 0);
-  f->RememberedCell = f->Cells[0];
-  f->OverrideCode = read_override_code();
-  kit_set_bounds(f, kFormSize);
-  kit_group_focus(f, f->Cells[0]);
-  // The first cell took the frame and the navigator; the form has not the focus yet.
-  ::Button::hide_focus_companions(f->FocusFrame, f->Navigator);
-}
-
-void entry_done(XObject* self) {
-  PINEntry* f = as_form(self);
-  f->Cells.fill(nullptr);
-  f->FocusFrame = nullptr;
-  f->Navigator = nullptr;
-  f->RememberedCell = nullptr;
-  f->Typed = nullptr;
-  f->OverrideCode = nullptr;
-}
-
-void entry_mark(XObject* self) {
-  PINEntry* f = as_form(self);
-  for (SkinBin::PINButton* c : f->Cells) kit_mark(c);
-  kit_mark(f->FocusFrame);
-  kit_mark(f->Navigator);
-  kit_mark(f->Typed);
-  kit_mark(f->OverrideCode);
-  kit_mark(f->OnComplete.receiver);
-  kit_mark(f->OnBack.receiver);
-  kit_mark(f->OnActivity.receiver);
-}
-
 void type_digit(PINEntry* f, int32_t cell, uint16_t digit) {
   const uint16_t ch = static_cast<uint16_t>('0' + digit);
   const uint32_t keep = static_cast<uint32_t>(cell);
@@ -160,12 +102,70 @@ int32_t PINEntry::OnFocusChanged(XObject* self, uint8_t focused) {
   return r;
 }
 
+void PINEntry::Init(XObject* self) {
+  PINEntry* f = as_form(self);
+  for (int32_t i = 0; i < kCells; ++i) {
+    auto* cell = static_cast<SkinBin::PINButton*>(kit_new(&SkinBin::PINButtonClass, f));
+    f->Cells[static_cast<size_t>(i)] = cell;
+    const int32_t x = kFirstCellX + kCellPitch * i;
+    kit_set_bounds(cell, {x, kCellY, x + kCellSize, kCellY + kCellSize});
+    cell->SetCaption(kit_string(nullptr, 0));
+    cell->SetFrameNormal(&kSkinCellFrame);
+    cell->SetFrameFocused(&kSkinCellFrame);
+    cell->SetCaptionAlignment(1);
+    cell->SetCaptionInset(0);
+    // The mark light on the cell's dark ground, whatever the cell's state.
+    cell->SetTextColorNormal(kMarkColour);
+    cell->SetTextColorFocused(kMarkColour);
+    cell->SetTextColorSelected(kMarkColour);
+    cell->SetNavLeft(1);
+    cell->SetNavRight(0);
+  }
+  // The frame and the navigator after the cells, so they are drawn over them.
+  f->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, f));
+  f->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
+  if (f->FocusFrame) f->FocusFrame->Margin = kFocusMargin;
+  for (SkinBin::PINButton* cell : f->Cells) {
+    cell->FocusFrame = f->FocusFrame;
+    cell->Navigator = f->Navigator;
+  }
+  f->Typed = kit_string(nullptr, 0);
+  f->RememberedCell = f->Cells[0];
+  f->OverrideCode = read_override_code();
+  kit_set_bounds(f, kFormSize);
+  kit_group_focus(f, f->Cells[0]);
+  // The first cell took the frame and the navigator; the form has not the focus yet.
+  ::Button::hide_focus_companions(f->FocusFrame, f->Navigator);
+}
+
+void PINEntry::Done(XObject* self) {
+  PINEntry* f = as_form(self);
+  f->Cells.fill(nullptr);
+  f->FocusFrame = nullptr;
+  f->Navigator = nullptr;
+  f->RememberedCell = nullptr;
+  f->Typed = nullptr;
+  f->OverrideCode = nullptr;
+}
+
+void PINEntry::Mark(XObject* self) {
+  PINEntry* f = as_form(self);
+  for (SkinBin::PINButton* c : f->Cells) kit_mark(c);
+  kit_mark(f->FocusFrame);
+  kit_mark(f->Navigator);
+  kit_mark(f->Typed);
+  kit_mark(f->OverrideCode);
+  kit_mark(f->OnComplete.receiver);
+  kit_mark(f->OnBack.receiver);
+  kit_mark(f->OnActivity.receiver);
+}
+
 KeyRouters::KeyRoutingFormKitClass PINEntryClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("PINEntry::PINEntry", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(PINEntry), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = entry_init;
-                                                       c.Done = entry_done;
-                                                       c.Mark = entry_mark;
+                                                       c.Init = PINEntry::Init;
+                                                       c.Done = PINEntry::Done;
+                                                       c.Mark = PINEntry::Mark;
                                                        c.HandleEvent = PINEntry::HandleEvent;
                                                        c.OnFocusChanged = PINEntry::OnFocusChanged;
                                                      });

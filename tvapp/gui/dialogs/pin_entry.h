@@ -41,6 +41,11 @@ struct PINEntry : KeyRouters::KeyRoutingForm {
   bool IsOverrideCode(const Core::String* typed) const;
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass PINEntryClass;
 

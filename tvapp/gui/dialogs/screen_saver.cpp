@@ -47,34 +47,6 @@ Effects::Int32Effect* make_fade(ScreenSaverWindow* w, int32_t from, int32_t to, 
   return e;
 }
 
-void window_init(XObject* self) {
-  ScreenSaverWindow* w = as_window(self);
-  w->FadingOut = 1;
-  w->Backdrop = kit_rectangle(w, {0, 0, kit_view_width(w), kit_view_height(w)}, kDefaultBackdrop);
-  w->Logo =
-      kit_image(w, {kLogoX, kLogoY, kLogoX + kDialogScreenSaverLogo.width, kLogoY + kDialogScreenSaverLogo.height},
-                &kDialogScreenSaverLogo);
-  w->FadeIn = make_fade(w, 0, 255, ScreenSaverWindow::OnFadeInDone);
-  w->FadeOut = make_fade(w, 255, 0, ScreenSaverWindow::OnFadeOutDone);
-  kit_set_bounds(w, kWindowBounds);
-  kit_effect_stop(w->FadeIn);
-  kit_int32_effect_start(w->FadeOut);
-}
-
-void window_done(XObject* self) {
-  ScreenSaverWindow* w = as_window(self);
-  kit_effect_stop(w->FadeIn);
-  kit_effect_stop(w->FadeOut);
-}
-
-void window_mark(XObject* self) {
-  ScreenSaverWindow* w = as_window(self);
-  kit_mark(w->Backdrop);
-  kit_mark(w->Logo);
-  kit_mark(w->FadeIn);
-  kit_mark(w->FadeOut);
-}
-
 // ---- the entries -------------------------------------------------------------------------------------
 
 PersistentData::PersistentData* store_of_root() {
@@ -114,69 +86,9 @@ Core::String* delay_caption(int32_t k) {
                            text(kScreenSaverTexts_DELAY_MINUTES));
 }
 
-void delay_init(XObject* self) {
-  ActivationDelayPopup* p = as_delay(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  for (SkinBin::Button*& b : p->Buttons) b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  kit_set_bounds(p, {0, 0, 190, 380});
-  p->OnSetBackgroundColor(kChooserBackground);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->SetFrameVisible(1);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->OnSetContentInset(15);
-  kit_set_bounds(p->Navigator, {20, 10, 170, 100});
-  for (int32_t k = 0; k < kDelayChoices; ++k) {
-    SkinBin::Button* b = p->Buttons[static_cast<size_t>(k)];
-    kit_set_bounds(b, {30, 30 + 40 * k, 160, 70 + 40 * k});
-    b->SetCaption(delay_caption(k));
-    b->SetFrameFocused(&kDialogButtonFrameFocused);
-    b->SetCaptionAlignment(1);
-    b->Navigator = p->Navigator;
-    b->SetNavUp(k > 0);
-    b->SetNavDown(k < kDelayChoices - 1);
-    b->SetNavLeft(1);
-    b->OnActivate = kit_slot(p, ActivationDelayPopup::OnChosen);
-  }
-  kit_group_focus(p, p->Buttons[0]);
-  p->SetTimeout(kChooserTimeoutMs);
-  p->OnTimeoutSignal = kit_slot(p, [](XObject* d, XObject*) { as_delay(d)->Dismiss(d); });
-}
-
-void delay_mark(XObject* self) {
-  ActivationDelayPopup* p = as_delay(self);
-  kit_mark(p->Navigator);
-  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
-  kit_mark(p->Page);
-}
-
 // ---- the colour chooser ------------------------------------------------------------------------------
 
 BackgroundColor* as_colour(XObject* self) { return static_cast<BackgroundColor*>(self); }
-
-void colour_init(XObject* self) {
-  BackgroundColor* p = as_colour(self);
-  kit_set_bounds(p, {0, 0, 350, 270});
-  p->OnSetBackgroundColor(kChooserBackground);
-  // The pad's extra button is hidden and goes behind the grid: the swatches
-  // (and the navigator over them) come to the front in their order.
-  kit_view_show(p->BroadcastButton, 0);
-  for (SkinBin::ColorButton* s : p->Swatches) kit_bring_to_front(s);
-  kit_bring_to_front(p->PadNavigator);
-  for (int32_t r = 0; r < ::ColorPad::kRows; ++r) {
-    for (int32_t c = 0; c < ::ColorPad::kColumns; ++c) {
-      SkinBin::ColorButton* s = p->Cell(r, c);
-      kit_set_bounds(s, {40 + 40 * c, 40 + 40 * r, 70 + 40 * c, 70 + 40 * r});
-      s->SetNavUp(r > 0);
-      s->OnActivate = kit_slot(p, BackgroundColor::OnChosen);
-    }
-  }
-  kit_group_focus(p, p->Cell(0, 0));
-  p->SetTimeout(kChooserTimeoutMs);
-  p->OnTimeoutSignal = kit_slot(p, BackgroundColor::OnChosen);
-}
-
-void colour_mark(XObject* self) { kit_mark(as_colour(self)->Page); }
 
 void focus_cell(BackgroundColor* p) { kit_focus(p->Cell(p->Row, p->Column)); }
 
@@ -295,12 +207,40 @@ int32_t ScreenSaverWindow::HandleEvent(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
+void ScreenSaverWindow::Init(XObject* self) {
+  ScreenSaverWindow* w = as_window(self);
+  w->FadingOut = 1;
+  w->Backdrop = kit_rectangle(w, {0, 0, kit_view_width(w), kit_view_height(w)}, kDefaultBackdrop);
+  w->Logo =
+      kit_image(w, {kLogoX, kLogoY, kLogoX + kDialogScreenSaverLogo.width, kLogoY + kDialogScreenSaverLogo.height},
+                &kDialogScreenSaverLogo);
+  w->FadeIn = make_fade(w, 0, 255, ScreenSaverWindow::OnFadeInDone);
+  w->FadeOut = make_fade(w, 255, 0, ScreenSaverWindow::OnFadeOutDone);
+  kit_set_bounds(w, kWindowBounds);
+  kit_effect_stop(w->FadeIn);
+  kit_int32_effect_start(w->FadeOut);
+}
+
+void ScreenSaverWindow::Done(XObject* self) {
+  ScreenSaverWindow* w = as_window(self);
+  kit_effect_stop(w->FadeIn);
+  kit_effect_stop(w->FadeOut);
+}
+
+void ScreenSaverWindow::Mark(XObject* self) {
+  ScreenSaverWindow* w = as_window(self);
+  kit_mark(w->Backdrop);
+  kit_mark(w->Logo);
+  kit_mark(w->FadeIn);
+  kit_mark(w->FadeOut);
+}
+
 KeyRouters::KeyRoutingFormKitClass ScreenSaverWindowClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "ScreenSaver::ScreenSaverWindow", &KeyRouters::KeyRoutingFormClass, sizeof(ScreenSaverWindow),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = window_init;
-      c.Done = window_done;
-      c.Mark = window_mark;
+      c.Init = ScreenSaverWindow::Init;
+      c.Done = ScreenSaverWindow::Done;
+      c.Mark = ScreenSaverWindow::Mark;
       c.HandleEvent = ScreenSaverWindow::HandleEvent;
       c.OnFocusChanged = ScreenSaverWindow::OnFocusChanged;
       c.SetBounds = ScreenSaverWindow::SetBounds;
@@ -347,11 +287,47 @@ void ActivationDelayPopup::OnDismiss(XObject* self, XObject*) {
   kit_modal_end(p);
 }
 
+void ActivationDelayPopup::Init(XObject* self) {
+  ActivationDelayPopup* p = as_delay(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  for (SkinBin::Button*& b : p->Buttons) b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  kit_set_bounds(p, {0, 0, 190, 380});
+  p->OnSetBackgroundColor(kChooserBackground);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->SetFrameVisible(1);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  p->OnSetContentInset(15);
+  kit_set_bounds(p->Navigator, {20, 10, 170, 100});
+  for (int32_t k = 0; k < kDelayChoices; ++k) {
+    SkinBin::Button* b = p->Buttons[static_cast<size_t>(k)];
+    kit_set_bounds(b, {30, 30 + 40 * k, 160, 70 + 40 * k});
+    b->SetCaption(delay_caption(k));
+    b->SetFrameFocused(&kDialogButtonFrameFocused);
+    b->SetCaptionAlignment(1);
+    b->Navigator = p->Navigator;
+    b->SetNavUp(k > 0);
+    b->SetNavDown(k < kDelayChoices - 1);
+    b->SetNavLeft(1);
+    b->OnActivate = kit_slot(p, ActivationDelayPopup::OnChosen);
+  }
+  kit_group_focus(p, p->Buttons[0]);
+  p->SetTimeout(kChooserTimeoutMs);
+  p->OnTimeoutSignal = kit_slot(p, [](XObject* d, XObject*) { as_delay(d)->Dismiss(d); });
+}
+
+void ActivationDelayPopup::Mark(XObject* self) {
+  ActivationDelayPopup* p = as_delay(self);
+  kit_mark(p->Navigator);
+  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
+  kit_mark(p->Page);
+}
+
 ::DialogBox::DialogBoxKitClass ActivationDelayPopupClass =
     widget_class<::DialogBox::DialogBoxKitClass>("ScreenSaver::ActivationDelayPopup", &SkinBin::DialogBoxClass,
                                                  sizeof(ActivationDelayPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = delay_init;
-                                                   c.Mark = delay_mark;
+                                                   c.Init = ActivationDelayPopup::Init;
+                                                   c.Mark = ActivationDelayPopup::Mark;
                                                    c.OnFocusChanged = ActivationDelayPopup::OnFocusChanged;
                                                    c.OnDismiss = ActivationDelayPopup::OnDismiss;
                                                  });
@@ -420,11 +396,35 @@ void BackgroundColor::OnChosen(XObject* self, XObject*) {
   p->Dismiss(p);
 }
 
+void BackgroundColor::Init(XObject* self) {
+  BackgroundColor* p = as_colour(self);
+  kit_set_bounds(p, {0, 0, 350, 270});
+  p->OnSetBackgroundColor(kChooserBackground);
+  // The pad's extra button is hidden and goes behind the grid: the swatches
+  // (and the navigator over them) come to the front in their order.
+  kit_view_show(p->BroadcastButton, 0);
+  for (SkinBin::ColorButton* s : p->Swatches) kit_bring_to_front(s);
+  kit_bring_to_front(p->PadNavigator);
+  for (int32_t r = 0; r < ::ColorPad::kRows; ++r) {
+    for (int32_t c = 0; c < ::ColorPad::kColumns; ++c) {
+      SkinBin::ColorButton* s = p->Cell(r, c);
+      kit_set_bounds(s, {40 + 40 * c, 40 + 40 * r, 70 + 40 * c, 70 + 40 * r});
+      s->SetNavUp(r > 0);
+      s->OnActivate = kit_slot(p, BackgroundColor::OnChosen);
+    }
+  }
+  kit_group_focus(p, p->Cell(0, 0));
+  p->SetTimeout(kChooserTimeoutMs);
+  p->OnTimeoutSignal = kit_slot(p, BackgroundColor::OnChosen);
+}
+
+void BackgroundColor::Mark(XObject* self) { kit_mark(as_colour(self)->Page); }
+
 ::DialogBox::DialogBoxKitClass BackgroundColorClass =
     widget_class<::DialogBox::DialogBoxKitClass>("ScreenSaver::BackgroundColor", &::ColorPad::ColorPadClass,
                                                  sizeof(BackgroundColor), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = colour_init;
-                                                   c.Mark = colour_mark;
+                                                   c.Init = BackgroundColor::Init;
+                                                   c.Mark = BackgroundColor::Mark;
                                                    c.HandleEvent = BackgroundColor::HandleEvent;
                                                    c.OnFocusChanged = BackgroundColor::OnFocusChanged;
                                                  });

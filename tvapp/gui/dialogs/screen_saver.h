@@ -66,6 +66,11 @@ struct ScreenSaverWindow : KeyRouters::KeyRoutingForm {
   static void SetBounds(XObject* self, const KitRect* bounds);
   static void OnFadeOutDone(XObject* self, XObject* sender);
   static void OnFadeInDone(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass ScreenSaverWindowClass;
 
@@ -77,6 +82,10 @@ struct ActivationDelayPopup : SkinBin::DialogBox {
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnChosen(XObject* self, XObject* sender);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass ActivationDelayPopupClass;
 
@@ -86,6 +95,10 @@ struct BackgroundColor : ColorPad::ColorPad {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnChosen(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass BackgroundColorClass;
 

@@ -49,9 +49,11 @@ Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, 
 
 // ---- the entries and the table
 
-KitClass SourceChannelDataClass = widget_class<KitClass>(
-    "Timers::SourceChannelData", &XObjectClass, sizeof(SourceChannelData),
-    [](KitClass& c) { c.Init = [](XObject* self) { static_cast<SourceChannelData*>(self)->IsChannel = 1; }; });
+void SourceChannelData::Init(XObject* self) { static_cast<SourceChannelData*>(self)->IsChannel = 1; }
+
+KitClass SourceChannelDataClass =
+    widget_class<KitClass>("Timers::SourceChannelData", &XObjectClass, sizeof(SourceChannelData),
+                           [](KitClass& c) { c.Init = SourceChannelData::Init; });
 
 int SourceAndChannel::Add(uint8_t is_channel, int32_t source, int32_t major, int32_t minor) {
   if (Count >= kMaxEntries) return 0;
@@ -84,17 +86,21 @@ void SourceAndChannel::Fill() {
   g_walk = {-1, -1};
 }
 
+void SourceAndChannel::Done(XObject* self) {
+  auto* t = static_cast<SourceAndChannel*>(self);
+  t->Entries.fill(nullptr);
+  t->Count = 0;
+}
+
+void SourceAndChannel::Mark(XObject* self) {
+  auto* t = static_cast<SourceAndChannel*>(self);
+  for (int32_t i = 0; i < t->Count; ++i) kit_mark(t->Entries[static_cast<size_t>(i)]);
+}
+
 KitClass SourceAndChannelClass =
     widget_class<KitClass>("Timers::SourceAndChannel", &XObjectClass, sizeof(SourceAndChannel), [](KitClass& c) {
-      c.Done = [](XObject* self) {
-        auto* t = static_cast<SourceAndChannel*>(self);
-        t->Entries.fill(nullptr);
-        t->Count = 0;
-      };
-      c.Mark = [](XObject* self) {
-        auto* t = static_cast<SourceAndChannel*>(self);
-        for (int32_t i = 0; i < t->Count; ++i) kit_mark(t->Entries[static_cast<size_t>(i)]);
-      };
+      c.Done = SourceAndChannel::Done;
+      c.Mark = SourceAndChannel::Mark;
     });
 
 // ---- the rows
@@ -103,7 +109,9 @@ namespace {
 
 SourceChannelButton* as_row(XObject* self) { return static_cast<SourceChannelButton*>(self); }
 
-XObject* row_set_data(XObject* self, XObject* item) {
+}  // namespace
+
+XObject* SourceChannelButton::SetData(XObject* self, XObject* item) {
   SourceChannelButton* r = as_row(self);
   r->Data = kit_as<SourceChannelData>(item, SourceChannelDataClass);
   if (SourceChannelData* d = r->Data) {
@@ -115,40 +123,31 @@ XObject* row_set_data(XObject* self, XObject* item) {
   return r->Data;
 }
 
-}  // namespace
+void SourceChannelButton::Init(XObject* self) {
+  SourceChannelButton* r = as_row(self);
+  r->SetColorFocused(DateTime::kFocusedColor);
+  r->SetFrameFocused(&kDialogButtonFrameFocused);
+  r->SetTextColorNormal(DateTime::kFieldTextColor);
+}
 
-SkinBin::ButtonClassKitClass SourceChannelButtonClass = widget_class<SkinBin::ButtonClassKitClass>(
-    "Timers::SourceChannelButton", &SkinBin::ButtonTemplateClass, sizeof(SourceChannelButton),
-    [](SkinBin::ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) {
-        SourceChannelButton* r = as_row(self);
-        r->SetColorFocused(DateTime::kFocusedColor);
-        r->SetFrameFocused(&kDialogButtonFrameFocused);
-        r->SetTextColorNormal(DateTime::kFieldTextColor);
-      };
-      c.Mark = [](XObject* self) { kit_mark(as_row(self)->Data); };
-      c.GetData = [](XObject* self) -> XObject* { return as_row(self)->Data; };
-      c.SetData = row_set_data;
-    });
+void SourceChannelButton::Mark(XObject* self) { kit_mark(as_row(self)->Data); }
+
+XObject* SourceChannelButton::GetData(XObject* self) { return as_row(self)->Data; }
+
+SkinBin::ButtonClassKitClass SourceChannelButtonClass =
+    widget_class<SkinBin::ButtonClassKitClass>("Timers::SourceChannelButton", &SkinBin::ButtonTemplateClass,
+                                               sizeof(SourceChannelButton), [](SkinBin::ButtonClassKitClass& c) {
+                                                 c.Init = SourceChannelButton::Init;
+                                                 c.Mark = SourceChannelButton::Mark;
+                                                 c.GetData = SourceChannelButton::GetData;
+                                                 c.SetData = SourceChannelButton::SetData;
+                                               });
 
 // ---- the list
 
 namespace {
 
 SourceChannelList* as_list(XObject* self) { return static_cast<SourceChannelList*>(self); }
-
-XObject* list_get_item(XObject* self, int32_t index) {
-  SourceChannelList* l = as_list(self);
-  if (!l->Table || index < 0 || index >= l->Table->Count) return nullptr;
-  const SourceChannelData* e = l->Table->Entries[static_cast<size_t>(index)];
-  auto* copy = static_cast<SourceChannelData*>(kit_new(&SourceChannelDataClass, nullptr));
-  if (!copy) return nullptr;
-  copy->IsChannel = e->IsChannel;
-  copy->Source = e->Source;
-  copy->Major = e->Major;
-  copy->Minor = e->Minor;
-  return copy;
-}
 
 // The list shows `top` in row 1 and focuses row `row`.
 void show_from(SourceChannelList* l, int32_t top, int32_t row) {
@@ -157,39 +156,6 @@ void show_from(SourceChannelList* l, int32_t top, int32_t row) {
   l->Top = l->TopItem;
   kit_group_focus(l, l->Rows[static_cast<size_t>(row)]);
   l->UpdateArrows();
-}
-
-void list_init(XObject* self) {
-  SourceChannelList* l = as_list(self);
-  l->KeepFocusedRow = 1;
-  for (size_t i = 0; i < l->Rows.size(); ++i) {
-    l->Rows[i] = static_cast<SourceChannelButton*>(kit_new(&SourceChannelButtonClass, l));
-  }
-  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
-  l->Table = static_cast<SourceAndChannel*>(kit_new(&SourceAndChannelClass, l));
-  kit_view_set_bounds(l, {0, 0, 190, 265});
-  kit_set_bounds(l->Navigator, {170, 100, 304, 154});
-  for (size_t i = 0; i < l->Rows.size(); ++i) {
-    SourceChannelButton* r = l->Rows[i];
-    kit_set_bounds(r, kRowBounds[i]);
-    r->OnActivate = kit_slot(l, SourceChannelList::OnRowActivated);
-    r->SetNavUp(1);
-    r->SetNavDown(1);
-    r->SetNavLeft(1);
-    r->Navigator = l->Navigator;
-    r->SetCaption(text(kTimeTexts_CHANNEL_PLACEHOLDER));
-  }
-  kit_group_focus(l, l->Rows[0]);
-  if (l->Table) l->Table->Fill();
-  show_from(l, 0, 0);
-}
-
-void list_mark(XObject* self) {
-  SourceChannelList* l = as_list(self);
-  for (SourceChannelButton* r : l->Rows) kit_mark(r);
-  kit_mark(l->Navigator);
-  kit_mark(l->Table);
-  kit_mark(l->Moved.receiver);
 }
 
 }  // namespace
@@ -277,13 +243,59 @@ void SourceChannelList::OnRowActivated(XObject* self, XObject*) {
   if (auto* d = kit_as<::DialogBox::DialogBoxClass>(kit_owner(self), ::DialogBox::DialogBoxClassClass)) d->Dismiss(d);
 }
 
+void SourceChannelList::Init(XObject* self) {
+  SourceChannelList* l = as_list(self);
+  l->KeepFocusedRow = 1;
+  for (size_t i = 0; i < l->Rows.size(); ++i) {
+    l->Rows[i] = static_cast<SourceChannelButton*>(kit_new(&SourceChannelButtonClass, l));
+  }
+  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
+  l->Table = static_cast<SourceAndChannel*>(kit_new(&SourceAndChannelClass, l));
+  kit_view_set_bounds(l, {0, 0, 190, 265});
+  kit_set_bounds(l->Navigator, {170, 100, 304, 154});
+  for (size_t i = 0; i < l->Rows.size(); ++i) {
+    SourceChannelButton* r = l->Rows[i];
+    kit_set_bounds(r, kRowBounds[i]);
+    r->OnActivate = kit_slot(l, SourceChannelList::OnRowActivated);
+    r->SetNavUp(1);
+    r->SetNavDown(1);
+    r->SetNavLeft(1);
+    r->Navigator = l->Navigator;
+    r->SetCaption(text(kTimeTexts_CHANNEL_PLACEHOLDER));
+  }
+  kit_group_focus(l, l->Rows[0]);
+  if (l->Table) l->Table->Fill();
+  show_from(l, 0, 0);
+}
+
+void SourceChannelList::Mark(XObject* self) {
+  SourceChannelList* l = as_list(self);
+  for (SourceChannelButton* r : l->Rows) kit_mark(r);
+  kit_mark(l->Navigator);
+  kit_mark(l->Table);
+  kit_mark(l->Moved.receiver);
+}
+
+XObject* SourceChannelList::GetItem(XObject* self, int32_t index) {
+  SourceChannelList* l = as_list(self);
+  if (!l->Table || index < 0 || index >= l->Table->Count) return nullptr;
+  const SourceChannelData* e = l->Table->Entries[static_cast<size_t>(index)];
+  auto* copy = static_cast<SourceChannelData*>(kit_new(&SourceChannelDataClass, nullptr));
+  if (!copy) return nullptr;
+  copy->IsChannel = e->IsChannel;
+  copy->Source = e->Source;
+  copy->Major = e->Major;
+  copy->Minor = e->Minor;
+  return copy;
+}
+
 Forms::ListFormKitClass SourceChannelListClass =
     widget_class<Forms::ListFormKitClass>("Timers::SourceChannelList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(SourceChannelList), [](Forms::ListFormKitClass& c) {
-                                            c.Init = list_init;
-                                            c.Mark = list_mark;
+                                            c.Init = SourceChannelList::Init;
+                                            c.Mark = SourceChannelList::Mark;
                                             c.HandleEvent = SourceChannelList::HandleEvent;
-                                            c.GetItem = list_get_item;
+                                            c.GetItem = SourceChannelList::GetItem;
                                           });
 
 // ---- the pop-up
@@ -291,27 +303,6 @@ Forms::ListFormKitClass SourceChannelListClass =
 namespace {
 
 SourceChannelPopup* as_popup(XObject* self) { return static_cast<SourceChannelPopup*>(self); }
-
-void popup_init(XObject* self) {
-  SourceChannelPopup* p = as_popup(self);
-  kit_set_bounds(p, {0, 0, 250, 330});
-  p->OnSetBackgroundColor(0xFF413F3E);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->List = static_cast<SourceChannelList*>(kit_new(&SourceChannelListClass, p));
-  if (p->List) {
-    kit_view_move_to(p->List, 30, 30);
-    kit_group_focus(p, p->List);
-  }
-  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
-}
-
-void popup_mark(XObject* self) {
-  SourceChannelPopup* p = as_popup(self);
-  kit_mark(p->List);
-  kit_mark(p->Chosen.receiver);
-}
 
 }  // namespace
 
@@ -326,11 +317,32 @@ void SourceChannelPopup::Commit() {
 
 void SourceChannelPopup::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_popup(self)); }
 
+void SourceChannelPopup::Init(XObject* self) {
+  SourceChannelPopup* p = as_popup(self);
+  kit_set_bounds(p, {0, 0, 250, 330});
+  p->OnSetBackgroundColor(0xFF413F3E);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  p->List = static_cast<SourceChannelList*>(kit_new(&SourceChannelListClass, p));
+  if (p->List) {
+    kit_view_move_to(p->List, 30, 30);
+    kit_group_focus(p, p->List);
+  }
+  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
+}
+
+void SourceChannelPopup::Mark(XObject* self) {
+  SourceChannelPopup* p = as_popup(self);
+  kit_mark(p->List);
+  kit_mark(p->Chosen.receiver);
+}
+
 ::DialogBox::DialogBoxKitClass SourceChannelPopupClass =
     widget_class<::DialogBox::DialogBoxKitClass>("Timers::SourceChannelPopup", &SkinBin::DialogBoxClass,
                                                  sizeof(SourceChannelPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = popup_init;
-                                                   c.Mark = popup_mark;
+                                                   c.Init = SourceChannelPopup::Init;
+                                                   c.Mark = SourceChannelPopup::Mark;
                                                    c.OnDismiss = SourceChannelPopup::OnDismiss;
                                                  });
 

@@ -29,6 +29,8 @@ struct SourceChannelData : XObject {
   int32_t Source;
   int32_t Major;  // -2 for an input source
   int32_t Minor;  // -2 for an input source, below 0 for a channel without one
+  // The class slot: a channel entry at first.
+  static void Init(XObject* self);
 };
 extern KitClass SourceChannelDataClass;
 
@@ -40,11 +42,23 @@ struct SourceAndChannel : XObject {
   void Fill();
   // Appends an entry; 0 when the table is full (nothing is added).
   int Add(uint8_t is_channel, int32_t source, int32_t major, int32_t minor);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass SourceAndChannelClass;
 
 struct SourceChannelButton : SkinBin::Button {
   SourceChannelData* Data;
+
+  // The class slots its table binds.
+  static XObject* SetData(XObject* self, XObject* item);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetData(XObject* self);
 };
 extern SkinBin::ButtonClassKitClass SourceChannelButtonClass;
 
@@ -66,6 +80,11 @@ struct SourceChannelList : KeyRouters::KeyRoutingListForm {
   void UpdateArrows();
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnRowActivated(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern Forms::ListFormKitClass SourceChannelListClass;
 
@@ -79,6 +98,10 @@ struct SourceChannelPopup : SkinBin::DialogBox {
   void SetSourceChannel(XObject* receiver, KitSlotFn handler);
   void Commit();
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass SourceChannelPopupClass;
 

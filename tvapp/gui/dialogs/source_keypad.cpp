@@ -17,7 +17,6 @@ constexpr int32_t kCharacterKeys = 35;
 SourceKeyPad* as_pad(XObject* self) { return static_cast<SourceKeyPad*>(self); }
 
 void pad_on_timeout(XObject* self, XObject*) { as_pad(self)->Close(); }
-void pad_on_dismiss(XObject* self, XObject*) { as_pad(self)->Close(); }
 
 // The key pad's members laid out again on 310 x 440.
 void relayout(SourceKeyPad* k) {
@@ -41,7 +40,21 @@ void relayout(SourceKeyPad* k) {
   kit_set_bounds(k->EditField, {140, 65, 282, 85});
 }
 
-void pad_init(XObject* self) {
+AlertDialog* as_alert(XObject* self) { return static_cast<AlertDialog*>(self); }
+
+}  // namespace
+
+void SourceKeyPad::Close() {
+  kit_timer_enable(InactivityTimer, 0);
+  if (modal) kit_modal_end(this);
+}
+
+void AlertDialog::Close() {
+  kit_timer_enable(InactivityTimer, 0);
+  if (modal) kit_modal_end(this);
+}
+
+void SourceKeyPad::Init(XObject* self) {
   SourceKeyPad* k = as_pad(self);
   k->SetFrameVisible(0);
   k->OnSetContentInset(0);
@@ -54,7 +67,7 @@ void pad_init(XObject* self) {
   k->OnTimeoutSignal = kit_slot(k, pad_on_timeout);
 }
 
-int32_t pad_handle(XObject* self, XObject* event) {
+int32_t SourceKeyPad::HandleEvent(XObject* self, XObject* event) {
   SourceKeyPad* k = as_pad(self);
   Core::KeyEvent* key = kit_pressed_key(event);
   if (key && key->Code == kKeyLeft && k->focus == k->DoneKey()) {
@@ -65,17 +78,23 @@ int32_t pad_handle(XObject* self, XObject* event) {
 }
 
 // The key pad's own handling of a key, then the done key closes.
-void pad_key_button(XObject* self, XObject* sender) {
+void SourceKeyPad::OnKeyButton(XObject* self, XObject* sender) {
   SourceKeyPad* k = as_pad(self);
   ::KeyPad::KeyPad::OnKeyButton(self, sender);
   if (sender == k->DoneKey()) k->Close();
 }
 
-AlertDialog* as_alert(XObject* self) { return static_cast<AlertDialog*>(self); }
+void SourceKeyPad::OnDismiss(XObject* self, XObject*) { as_pad(self)->Close(); }
 
-void alert_on_close(XObject* self, XObject*) { as_alert(self)->Close(); }
+::KeyPad::KeyPadKitClass SourceKeyPadClass = widget_class<::KeyPad::KeyPadKitClass>(
+    "SourceLabeling::SourceKeyPad", &::KeyPad::KeyPadClass, sizeof(SourceKeyPad), [](::KeyPad::KeyPadKitClass& c) {
+      c.Init = SourceKeyPad::Init;
+      c.HandleEvent = SourceKeyPad::HandleEvent;
+      c.OnKeyButton = SourceKeyPad::OnKeyButton;
+      c.OnDismiss = SourceKeyPad::OnDismiss;
+    });
 
-void alert_init(XObject* self) {
+void AlertDialog::Init(XObject* self) {
   AlertDialog* d = as_alert(self);
   kit_set_bounds(d, {0, 0, 350, 190});
   d->SetFrameVisible(0);
@@ -96,20 +115,20 @@ void alert_init(XObject* self) {
     b->SetFrameFocused(&kDialogButtonFrameFocused);
     b->SetCaptionAlignment(1);
     b->Navigator = d->Navigator;
-    b->OnActivate = kit_slot(d, alert_on_close);
+    b->OnActivate = kit_slot(d, AlertDialog::OnDismiss);
   }
-  d->OnTimeoutSignal = kit_slot(d, alert_on_close);
+  d->OnTimeoutSignal = kit_slot(d, AlertDialog::OnDismiss);
   kit_group_focus(d, d->Button);
 }
 
-void alert_mark(XObject* self) {
+void AlertDialog::Mark(XObject* self) {
   AlertDialog* d = as_alert(self);
   kit_mark(d->Text);
   kit_mark(d->Navigator);
   kit_mark(d->Button);
 }
 
-int32_t alert_handle(XObject* self, XObject* event) {
+int32_t AlertDialog::HandleEvent(XObject* self, XObject* event) {
   Core::KeyEvent* key = kit_pressed_key(event);
   if (key && key->Code == kKeyEnter) {
     as_alert(self)->Dismiss(self);
@@ -118,33 +137,15 @@ int32_t alert_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-}  // namespace
-
-void SourceKeyPad::Close() {
-  kit_timer_enable(InactivityTimer, 0);
-  if (modal) kit_modal_end(this);
-}
-
-void AlertDialog::Close() {
-  kit_timer_enable(InactivityTimer, 0);
-  if (modal) kit_modal_end(this);
-}
-
-::KeyPad::KeyPadKitClass SourceKeyPadClass = widget_class<::KeyPad::KeyPadKitClass>(
-    "SourceLabeling::SourceKeyPad", &::KeyPad::KeyPadClass, sizeof(SourceKeyPad), [](::KeyPad::KeyPadKitClass& c) {
-      c.Init = pad_init;
-      c.HandleEvent = pad_handle;
-      c.OnKeyButton = pad_key_button;
-      c.OnDismiss = pad_on_dismiss;
-    });
+void AlertDialog::OnDismiss(XObject* self, XObject*) { as_alert(self)->Close(); }
 
 ::DialogBox::DialogBoxKitClass AlertDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("SourceLabeling::AlertDialog", &SkinBin::DialogBoxClass,
                                                  sizeof(AlertDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = alert_init;
-                                                   c.Mark = alert_mark;
-                                                   c.HandleEvent = alert_handle;
-                                                   c.OnDismiss = alert_on_close;
+                                                   c.Init = AlertDialog::Init;
+                                                   c.Mark = AlertDialog::Mark;
+                                                   c.HandleEvent = AlertDialog::HandleEvent;
+                                                   c.OnDismiss = AlertDialog::OnDismiss;
                                                  });
 
 }  // namespace SourceLabeling

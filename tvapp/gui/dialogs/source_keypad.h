@@ -23,6 +23,12 @@ inline constexpr uint32_t kDoneSelectedColour = 0xFF8D835D;
 
 struct SourceKeyPad : KeyPad::KeyPad {
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnKeyButton(XObject* self, XObject* sender);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::KeyPad::KeyPadKitClass SourceKeyPadClass;
 
@@ -32,6 +38,12 @@ struct AlertDialog : SkinBin::DialogBox {
   SkinBin::Button* Button;  // focused
 
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass AlertDialogClass;
 

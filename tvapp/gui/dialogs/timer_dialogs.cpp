@@ -35,10 +35,14 @@ Core::String* timer_name(int32_t timer) {
 
 Core::String* duration_text(int32_t hours, int32_t minutes) { return DateTime::hours_minutes(hours, minutes, true); }
 
+void TimerClass::Done(XObject* self) { static_cast<TimerClass*>(self)->AmPm = nullptr; }
+
+void TimerClass::Mark(XObject* self) { kit_mark(static_cast<TimerClass*>(self)->AmPm); }
+
 KitClass TimerClassClass =
     widget_class<KitClass>("Timers::TimerClass", &XObjectClass, sizeof(TimerClass), [](KitClass& c) {
-      c.Done = [](XObject* self) { static_cast<TimerClass*>(self)->AmPm = nullptr; };
-      c.Mark = [](XObject* self) { kit_mark(static_cast<TimerClass*>(self)->AmPm); };
+      c.Done = TimerClass::Done;
+      c.Mark = TimerClass::Mark;
     });
 
 TimerClass* TimerOwner::Current() const {
@@ -47,70 +51,31 @@ TimerClass* TimerOwner::Current() const {
   return nullptr;
 }
 
-Menu::MenuKitClass TimerOwnerClass = widget_class<Menu::MenuKitClass>(
-    "Timers::TimerOwner", &SkinBin::MenuClass, sizeof(TimerOwner), [](Menu::MenuKitClass& c) {
-      c.Mark = [](XObject* self) {
-        auto* o = static_cast<TimerOwner*>(self);
-        for (XObject* x : {static_cast<XObject*>(o->TimerButton), static_cast<XObject*>(o->DurationButton),
-                           static_cast<XObject*>(o->Timer1), static_cast<XObject*>(o->Timer2)})
-          kit_mark(x);
-      };
-    });
+void TimerOwner::Mark(XObject* self) {
+  auto* o = static_cast<TimerOwner*>(self);
+  for (XObject* x : {static_cast<XObject*>(o->TimerButton), static_cast<XObject*>(o->DurationButton),
+                     static_cast<XObject*>(o->Timer1), static_cast<XObject*>(o->Timer2)})
+    kit_mark(x);
+}
 
-::Spinner::NumberSpinnerKitClass NumberSpinnerClass =
-    widget_class<::Spinner::NumberSpinnerKitClass>("Timers::NumberSpinner", &SkinBin::NumberSpinnerClass,
-                                                   sizeof(NumberSpinner), [](::Spinner::NumberSpinnerKitClass& c) {
-                                                     c.HandleEvent = [](XObject* self, XObject* event) {
-                                                       if (XObject* owner = static_cast<NumberSpinner*>(self)->Owner)
-                                                         DateTime::restart_dialog_timer(owner);
-                                                       return ::Spinner::NumberSpinnerClass::HandleEvent(self, event);
-                                                     };
-                                                   });
+Menu::MenuKitClass TimerOwnerClass =
+    widget_class<Menu::MenuKitClass>("Timers::TimerOwner", &SkinBin::MenuClass, sizeof(TimerOwner),
+                                     [](Menu::MenuKitClass& c) { c.Mark = TimerOwner::Mark; });
+
+int32_t NumberSpinner::HandleEvent(XObject* self, XObject* event) {
+  if (XObject* owner = static_cast<NumberSpinner*>(self)->Owner) DateTime::restart_dialog_timer(owner);
+  return ::Spinner::NumberSpinnerClass::HandleEvent(self, event);
+}
+
+::Spinner::NumberSpinnerKitClass NumberSpinnerClass = widget_class<::Spinner::NumberSpinnerKitClass>(
+    "Timers::NumberSpinner", &SkinBin::NumberSpinnerClass, sizeof(NumberSpinner),
+    [](::Spinner::NumberSpinnerKitClass& c) { c.HandleEvent = NumberSpinner::HandleEvent; });
 
 // ---- the timer chooser
 
 namespace {
 
 ChooseTimerPopUp* as_chooser(XObject* self) { return static_cast<ChooseTimerPopUp*>(self); }
-
-void chooser_init(XObject* self) {
-  ChooseTimerPopUp* p = as_chooser(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  p->Button1 = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->Button2 = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  kit_set_bounds(p, {0, 0, 170, 100});
-  p->OnSetBackgroundColor(kPopUpColor);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->SetFrameVisible(0);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  kit_set_bounds(p->Navigator, {10, 10, 160, 100});
-  int32_t k = 1;
-  for (SkinBin::Button* b : {p->Button1, p->Button2}) {
-    kit_set_bounds(b, {30, 10 + 40 * (k - 1), 140, 50 + 40 * (k - 1)});
-    b->SetCaption(timer_name(k));
-    b->SetColorFocused(DateTime::kFocusedColor);
-    b->SetTextColorNormal(DateTime::kFieldTextColor);
-    b->SetFrameFocused(&kDialogButtonFrameFocused);
-    b->SetCaptionAlignment(1);
-    b->Navigator = p->Navigator;
-    b->SetNavUp(k == 2);
-    b->SetNavDown(k == 1);
-    b->SetNavLeft(1);
-    b->OnFocus = kit_slot(p, ChooseTimerPopUp::OnButtonFocused);
-    b->OnActivate = kit_slot(p, ChooseTimerPopUp::OnTimerChosen);
-    ++k;
-  }
-  kit_group_focus(p, p->Button1);
-  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
-}
-
-void chooser_mark(XObject* self) {
-  ChooseTimerPopUp* p = as_chooser(self);
-  for (XObject* o : {static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->Button1),
-                     static_cast<XObject*>(p->Button2), static_cast<XObject*>(p->Owner)})
-    kit_mark(o);
-}
 
 }  // namespace
 
@@ -144,11 +109,50 @@ void ChooseTimerPopUp::OnTimerChosen(XObject* self, XObject* sender) {
 
 void ChooseTimerPopUp::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_chooser(self)); }
 
+void ChooseTimerPopUp::Init(XObject* self) {
+  ChooseTimerPopUp* p = as_chooser(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  p->Button1 = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->Button2 = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  kit_set_bounds(p, {0, 0, 170, 100});
+  p->OnSetBackgroundColor(kPopUpColor);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->SetFrameVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  kit_set_bounds(p->Navigator, {10, 10, 160, 100});
+  int32_t k = 1;
+  for (SkinBin::Button* b : {p->Button1, p->Button2}) {
+    kit_set_bounds(b, {30, 10 + 40 * (k - 1), 140, 50 + 40 * (k - 1)});
+    b->SetCaption(timer_name(k));
+    b->SetColorFocused(DateTime::kFocusedColor);
+    b->SetTextColorNormal(DateTime::kFieldTextColor);
+    b->SetFrameFocused(&kDialogButtonFrameFocused);
+    b->SetCaptionAlignment(1);
+    b->Navigator = p->Navigator;
+    b->SetNavUp(k == 2);
+    b->SetNavDown(k == 1);
+    b->SetNavLeft(1);
+    b->OnFocus = kit_slot(p, ChooseTimerPopUp::OnButtonFocused);
+    b->OnActivate = kit_slot(p, ChooseTimerPopUp::OnTimerChosen);
+    ++k;
+  }
+  kit_group_focus(p, p->Button1);
+  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
+}
+
+void ChooseTimerPopUp::Mark(XObject* self) {
+  ChooseTimerPopUp* p = as_chooser(self);
+  for (XObject* o : {static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->Button1),
+                     static_cast<XObject*>(p->Button2), static_cast<XObject*>(p->Owner)})
+    kit_mark(o);
+}
+
 ::DialogBox::DialogBoxKitClass ChooseTimerPopUpClass =
     widget_class<::DialogBox::DialogBoxKitClass>("Timers::ChooseTimerPopUp", &SkinBin::DialogBoxClass,
                                                  sizeof(ChooseTimerPopUp), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = chooser_init;
-                                                   c.Mark = chooser_mark;
+                                                   c.Init = ChooseTimerPopUp::Init;
+                                                   c.Mark = ChooseTimerPopUp::Mark;
                                                    c.OnFocusChanged = ChooseTimerPopUp::OnFocusChanged;
                                                    c.OnDismiss = ChooseTimerPopUp::OnDismiss;
                                                  });
@@ -158,38 +162,6 @@ void ChooseTimerPopUp::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_di
 namespace {
 
 DurationPopUp* as_duration(XObject* self) { return static_cast<DurationPopUp*>(self); }
-
-void duration_init(XObject* self) {
-  DurationPopUp* p = as_duration(self);
-  kit_set_bounds(p, {0, 0, 240, 160});
-  p->OnSetBackgroundColor(kPopUpColor);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->HoursLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
-  p->HoursField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->MinutesLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
-  p->MinutesField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
-  for (NumberSpinner* f : {p->HoursField, p->MinutesField}) f->Owner = p;
-  DateTime::dress_number_field(p->HoursField, p, p->Navigator, {50, 70, 100, 110}, 0, 23, 1,
-                               DurationPopUp::OnFieldChanged);
-  DateTime::dress_number_field(p->MinutesField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 0,
-                               DurationPopUp::OnFieldChanged);
-  kit_group_focus(p, p->HoursField);
-  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
-}
-
-void duration_mark(XObject* self) {
-  DurationPopUp* p = as_duration(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->HoursLabel), static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->HoursField),
-        static_cast<XObject*>(p->MinutesLabel), static_cast<XObject*>(p->MinutesField),
-        static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Owner)})
-    kit_mark(o);
-}
 
 }  // namespace
 
@@ -245,10 +217,42 @@ int32_t DurationPopUp::HandleEvent(XObject* self, XObject* event) {
 
 void DurationPopUp::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_duration(self)); }
 
+void DurationPopUp::Init(XObject* self) {
+  DurationPopUp* p = as_duration(self);
+  kit_set_bounds(p, {0, 0, 240, 160});
+  p->OnSetBackgroundColor(kPopUpColor);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogPanel);
+  p->HoursLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p->Navigator, {40, 58, 114, 122});
+  p->HoursField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  p->MinutesLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
+  p->MinutesField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
+  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
+  for (NumberSpinner* f : {p->HoursField, p->MinutesField}) f->Owner = p;
+  DateTime::dress_number_field(p->HoursField, p, p->Navigator, {50, 70, 100, 110}, 0, 23, 1,
+                               DurationPopUp::OnFieldChanged);
+  DateTime::dress_number_field(p->MinutesField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 0,
+                               DurationPopUp::OnFieldChanged);
+  kit_group_focus(p, p->HoursField);
+  p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
+}
+
+void DurationPopUp::Mark(XObject* self) {
+  DurationPopUp* p = as_duration(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->HoursLabel), static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->HoursField),
+        static_cast<XObject*>(p->MinutesLabel), static_cast<XObject*>(p->MinutesField),
+        static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Owner)})
+    kit_mark(o);
+}
+
 ::DialogBox::DialogBoxKitClass DurationPopUpClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "Timers::DurationPopUp", &SkinBin::DialogBoxClass, sizeof(DurationPopUp), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = duration_init;
-      c.Mark = duration_mark;
+      c.Init = DurationPopUp::Init;
+      c.Mark = DurationPopUp::Mark;
       c.HandleEvent = DurationPopUp::HandleEvent;
       c.OnDismiss = DurationPopUp::OnDismiss;
     });

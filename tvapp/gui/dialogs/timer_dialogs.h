@@ -35,6 +35,10 @@ struct TimerClass : XObject {
 
   // The flag of day switch `day` (1 the first day, bit 1, to 7, bit 64).
   uint8_t& Day(int32_t day) { return Days[static_cast<size_t>(kDays - day)]; }
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass TimerClassClass;
 
@@ -48,11 +52,17 @@ struct TimerOwner : SkinBin::Menu {
 
   // The record of CurrentTimer; none for any other value.
   TimerClass* Current() const;
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass TimerOwnerClass;
 
 struct NumberSpinner : SkinBin::NumberSpinner {
   XObject* Owner;  // the dialog whose time-out every key restarts
+
+  // The class slots its table binds.
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
@@ -66,6 +76,10 @@ struct ChooseTimerPopUp : SkinBin::DialogBox {
   static void OnButtonFocused(XObject* self, XObject* sender);
   static void OnTimerChosen(XObject* self, XObject* sender);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass ChooseTimerPopUpClass;
 
@@ -83,6 +97,10 @@ struct DurationPopUp : SkinBin::DialogBox {
   static void OnFieldChanged(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass DurationPopUpClass;
 

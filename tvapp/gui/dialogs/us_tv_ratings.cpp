@@ -83,98 +83,6 @@ USATVRatingData* neighbour(USATVRatingArraySTB* g, int32_t cell) {
   return cell == kNone ? nullptr : g->Records[static_cast<size_t>(cell)];
 }
 
-void data_mark(XObject* self) {
-  auto* d = static_cast<USATVRatingData*>(self);
-  kit_mark(d->up);
-  kit_mark(d->down);
-  kit_mark(d->left);
-  kit_mark(d->right);
-  kit_mark(d->button);
-}
-
-void grid_init(XObject* self) {
-  USATVRatingArraySTB* g = as_grid(self);
-  for (size_t i = 0; i < kLabels.size(); ++i) {
-    Views::Text* t = kit_text_view(g, kLabels[i].bounds, &kSkinBook20, text(kLabels[i].text));
-    kit_text_set_colour(t, kLabelColour);
-    g->Labels[i] = t;
-  }
-  g->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, g));
-  g->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, g));
-  g->FocusFrame->Margin = kFocusMargin;
-  kit_view_show(g->Navigator, 0);
-  g->Access = static_cast<Structures::USTVRating*>(kit_new(&Structures::USTVRatingClass, nullptr));
-  for (size_t i = 0; i < kSpecs.size(); ++i) {
-    auto* b = static_cast<SkinBin::USTVRatingButton*>(kit_new(&SkinBin::USTVRatingButtonClass, g));
-    kit_set_bounds(b, kSpecs[i].bounds);
-    b->SetCaption(kit_string(nullptr, 0));
-    b->HelpText = text(kSpecs[i].help);
-    b->FocusFrame = g->FocusFrame;
-    b->Navigator = g->Navigator;
-    b->OnActivate = kit_slot(g, USATVRatingArraySTB::ToggleSlot);
-    g->Buttons[i] = b;
-    auto* d = static_cast<USATVRatingData*>(kit_new(&USATVRatingDataClass, nullptr));
-    d->rating = kSpecs[i].rating;
-    d->group = kSpecs[i].group;
-    d->content = kSpecs[i].content;
-    d->button = b;
-    g->Records[i] = d;
-  }
-  for (size_t i = 0; i < kSpecs.size(); ++i) {
-    USATVRatingData* d = g->Records[i];
-    d->up = neighbour(g, kSpecs[i].up);
-    d->down = neighbour(g, kSpecs[i].down);
-    d->left = neighbour(g, kSpecs[i].left);
-    d->right = neighbour(g, kSpecs[i].right);
-    SkinBin::USTVRatingButton* b = g->Buttons[i];
-    b->SetNavUp(d->up != nullptr);
-    b->SetNavDown(d->down != nullptr);
-    b->SetNavLeft(1);
-    b->SetNavRight(d->right != nullptr);
-  }
-  for (const Lists& l : kLists) {
-    USATVRatingData* d = g->Records[static_cast<size_t>(l.cell)];
-    d->blockList = l.block;
-    d->blockCount = l.blockCount;
-    d->unblockList = l.unblock;
-    d->unblockCount = l.unblockCount;
-  }
-  g->RecordCount = kCells;
-  kit_set_bounds(g, {0, 0, 290, 300});
-  g->Current = g->Records[0];
-  kit_group_focus(g, g->Buttons[0]);
-  g->Refresh();
-}
-
-void grid_reinit(XObject* self) {
-  USATVRatingArraySTB* g = as_grid(self);
-  for (size_t i = 0; i < kLabels.size(); ++i) kit_text_set(g->Labels[i], text(kLabels[i].text));
-  for (size_t i = 0; i < kSpecs.size(); ++i) g->Buttons[i]->HelpText = text(kSpecs[i].help);
-}
-
-void grid_done(XObject* self) {
-  USATVRatingArraySTB* g = as_grid(self);
-  g->Labels.fill(nullptr);
-  g->Buttons.fill(nullptr);
-  g->Records.fill(nullptr);
-  g->FocusFrame = nullptr;
-  g->Navigator = nullptr;
-  g->Current = nullptr;
-  g->Access = nullptr;
-}
-
-void grid_mark(XObject* self) {
-  USATVRatingArraySTB* g = as_grid(self);
-  for (Views::Text* t : g->Labels) kit_mark(t);
-  for (SkinBin::USTVRatingButton* b : g->Buttons) kit_mark(b);
-  for (USATVRatingData* d : g->Records) kit_mark(d);
-  kit_mark(g->FocusFrame);
-  kit_mark(g->Navigator);
-  kit_mark(g->Current);
-  kit_mark(g->Access);
-  kit_mark(g->OnActivity.receiver);
-}
-
 void set_blocked(USATVRatingArraySTB* g, const USATVRatingData* d, bool blocked) {
   Structures::USTVRating::SetBlocked(g->Access, d->group, d->rating, d->content, blocked ? 1 : 0);
 }
@@ -186,8 +94,18 @@ void make_current(USATVRatingArraySTB* g, USATVRatingData* d) {
 
 }  // namespace
 
-KitClass USATVRatingDataClass = widget_class<KitClass>(
-    "USATVRatings::USATVRatingData", &XObjectClass, sizeof(USATVRatingData), [](KitClass& c) { c.Mark = data_mark; });
+void USATVRatingData::Mark(XObject* self) {
+  auto* d = static_cast<USATVRatingData*>(self);
+  kit_mark(d->up);
+  kit_mark(d->down);
+  kit_mark(d->left);
+  kit_mark(d->right);
+  kit_mark(d->button);
+}
+
+KitClass USATVRatingDataClass =
+    widget_class<KitClass>("USATVRatings::USATVRatingData", &XObjectClass, sizeof(USATVRatingData),
+                           [](KitClass& c) { c.Mark = USATVRatingData::Mark; });
 
 USATVRatingData* USATVRatings_Record(const USATVRatingArraySTB* grid, int32_t cell) {
   return cell >= 0 && cell < kCells ? grid->Records[static_cast<size_t>(cell)] : nullptr;
@@ -245,13 +163,96 @@ int32_t USATVRatingArraySTB::HandleEvent(XObject* self, XObject* event) {
   return 1;
 }
 
+void USATVRatingArraySTB::Init(XObject* self) {
+  USATVRatingArraySTB* g = as_grid(self);
+  for (size_t i = 0; i < kLabels.size(); ++i) {
+    Views::Text* t = kit_text_view(g, kLabels[i].bounds, &kSkinBook20, text(kLabels[i].text));
+    kit_text_set_colour(t, kLabelColour);
+    g->Labels[i] = t;
+  }
+  g->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, g));
+  g->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, g));
+  g->FocusFrame->Margin = kFocusMargin;
+  kit_view_show(g->Navigator, 0);
+  g->Access = static_cast<Structures::USTVRating*>(kit_new(&Structures::USTVRatingClass, nullptr));
+  for (size_t i = 0; i < kSpecs.size(); ++i) {
+    auto* b = static_cast<SkinBin::USTVRatingButton*>(kit_new(&SkinBin::USTVRatingButtonClass, g));
+    kit_set_bounds(b, kSpecs[i].bounds);
+    b->SetCaption(kit_string(nullptr, 0));
+    b->HelpText = text(kSpecs[i].help);
+    b->FocusFrame = g->FocusFrame;
+    b->Navigator = g->Navigator;
+    b->OnActivate = kit_slot(g, USATVRatingArraySTB::ToggleSlot);
+    g->Buttons[i] = b;
+    auto* d = static_cast<USATVRatingData*>(kit_new(&USATVRatingDataClass, nullptr));
+    d->rating = kSpecs[i].rating;
+    d->group = kSpecs[i].group;
+    d->content = kSpecs[i].content;
+    d->button = b;
+    g->Records[i] = d;
+  }
+  for (size_t i = 0; i < kSpecs.size(); ++i) {
+    USATVRatingData* d = g->Records[i];
+    d->up = neighbour(g, kSpecs[i].up);
+    d->down = neighbour(g, kSpecs[i].down);
+    d->left = neighbour(g, kSpecs[i].left);
+    d->right = neighbour(g, kSpecs[i].right);
+    SkinBin::USTVRatingButton* b = g->Buttons[i];
+    b->SetNavUp(d->up != nullptr);
+    b->SetNavDown(d->down != nullptr);
+    b->SetNavLeft(1);
+    b->SetNavRight(d->right != nullptr);
+  }
+  for (const Lists& l : kLists) {
+    USATVRatingData* d = g->Records[static_cast<size_t>(l.cell)];
+    d->blockList = l.block;
+    d->blockCount = l.blockCount;
+    d->unblockList = l.unblock;
+    d->unblockCount = l.unblockCount;
+  }
+  g->RecordCount = kCells;
+  kit_set_bounds(g, {0, 0, 290, 300});
+  g->Current = g->Records[0];
+  kit_group_focus(g, g->Buttons[0]);
+  g->Refresh();
+}
+
+void USATVRatingArraySTB::ReInit(XObject* self) {
+  USATVRatingArraySTB* g = as_grid(self);
+  for (size_t i = 0; i < kLabels.size(); ++i) kit_text_set(g->Labels[i], text(kLabels[i].text));
+  for (size_t i = 0; i < kSpecs.size(); ++i) g->Buttons[i]->HelpText = text(kSpecs[i].help);
+}
+
+void USATVRatingArraySTB::Done(XObject* self) {
+  USATVRatingArraySTB* g = as_grid(self);
+  g->Labels.fill(nullptr);
+  g->Buttons.fill(nullptr);
+  g->Records.fill(nullptr);
+  g->FocusFrame = nullptr;
+  g->Navigator = nullptr;
+  g->Current = nullptr;
+  g->Access = nullptr;
+}
+
+void USATVRatingArraySTB::Mark(XObject* self) {
+  USATVRatingArraySTB* g = as_grid(self);
+  for (Views::Text* t : g->Labels) kit_mark(t);
+  for (SkinBin::USTVRatingButton* b : g->Buttons) kit_mark(b);
+  for (USATVRatingData* d : g->Records) kit_mark(d);
+  kit_mark(g->FocusFrame);
+  kit_mark(g->Navigator);
+  kit_mark(g->Current);
+  kit_mark(g->Access);
+  kit_mark(g->OnActivity.receiver);
+}
+
 KeyRouters::KeyRoutingFormKitClass USATVRatingArraySTBClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "USATVRatings::USATVRatingArraySTB", &KeyRouters::KeyRoutingFormClass, sizeof(USATVRatingArraySTB),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = grid_init;
-      c.ReInit = grid_reinit;
-      c.Done = grid_done;
-      c.Mark = grid_mark;
+      c.Init = USATVRatingArraySTB::Init;
+      c.ReInit = USATVRatingArraySTB::ReInit;
+      c.Done = USATVRatingArraySTB::Done;
+      c.Mark = USATVRatingArraySTB::Mark;
       c.HandleEvent = USATVRatingArraySTB::HandleEvent;
     });
 

@@ -37,6 +37,9 @@ struct USATVRatingData : XObject {
   std::array<int32_t, kListLength> unblockList;  // cells unblocked with this one
   int32_t blockCount;
   int32_t unblockCount;
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass USATVRatingDataClass;
 
@@ -57,6 +60,12 @@ struct USATVRatingArraySTB : KeyRouters::KeyRoutingForm {
   void Toggle();
   static void ToggleSlot(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass USATVRatingArraySTBClass;
 

@@ -37,7 +37,6 @@ void on_right(XObject* self, XObject*) {
 }
 
 void on_timeout(XObject* self, XObject*) { as_verify(self)->Close(); }
-void on_dismiss(XObject* self, XObject*) { as_verify(self)->Close(); }
 
 SkinBin::Button* make_button(VerifyDialog* d, const KitRect& bounds, uint32_t caption, uint32_t help,
                              KitSlotFn chosen) {
@@ -52,98 +51,6 @@ SkinBin::Button* make_button(VerifyDialog* d, const KitRect& bounds, uint32_t ca
   b->SetCaptionAlignment(1);
   b->OnActivate = kit_slot(d, chosen);
   return b;
-}
-
-void verify_init(XObject* self) {
-  VerifyDialog* d = as_verify(self);
-  kit_set_bounds(d, kVerifyBounds);
-  d->SetFrameVisible(0);
-  d->OnSetContentInset(10);
-  d->HelpLine = 1;
-  d->SetTimeout(kVerifyTimeoutMs);
-  d->OnTimeoutSignal = kit_slot(d, on_timeout);
-  d->SetTitle(text(kDialogTexts_VERIFY_TITLE));
-  d->::DialogBox::DialogBoxClass::SetMessage(text(kDialogTexts_VERIFY_MESSAGE));
-
-  d->LeftButton = make_button(d, kVerifyLeftButton, kDialogTexts_VERIFY_LEFT, kDialogTexts_VERIFY_LEFT_HELP, on_left);
-  d->LeftButton->SetNavLeft(1);
-  d->LeftButton->SetNavRight(1);
-  d->RightButton =
-      make_button(d, kVerifyRightButton, kDialogTexts_VERIFY_RIGHT, kDialogTexts_VERIFY_RIGHT_HELP, on_right);
-  d->RightButton->SetNavLeft(1);
-
-  Views::MultilineText* q = kit_multiline_view(d, kVerifyQuestion, &kSkinBook20, nullptr);
-  kit_text_set_colour(q, kVerifyQuestionColour);
-  kit_text_set_align(q, 0, 0);
-  kit_multiline_set_auto_height(q, 0);
-  d->QuestionView = q;
-
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  kit_set_bounds(d->Navigator, kVerifyNavigator);
-  d->LeftButton->Navigator = d->RightButton->Navigator = d->Navigator;
-  kit_group_focus(d, d->LeftButton);
-}
-
-void verify_mark(XObject* self) {
-  VerifyDialog* d = as_verify(self);
-  for (XObject* o : {static_cast<XObject*>(d->LeftButton), static_cast<XObject*>(d->RightButton),
-                     static_cast<XObject*>(d->QuestionView), static_cast<XObject*>(d->Navigator),
-                     static_cast<XObject*>(d->LeftHelpText), static_cast<XObject*>(d->RightHelpText),
-                     static_cast<XObject*>(d->Question), d->RightDeferredSlot.receiver, d->LeftDeferredSlot.receiver,
-                     d->RightSlot.receiver, d->LeftSlot.receiver})
-    kit_mark(o);
-}
-
-void verify_done(XObject* self) {
-  VerifyDialog* d = as_verify(self);
-  d->RightDeferredSlot = d->LeftDeferredSlot = d->RightSlot = d->LeftSlot = KitSlot{};
-}
-
-// After the skin's layout, the question and the mode again, so that a notice
-// keeps its centred button whatever size it is given; the question keeps its
-// margins on a dialog of another width, its lines wrapped to it.
-void verify_set_bounds(XObject* self, const KitRect* r) {
-  VerifyDialog* d = as_verify(self);
-  SkinBin::DialogBoxClass.SetBounds(self, r);
-  if (!d->QuestionView) return;  // still being made
-  const KitRect q = d->QuestionView->bounds;
-  const int32_t right = kit_view_width(d) - (kVerifyBounds.x2 - kVerifyQuestion.x2);
-  if (q.x2 != right) kit_set_bounds(d->QuestionView, {q.x1, q.y1, right, q.y2});
-  if (d->Question) d->SetMessage(d->Question);
-  if (d->Mode == 1) d->SetMode(1);
-}
-
-// The title bar's growth moves the question and both buttons down.
-void verify_set_title(XObject* self, Core::String* title) {
-  VerifyDialog* d = as_verify(self);
-  const int32_t before = kit_view_height(d);
-  SkinBin::DialogBoxClass.OnSetTitle(self, title);
-  const int32_t change = kit_view_height(d) - before;
-  if (!change) return;
-  move_by(d->QuestionView, change);
-  move_by(d->RightButton, change);
-  move_by(d->LeftButton, change);
-}
-
-int32_t verify_handle(XObject* self, XObject* event) {
-  VerifyDialog* d = as_verify(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  switch (k->Code) {
-    case kKeyUp:
-    case kKeyDown: return 1;
-    case kKeyLeft:
-      if (d->focus == d->LeftButton) break;
-      kit_focus_next(d, 0);
-      dialogs::restart(d->InactivityTimer);
-      return 1;
-    case kKeyRight:
-      kit_focus_next(d, 1);
-      dialogs::restart(d->InactivityTimer);
-      return 1;
-    default: break;
-  }
-  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
 }  // namespace
@@ -210,15 +117,109 @@ VerifyDialog* MakeNotice(Core::String* title, Core::String* message, Core::Strin
   return v;
 }
 
+void VerifyDialog::Init(XObject* self) {
+  VerifyDialog* d = as_verify(self);
+  kit_set_bounds(d, kVerifyBounds);
+  d->SetFrameVisible(0);
+  d->OnSetContentInset(10);
+  d->HelpLine = 1;
+  d->SetTimeout(kVerifyTimeoutMs);
+  d->OnTimeoutSignal = kit_slot(d, on_timeout);
+  d->SetTitle(text(kDialogTexts_VERIFY_TITLE));
+  d->::DialogBox::DialogBoxClass::SetMessage(text(kDialogTexts_VERIFY_MESSAGE));
+
+  d->LeftButton = make_button(d, kVerifyLeftButton, kDialogTexts_VERIFY_LEFT, kDialogTexts_VERIFY_LEFT_HELP, on_left);
+  d->LeftButton->SetNavLeft(1);
+  d->LeftButton->SetNavRight(1);
+  d->RightButton =
+      make_button(d, kVerifyRightButton, kDialogTexts_VERIFY_RIGHT, kDialogTexts_VERIFY_RIGHT_HELP, on_right);
+  d->RightButton->SetNavLeft(1);
+
+  Views::MultilineText* q = kit_multiline_view(d, kVerifyQuestion, &kSkinBook20, nullptr);
+  kit_text_set_colour(q, kVerifyQuestionColour);
+  kit_text_set_align(q, 0, 0);
+  kit_multiline_set_auto_height(q, 0);
+  d->QuestionView = q;
+
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  kit_set_bounds(d->Navigator, kVerifyNavigator);
+  d->LeftButton->Navigator = d->RightButton->Navigator = d->Navigator;
+  kit_group_focus(d, d->LeftButton);
+}
+
+void VerifyDialog::Done(XObject* self) {
+  VerifyDialog* d = as_verify(self);
+  d->RightDeferredSlot = d->LeftDeferredSlot = d->RightSlot = d->LeftSlot = KitSlot{};
+}
+
+void VerifyDialog::Mark(XObject* self) {
+  VerifyDialog* d = as_verify(self);
+  for (XObject* o : {static_cast<XObject*>(d->LeftButton), static_cast<XObject*>(d->RightButton),
+                     static_cast<XObject*>(d->QuestionView), static_cast<XObject*>(d->Navigator),
+                     static_cast<XObject*>(d->LeftHelpText), static_cast<XObject*>(d->RightHelpText),
+                     static_cast<XObject*>(d->Question), d->RightDeferredSlot.receiver, d->LeftDeferredSlot.receiver,
+                     d->RightSlot.receiver, d->LeftSlot.receiver})
+    kit_mark(o);
+}
+
+// After the skin's layout, the question and the mode again, so that a notice
+// keeps its centred button whatever size it is given; the question keeps its
+// margins on a dialog of another width, its lines wrapped to it.
+void VerifyDialog::SetBounds(XObject* self, const KitRect* r) {
+  VerifyDialog* d = as_verify(self);
+  SkinBin::DialogBoxClass.SetBounds(self, r);
+  if (!d->QuestionView) return;  // still being made
+  const KitRect q = d->QuestionView->bounds;
+  const int32_t right = kit_view_width(d) - (kVerifyBounds.x2 - kVerifyQuestion.x2);
+  if (q.x2 != right) kit_set_bounds(d->QuestionView, {q.x1, q.y1, right, q.y2});
+  if (d->Question) d->SetMessage(d->Question);
+  if (d->Mode == 1) d->SetMode(1);
+}
+
+int32_t VerifyDialog::HandleEvent(XObject* self, XObject* event) {
+  VerifyDialog* d = as_verify(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  switch (k->Code) {
+    case kKeyUp:
+    case kKeyDown: return 1;
+    case kKeyLeft:
+      if (d->focus == d->LeftButton) break;
+      kit_focus_next(d, 0);
+      dialogs::restart(d->InactivityTimer);
+      return 1;
+    case kKeyRight:
+      kit_focus_next(d, 1);
+      dialogs::restart(d->InactivityTimer);
+      return 1;
+    default: break;
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+// The title bar's growth moves the question and both buttons down.
+void VerifyDialog::OnSetTitle(XObject* self, Core::String* title) {
+  VerifyDialog* d = as_verify(self);
+  const int32_t before = kit_view_height(d);
+  SkinBin::DialogBoxClass.OnSetTitle(self, title);
+  const int32_t change = kit_view_height(d) - before;
+  if (!change) return;
+  move_by(d->QuestionView, change);
+  move_by(d->RightButton, change);
+  move_by(d->LeftButton, change);
+}
+
+void VerifyDialog::OnDismiss(XObject* self, XObject*) { as_verify(self)->Close(); }
+
 ::DialogBox::DialogBoxKitClass VerifyDialogClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "VerifyPopup::VerifyDialog", &SkinBin::DialogBoxClass, sizeof(VerifyDialog), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = verify_init;
-      c.Done = verify_done;
-      c.Mark = verify_mark;
-      c.SetBounds = verify_set_bounds;
-      c.HandleEvent = verify_handle;
-      c.OnSetTitle = verify_set_title;
-      c.OnDismiss = on_dismiss;
+      c.Init = VerifyDialog::Init;
+      c.Done = VerifyDialog::Done;
+      c.Mark = VerifyDialog::Mark;
+      c.SetBounds = VerifyDialog::SetBounds;
+      c.HandleEvent = VerifyDialog::HandleEvent;
+      c.OnSetTitle = VerifyDialog::OnSetTitle;
+      c.OnDismiss = VerifyDialog::OnDismiss;
     });
 
 }  // namespace VerifyPopup

@@ -41,6 +41,15 @@ struct VerifyDialog : SkinBin::DialogBox {
   void SetLeftButtonText(Core::String* text);
   void SetRightButtonText(Core::String* text);
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnSetTitle(XObject* self, Core::String* title);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass VerifyDialogClass;
 

@@ -46,6 +46,12 @@ struct VolumeMute : KeyRouters::KeyRoutingForm {
   void SetLabel(Core::String* text);
   int32_t UpdateMuteView();
   void SetMuteState(int32_t state, uint32_t flag = 0);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass VolumeMuteClass;
 

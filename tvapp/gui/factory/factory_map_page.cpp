@@ -33,49 +33,11 @@ void usable(SkinBin::ButtonClass* b, bool on) {
 
 ChooseMapIDPopup* as_popup(XObject* self) { return static_cast<ChooseMapIDPopup*>(self); }
 
-void popup_dismiss(XObject* self, XObject*) {
-  ChooseMapIDPopup* p = as_popup(self);
-  kit_timer_enable(p->InactivityTimer, 0);
-  if (p->modal) {
-    kit_modal_end(p);
-  } else if (p->parent) {
-    kit_group_remove(p);
-  }
-}
-
 void on_id_pressed(XObject* self, XObject*) {
   ChooseMapIDPopup* p = as_popup(self);
   kit_raise(p->OnResult, p);
   p->Dismiss(p);
 }
-
-void popup_init(XObject* self) {
-  ChooseMapIDPopup* p = as_popup(self);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->OnSetBackgroundColor(kFactoryPopupBackground);
-  p->OnSetPanelFrame(&kDialogPopupPanel);
-  p->OnSetContentInset(13);
-  constexpr KitRect kIds[4] = {{25, 25, 85, 66}, {25, 66, 85, 107}, {25, 107, 85, 149}, {25, 149, 85, 190}};
-  p->Navigator = make_navigator(p, {18, 20, 100, 80});
-  for (int32_t i = 0; i < 4; ++i) {
-    p->Buttons[i] = make_button(p, kIds[i], kit_string_int(i), nullptr, on_id_pressed);
-    if (p->Buttons[i]) p->Buttons[i]->Navigator = p->Navigator;
-  }
-  kit_set_bounds(p, {0, 0, 110, 215});
-  if (p->Buttons[0]) kit_group_focus(p, p->Buttons[0]);
-  // The inactivity time-out closes it without a choice.
-  p->OnTimeoutSignal = kit_slot(p, [](XObject* popup, XObject*) { as_popup(popup)->Dismiss(popup); });
-}
-
-void popup_mark(XObject* self) {
-  ChooseMapIDPopup* p = as_popup(self);
-  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
-  kit_mark(p->Navigator);
-  kit_mark(p->OnResult.receiver);
-}
-
-void popup_done(XObject* self) { as_popup(self)->OnResult = KitSlot{}; }
 
 // ---- The load and erase region ------------------------------------------------------------------------
 
@@ -151,7 +113,96 @@ void on_erase(XObject* self, XObject*) {
   kit_raise(r->OnChange, r);
 }
 
-void maps_init(XObject* self) {
+// ---- The frequency region -------------------------------------------------------------------------------
+
+FrequenciesAddingRegion* as_freq(XObject* self) { return static_cast<FrequenciesAddingRegion*>(self); }
+
+// The number typed so far is read; nothing takes it.
+void on_add(XObject* self, XObject*) {
+  FrequenciesAddingRegion* f = as_freq(self);
+  kit_trace(text(kFactoryTexts_ADD_TRACE));
+  f->LastAdded = f->Field ? factory_read_number(f->Field->Entry()) : 0;
+}
+
+// ---- The page --------------------------------------------------------------------------------------------
+
+FactoryMenuPage03* as_page3(XObject* self) { return static_cast<FactoryMenuPage03*>(self); }
+
+// The frequency region usable only while map id 1 is chosen.
+void on_map_changed(XObject* self, XObject*) {
+  FactoryMenuPage03* p = as_page3(self);
+  FrequenciesAddingRegion* f = p->Frequencies;
+  if (!f || !p->Maps) return;
+  const bool on = p->Maps->MapId == 1;
+  kit_ctrl_enable(f, on ? 1 : 0);
+  const uint32_t colour = on ? kFactoryWhite : kFactoryGrey;
+  kit_text_set_colour(f->Label, colour);
+  if (f->Field) f->Field->SetTextColorNormal(colour);
+  kit_border_set_colour(f->FieldBorder, on ? kFactoryFieldBorder : kFactoryGrey);
+  if (f->AddButton) {
+    f->AddButton->SetTextColorNormal(colour);
+    f->AddButton->SetTextColorSelected(on ? kFactoryBlack : kFactoryGrey);
+  }
+}
+
+}  // namespace
+
+void LoadEraseRegion::Refresh() {
+  MapId = map_type();
+  if (MapButton) MapButton->SetCaption(kit_string_int(MapId));
+  kit_raise(OnChange, this);
+}
+
+// ---- The classes -----------------------------------------------------------------------------------
+
+void ChooseMapIDPopup::Init(XObject* self) {
+  ChooseMapIDPopup* p = as_popup(self);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetBackgroundColor(kFactoryPopupBackground);
+  p->OnSetPanelFrame(&kDialogPopupPanel);
+  p->OnSetContentInset(13);
+  constexpr KitRect kIds[4] = {{25, 25, 85, 66}, {25, 66, 85, 107}, {25, 107, 85, 149}, {25, 149, 85, 190}};
+  p->Navigator = make_navigator(p, {18, 20, 100, 80});
+  for (int32_t i = 0; i < 4; ++i) {
+    p->Buttons[i] = make_button(p, kIds[i], kit_string_int(i), nullptr, on_id_pressed);
+    if (p->Buttons[i]) p->Buttons[i]->Navigator = p->Navigator;
+  }
+  kit_set_bounds(p, {0, 0, 110, 215});
+  if (p->Buttons[0]) kit_group_focus(p, p->Buttons[0]);
+  // The inactivity time-out closes it without a choice.
+  p->OnTimeoutSignal = kit_slot(p, [](XObject* popup, XObject*) { as_popup(popup)->Dismiss(popup); });
+}
+
+void ChooseMapIDPopup::Done(XObject* self) { as_popup(self)->OnResult = KitSlot{}; }
+
+void ChooseMapIDPopup::Mark(XObject* self) {
+  ChooseMapIDPopup* p = as_popup(self);
+  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
+  kit_mark(p->Navigator);
+  kit_mark(p->OnResult.receiver);
+}
+
+void ChooseMapIDPopup::OnDismiss(XObject* self, XObject*) {
+  ChooseMapIDPopup* p = as_popup(self);
+  kit_timer_enable(p->InactivityTimer, 0);
+  if (p->modal) {
+    kit_modal_end(p);
+  } else if (p->parent) {
+    kit_group_remove(p);
+  }
+}
+
+::DialogBox::DialogBoxKitClass ChooseMapIDPopupClass =
+    widget_class<::DialogBox::DialogBoxKitClass>("FactoryMenu::ChooseMapIDPopup", &SkinBin::DialogBoxClass,
+                                                 sizeof(ChooseMapIDPopup), [](::DialogBox::DialogBoxKitClass& c) {
+                                                   c.Init = ChooseMapIDPopup::Init;
+                                                   c.Done = ChooseMapIDPopup::Done;
+                                                   c.Mark = ChooseMapIDPopup::Mark;
+                                                   c.OnDismiss = ChooseMapIDPopup::OnDismiss;
+                                                 });
+
+void LoadEraseRegion::Init(XObject* self) {
   LoadEraseRegion* r = as_maps(self);
   kit_set_bounds(r, {0, 0, 450, 240});
   r->Frame = make_focus_frame(r);
@@ -179,7 +230,7 @@ void maps_init(XObject* self) {
   r->Refresh();
 }
 
-void maps_mark(XObject* self) {
+void LoadEraseRegion::Mark(XObject* self) {
   LoadEraseRegion* r = as_maps(self);
   for (XObject* o :
        {static_cast<XObject*>(r->MapButton), static_cast<XObject*>(r->OptionBox), static_cast<XObject*>(r->LoadButton),
@@ -189,7 +240,7 @@ void maps_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t maps_handle(XObject* self, XObject* event) {
+int32_t LoadEraseRegion::HandleEvent(XObject* self, XObject* event) {
   LoadEraseRegion* r = as_maps(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft && focus_step(r, 0)) return 1;
@@ -201,18 +252,15 @@ int32_t maps_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
-// ---- The frequency region -------------------------------------------------------------------------------
+KeyRouters::KeyRoutingFormKitClass LoadEraseRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "FactoryMenu::LoadEraseRegion", &KeyRouters::KeyRoutingFormClass, sizeof(LoadEraseRegion),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = LoadEraseRegion::Init;
+      c.Mark = LoadEraseRegion::Mark;
+      c.HandleEvent = LoadEraseRegion::HandleEvent;
+    });
 
-FrequenciesAddingRegion* as_freq(XObject* self) { return static_cast<FrequenciesAddingRegion*>(self); }
-
-// The number typed so far is read; nothing takes it.
-void on_add(XObject* self, XObject*) {
-  FrequenciesAddingRegion* f = as_freq(self);
-  kit_trace(text(kFactoryTexts_ADD_TRACE));
-  f->LastAdded = f->Field ? factory_read_number(f->Field->Entry()) : 0;
-}
-
-void freq_init(XObject* self) {
+void FrequenciesAddingRegion::Init(XObject* self) {
   FrequenciesAddingRegion* f = as_freq(self);
   kit_set_bounds(f, {0, 0, 450, 110});
   f->LastAdded = -1;
@@ -240,7 +288,7 @@ void freq_init(XObject* self) {
   kit_group_focus(f, f->Field);
 }
 
-void freq_mark(XObject* self) {
+void FrequenciesAddingRegion::Mark(XObject* self) {
   FrequenciesAddingRegion* f = as_freq(self);
   for (XObject* o :
        {static_cast<XObject*>(f->FieldBackground), static_cast<XObject*>(f->FieldBorder),
@@ -251,7 +299,7 @@ void freq_mark(XObject* self) {
 
 // Left from the add button back to the field (on the field to the page),
 // Right from the field to the add button; Up and Down to the page.
-int32_t freq_handle(XObject* self, XObject* event) {
+int32_t FrequenciesAddingRegion::HandleEvent(XObject* self, XObject* event) {
   FrequenciesAddingRegion* f = as_freq(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft && f->focus == f->AddButton) {
@@ -266,28 +314,15 @@ int32_t freq_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
-// ---- The page --------------------------------------------------------------------------------------------
+KeyRouters::KeyRoutingFormKitClass FrequenciesAddingRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "FactoryMenu::FrequenciesAddingRegion", &KeyRouters::KeyRoutingFormClass, sizeof(FrequenciesAddingRegion),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = FrequenciesAddingRegion::Init;
+      c.Mark = FrequenciesAddingRegion::Mark;
+      c.HandleEvent = FrequenciesAddingRegion::HandleEvent;
+    });
 
-FactoryMenuPage03* as_page3(XObject* self) { return static_cast<FactoryMenuPage03*>(self); }
-
-// The frequency region usable only while map id 1 is chosen.
-void on_map_changed(XObject* self, XObject*) {
-  FactoryMenuPage03* p = as_page3(self);
-  FrequenciesAddingRegion* f = p->Frequencies;
-  if (!f || !p->Maps) return;
-  const bool on = p->Maps->MapId == 1;
-  kit_ctrl_enable(f, on ? 1 : 0);
-  const uint32_t colour = on ? kFactoryWhite : kFactoryGrey;
-  kit_text_set_colour(f->Label, colour);
-  if (f->Field) f->Field->SetTextColorNormal(colour);
-  kit_border_set_colour(f->FieldBorder, on ? kFactoryFieldBorder : kFactoryGrey);
-  if (f->AddButton) {
-    f->AddButton->SetTextColorNormal(colour);
-    f->AddButton->SetTextColorSelected(on ? kFactoryBlack : kFactoryGrey);
-  }
-}
-
-void page3_init(XObject* self) {
+void FactoryMenuPage03::Init(XObject* self) {
   FactoryMenuPage03* p = as_page3(self);
   kit_set_bounds(p, kFactoryPageBounds);
   // The load/erase region first: Down walks from it to the frequency region.
@@ -302,60 +337,25 @@ void page3_init(XObject* self) {
   p->Maps->OnChange = kit_slot(p, on_map_changed);
 }
 
-void page3_mark(XObject* self) {
+void FactoryMenuPage03::Mark(XObject* self) {
   FactoryMenuPage03* p = as_page3(self);
   kit_mark(p->Frequencies);
   kit_mark(p->Maps);
 }
 
-int32_t page3_handle(XObject* self, XObject* event) {
+int32_t FactoryMenuPage03::HandleEvent(XObject* self, XObject* event) {
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft || k->Code == kKeyRight) return 1;
   }
   return FactoryMenuPageClass.HandleEvent(self, event);
 }
 
-}  // namespace
-
-void LoadEraseRegion::Refresh() {
-  MapId = map_type();
-  if (MapButton) MapButton->SetCaption(kit_string_int(MapId));
-  kit_raise(OnChange, this);
-}
-
-// ---- The classes -----------------------------------------------------------------------------------
-
-::DialogBox::DialogBoxKitClass ChooseMapIDPopupClass =
-    widget_class<::DialogBox::DialogBoxKitClass>("FactoryMenu::ChooseMapIDPopup", &SkinBin::DialogBoxClass,
-                                                 sizeof(ChooseMapIDPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = popup_init;
-                                                   c.Done = popup_done;
-                                                   c.Mark = popup_mark;
-                                                   c.OnDismiss = popup_dismiss;
-                                                 });
-
-KeyRouters::KeyRoutingFormKitClass LoadEraseRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
-    "FactoryMenu::LoadEraseRegion", &KeyRouters::KeyRoutingFormClass, sizeof(LoadEraseRegion),
-    [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = maps_init;
-      c.Mark = maps_mark;
-      c.HandleEvent = maps_handle;
-    });
-
-KeyRouters::KeyRoutingFormKitClass FrequenciesAddingRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
-    "FactoryMenu::FrequenciesAddingRegion", &KeyRouters::KeyRoutingFormClass, sizeof(FrequenciesAddingRegion),
-    [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = freq_init;
-      c.Mark = freq_mark;
-      c.HandleEvent = freq_handle;
-    });
-
 KeyRouters::KeyRoutingFormKitClass FactoryMenuPage03Class = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "FactoryMenu::FactoryMenuPage03", &FactoryMenuPageClass, sizeof(FactoryMenuPage03),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = page3_init;
-      c.Mark = page3_mark;
-      c.HandleEvent = page3_handle;
+      c.Init = FactoryMenuPage03::Init;
+      c.Mark = FactoryMenuPage03::Mark;
+      c.HandleEvent = FactoryMenuPage03::HandleEvent;
     });
 
 }  // namespace FactoryMenu

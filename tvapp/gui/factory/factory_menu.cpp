@@ -153,30 +153,6 @@ void on_next(XObject* self, XObject*) {
   kit_raise(r->OnPageChanged, r);
 }
 
-void row_init(XObject* self) {
-  SwitchPageRegion* r = as_row(self);
-  const KitRect button{0, 0, kFactoryButtonWidth, kFactoryButtonHeight};
-  r->NextButton = make_button(r, button, text(kFactoryTexts_NEXT), text(kFactoryTexts_NEXT_HELP), on_next);
-  r->ExitButton = make_button(r, button, text(kFactoryTexts_EXIT), text(kFactoryTexts_EXIT_HELP), nullptr);
-  r->PreviousButton =
-      make_button(r, button, text(kFactoryTexts_PREVIOUS), text(kFactoryTexts_PREVIOUS_HELP), on_previous);
-  r->Navigator = make_navigator(r, {0, 0, 164, 59});
-  for (SkinBin::Button* b : {r->NextButton, r->ExitButton, r->PreviousButton}) {
-    if (b) b->Navigator = r->Navigator;
-  }
-  r->PageCount = kFactoryPageCount;
-  r->PageIndex = 0;
-  kit_set_bounds(r, {0, 0, 400, 50});
-}
-
-void row_mark(XObject* self) {
-  SwitchPageRegion* r = as_row(self);
-  for (XObject* o :
-       {static_cast<XObject*>(r->NextButton), static_cast<XObject*>(r->ExitButton),
-        static_cast<XObject*>(r->PreviousButton), static_cast<XObject*>(r->Navigator), r->OnPageChanged.receiver})
-    kit_mark(o);
-}
-
 // The nearest shown button left (or right) of the focused one.
 SkinBin::Button* neighbour(SwitchPageRegion* r, bool right) {
   const Core::View* f = r->focus;
@@ -189,17 +165,6 @@ SkinBin::Button* neighbour(SwitchPageRegion* r, bool right) {
     if (!best || (right ? b->bounds.x1 < best->bounds.x1 : b->bounds.x1 > best->bounds.x1)) best = b;
   }
   return best;
-}
-
-int32_t row_handle(XObject* self, XObject* event) {
-  SwitchPageRegion* r = as_row(self);
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    if (k->Code == kKeyLeft || k->Code == kKeyRight) {
-      if (SkinBin::Button* b = neighbour(r, k->Code == kKeyRight)) kit_group_focus(r, b);
-      return 1;
-    }
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
 // ---- The dialog ------------------------------------------------------------------------------------
@@ -235,66 +200,6 @@ void show_page(FactoryDialog* d, int32_t index) {
     kit_group_add(d, p);
     if (d->Row) kit_bring_to_front(d->Row);
   }
-}
-
-void dialog_init(XObject* self) {
-  FactoryDialog* d = as_dialog(self);
-  d->Row = static_cast<SwitchPageRegion*>(kit_new(&SwitchPageRegionClass, d));
-  d->KeyHints = make_navigator(d, {550, 10, 714, 69});
-  d->SetFrameVisible(0);
-  // The row lies over the message line, and the menu sets no message.
-  d->SetMessageVisible(0);
-  if (d->Row) {
-    d->Row->ExitButton->OnActivate = kit_slot(d, [](XObject* dialog, XObject*) { as_dialog(dialog)->Dismiss(dialog); });
-    d->Row->OnPageChanged = kit_slot(d, FactoryDialog_OnPageChanged);
-    kit_set_bounds(d->Row, kFactoryRowBounds);
-    d->Row->SetPage(0);
-  }
-  kit_set_bounds(d, kFactoryDialogBounds);
-  if (d->Row) kit_group_focus(d, d->Row);
-  kit_view_move_to(d, (kCanvasWidth - kit_view_width(d)) / 2, (kCanvasHeight - kit_view_height(d)) / 2);
-  show_page(d, 0);
-  d->ShowTitle(0);
-}
-
-void dialog_mark(XObject* self) {
-  FactoryDialog* d = as_dialog(self);
-  for (XObject* o : {static_cast<XObject*>(d->Row), static_cast<XObject*>(d->KeyHints), static_cast<XObject*>(d->Page)})
-    kit_mark(o);
-}
-
-// Up, Down and Right as a dialog takes them; every other key is consumed.
-int32_t dialog_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  if (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyRight)
-    return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-  return 1;
-}
-
-// The modal state ends on the root (whose end signal lets the main screen
-// remove the dialog); a set not set up then starts the setup wizard.
-void dialog_dismiss(XObject* self, XObject*) {
-  FactoryDialog* d = as_dialog(self);
-  MainApp::Root* root = root_of(d);
-  kit_timer_enable(d->InactivityTimer, 0);
-  if (d->modal) {
-    kit_modal_end(d);
-  } else if (d->parent) {
-    kit_group_remove(d);
-  }
-  if (root && !root->setupFinished) root->StartSetupWizard();
-}
-
-// ---- The pages' base ---------------------------------------------------------------------------
-
-// Up and Down move between the page's controls; at either end the key goes to the dialog.
-int32_t page_handle(XObject* self, XObject* event) {
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(static_cast<Core::Group*>(self), k->Code == kKeyDown))
-      return 1;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
 // ---- Page 1 -----------------------------------------------------------------------------------------
@@ -347,41 +252,9 @@ void show_version(FactoryMenuPage01* p) {
   kit_text_set(p->VersionText, at < 0 ? version : substring(version, static_cast<uint32_t>(at)));
 }
 
-void page1_init(XObject* self) {
-  FactoryMenuPage01* p = as_page1(self);
-  kit_set_bounds(p, kFactoryPageBounds);
-  p->ResetButton =
-      make_button(p, {130, 170, 370, 200}, text(kFactoryTexts_RESET), text(kFactoryTexts_RESET_HELP), on_reset);
-  p->VersionText = make_text(p, {70, 130, 430, 165}, text(kFactoryTexts_VERSION_INITIAL), kFactoryWhite);
-  if (p->VersionText) kit_text_set_align(p->VersionText, 1, 1);
-  p->Navigator = make_navigator(p, {550, 0, 814, 54});
-  if (p->ResetButton) {
-    p->ResetButton->Navigator = p->Navigator;
-    kit_group_focus(p, p->ResetButton);
-  }
-  show_version(p);
-}
-
-void page1_mark(XObject* self) {
-  FactoryMenuPage01* p = as_page1(self);
-  for (XObject* o : {static_cast<XObject*>(p->ResetButton), static_cast<XObject*>(p->VersionText),
-                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->Confirm)})
-    kit_mark(o);
-}
-
 // ---- The confirmation -------------------------------------------------------------------------------
 
 FactoryConfirmDialog* as_confirm(XObject* self) { return static_cast<FactoryConfirmDialog*>(self); }
-
-void confirm_dismiss(XObject* self, XObject*) {
-  FactoryConfirmDialog* c = as_confirm(self);
-  kit_timer_enable(c->InactivityTimer, 0);
-  if (!c->closed.method) {
-    if (c->parent) kit_group_remove(c);
-    return;
-  }
-  if (c->modal) kit_modal_end(c);
-}
 
 void on_yes(XObject* self, XObject*) {
   FactoryConfirmDialog* c = as_confirm(self);
@@ -393,48 +266,6 @@ void on_no(XObject* self, XObject*) {
   FactoryConfirmDialog* c = as_confirm(self);
   kit_raise(c->OnNo, c);
   c->Dismiss(c);
-}
-
-void confirm_init(XObject* self) {
-  FactoryConfirmDialog* c = as_confirm(self);
-  c->SetFrameVisible(0);
-  c->YesButton = make_button(c, {70, 76, 310, 106}, nullptr, nullptr, on_yes);
-  c->NoButton = make_button(c, {70, 115, 310, 145}, nullptr, nullptr, on_no);
-  c->Navigator = make_navigator(c, {20, 250, 184, 309});
-  if (c->YesButton && c->NoButton) {
-    c->YesButton->Navigator = c->NoButton->Navigator = c->Navigator;
-    c->YesButton->SetNavDown(1);
-    c->NoButton->SetNavUp(1);
-    kit_group_focus(c, c->YesButton);
-  }
-  kit_set_bounds(c, {0, 0, 390, 210});
-}
-
-void confirm_mark(XObject* self) {
-  FactoryConfirmDialog* c = as_confirm(self);
-  for (XObject* o :
-       {static_cast<XObject*>(c->YesButton), static_cast<XObject*>(c->NoButton), static_cast<XObject*>(c->Navigator),
-        static_cast<XObject*>(c->YesText), static_cast<XObject*>(c->NoText), c->OnYes.receiver, c->OnNo.receiver})
-    kit_mark(o);
-}
-
-void confirm_done(XObject* self) {
-  FactoryConfirmDialog* c = as_confirm(self);
-  c->OnYes = c->OnNo = KitSlot{};
-}
-
-int32_t confirm_handle(XObject* self, XObject* event) {
-  FactoryConfirmDialog* c = as_confirm(self);
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    switch (k->Code) {
-      case kKeyUp: kit_group_focus(c, c->YesButton); return 1;
-      case kKeyDown: kit_group_focus(c, c->NoButton); return 1;
-      case kKeyLeft:
-      case kKeyConnect: return 1;
-      default: break;
-    }
-  }
-  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
 }  // namespace
@@ -535,42 +366,209 @@ void FactoryConfirmDialog::SetNoText(Core::String* t) {
 
 // ---- The classes -----------------------------------------------------------------------------------
 
+void SwitchPageRegion::Init(XObject* self) {
+  SwitchPageRegion* r = as_row(self);
+  const KitRect button{0, 0, kFactoryButtonWidth, kFactoryButtonHeight};
+  r->NextButton = make_button(r, button, text(kFactoryTexts_NEXT), text(kFactoryTexts_NEXT_HELP), on_next);
+  r->ExitButton = make_button(r, button, text(kFactoryTexts_EXIT), text(kFactoryTexts_EXIT_HELP), nullptr);
+  r->PreviousButton =
+      make_button(r, button, text(kFactoryTexts_PREVIOUS), text(kFactoryTexts_PREVIOUS_HELP), on_previous);
+  r->Navigator = make_navigator(r, {0, 0, 164, 59});
+  for (SkinBin::Button* b : {r->NextButton, r->ExitButton, r->PreviousButton}) {
+    if (b) b->Navigator = r->Navigator;
+  }
+  r->PageCount = kFactoryPageCount;
+  r->PageIndex = 0;
+  kit_set_bounds(r, {0, 0, 400, 50});
+}
+
+void SwitchPageRegion::Mark(XObject* self) {
+  SwitchPageRegion* r = as_row(self);
+  for (XObject* o :
+       {static_cast<XObject*>(r->NextButton), static_cast<XObject*>(r->ExitButton),
+        static_cast<XObject*>(r->PreviousButton), static_cast<XObject*>(r->Navigator), r->OnPageChanged.receiver})
+    kit_mark(o);
+}
+
+int32_t SwitchPageRegion::HandleEvent(XObject* self, XObject* event) {
+  SwitchPageRegion* r = as_row(self);
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    if (k->Code == kKeyLeft || k->Code == kKeyRight) {
+      if (SkinBin::Button* b = neighbour(r, k->Code == kKeyRight)) kit_group_focus(r, b);
+      return 1;
+    }
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
 KeyRouters::KeyRoutingFormKitClass SwitchPageRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "FactoryMenu::SwitchPageRegion", &KeyRouters::KeyRoutingFormClass, sizeof(SwitchPageRegion),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = row_init;
-      c.Mark = row_mark;
-      c.HandleEvent = row_handle;
+      c.Init = SwitchPageRegion::Init;
+      c.Mark = SwitchPageRegion::Mark;
+      c.HandleEvent = SwitchPageRegion::HandleEvent;
     });
+
+// Up and Down move between the page's controls; at either end the key goes to the dialog.
+int32_t FactoryMenuPage::HandleEvent(XObject* self, XObject* event) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(static_cast<Core::Group*>(self), k->Code == kKeyDown))
+      return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
 
 KeyRouters::KeyRoutingFormKitClass FactoryMenuPageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "FactoryMenu::FactoryMenuPage", &KeyRouters::KeyRoutingFormClass, sizeof(FactoryMenuPage),
-    [](KeyRouters::KeyRoutingFormKitClass& c) { c.HandleEvent = page_handle; });
+    [](KeyRouters::KeyRoutingFormKitClass& c) { c.HandleEvent = FactoryMenuPage::HandleEvent; });
+
+void FactoryDialog::Init(XObject* self) {
+  FactoryDialog* d = as_dialog(self);
+  d->Row = static_cast<SwitchPageRegion*>(kit_new(&SwitchPageRegionClass, d));
+  d->KeyHints = make_navigator(d, {550, 10, 714, 69});
+  d->SetFrameVisible(0);
+  // The row lies over the message line, and the menu sets no message.
+  d->SetMessageVisible(0);
+  if (d->Row) {
+    d->Row->ExitButton->OnActivate = kit_slot(d, [](XObject* dialog, XObject*) { as_dialog(dialog)->Dismiss(dialog); });
+    d->Row->OnPageChanged = kit_slot(d, FactoryDialog_OnPageChanged);
+    kit_set_bounds(d->Row, kFactoryRowBounds);
+    d->Row->SetPage(0);
+  }
+  kit_set_bounds(d, kFactoryDialogBounds);
+  if (d->Row) kit_group_focus(d, d->Row);
+  kit_view_move_to(d, (kCanvasWidth - kit_view_width(d)) / 2, (kCanvasHeight - kit_view_height(d)) / 2);
+  show_page(d, 0);
+  d->ShowTitle(0);
+}
+
+void FactoryDialog::Mark(XObject* self) {
+  FactoryDialog* d = as_dialog(self);
+  for (XObject* o : {static_cast<XObject*>(d->Row), static_cast<XObject*>(d->KeyHints), static_cast<XObject*>(d->Page)})
+    kit_mark(o);
+}
+
+// Up, Down and Right as a dialog takes them; every other key is consumed.
+int32_t FactoryDialog::HandleEvent(XObject* self, XObject* event) {
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  if (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyRight)
+    return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+  return 1;
+}
+
+// The modal state ends on the root (whose end signal lets the main screen
+// remove the dialog); a set not set up then starts the setup wizard.
+void FactoryDialog::OnDismiss(XObject* self, XObject*) {
+  FactoryDialog* d = as_dialog(self);
+  MainApp::Root* root = root_of(d);
+  kit_timer_enable(d->InactivityTimer, 0);
+  if (d->modal) {
+    kit_modal_end(d);
+  } else if (d->parent) {
+    kit_group_remove(d);
+  }
+  if (root && !root->setupFinished) root->StartSetupWizard();
+}
 
 ::DialogBox::DialogBoxKitClass FactoryDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("FactoryMenu::FactoryDialog", &SkinBin::DialogBoxClass,
                                                  sizeof(FactoryDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = dialog_init;
-                                                   c.Mark = dialog_mark;
-                                                   c.HandleEvent = dialog_handle;
-                                                   c.OnDismiss = dialog_dismiss;
+                                                   c.Init = FactoryDialog::Init;
+                                                   c.Mark = FactoryDialog::Mark;
+                                                   c.HandleEvent = FactoryDialog::HandleEvent;
+                                                   c.OnDismiss = FactoryDialog::OnDismiss;
                                                  });
+
+void FactoryMenuPage01::Init(XObject* self) {
+  FactoryMenuPage01* p = as_page1(self);
+  kit_set_bounds(p, kFactoryPageBounds);
+  p->ResetButton =
+      make_button(p, {130, 170, 370, 200}, text(kFactoryTexts_RESET), text(kFactoryTexts_RESET_HELP), on_reset);
+  p->VersionText = make_text(p, {70, 130, 430, 165}, text(kFactoryTexts_VERSION_INITIAL), kFactoryWhite);
+  if (p->VersionText) kit_text_set_align(p->VersionText, 1, 1);
+  p->Navigator = make_navigator(p, {550, 0, 814, 54});
+  if (p->ResetButton) {
+    p->ResetButton->Navigator = p->Navigator;
+    kit_group_focus(p, p->ResetButton);
+  }
+  show_version(p);
+}
+
+void FactoryMenuPage01::Mark(XObject* self) {
+  FactoryMenuPage01* p = as_page1(self);
+  for (XObject* o : {static_cast<XObject*>(p->ResetButton), static_cast<XObject*>(p->VersionText),
+                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->Confirm)})
+    kit_mark(o);
+}
 
 KeyRouters::KeyRoutingFormKitClass FactoryMenuPage01Class = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "FactoryMenu::FactoryMenuPage01", &FactoryMenuPageClass, sizeof(FactoryMenuPage01),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = page1_init;
-      c.Mark = page1_mark;
+      c.Init = FactoryMenuPage01::Init;
+      c.Mark = FactoryMenuPage01::Mark;
     });
+
+void FactoryConfirmDialog::Init(XObject* self) {
+  FactoryConfirmDialog* c = as_confirm(self);
+  c->SetFrameVisible(0);
+  c->YesButton = make_button(c, {70, 76, 310, 106}, nullptr, nullptr, on_yes);
+  c->NoButton = make_button(c, {70, 115, 310, 145}, nullptr, nullptr, on_no);
+  c->Navigator = make_navigator(c, {20, 250, 184, 309});
+  if (c->YesButton && c->NoButton) {
+    c->YesButton->Navigator = c->NoButton->Navigator = c->Navigator;
+    c->YesButton->SetNavDown(1);
+    c->NoButton->SetNavUp(1);
+    kit_group_focus(c, c->YesButton);
+  }
+  kit_set_bounds(c, {0, 0, 390, 210});
+}
+
+void FactoryConfirmDialog::Done(XObject* self) {
+  FactoryConfirmDialog* c = as_confirm(self);
+  c->OnYes = c->OnNo = KitSlot{};
+}
+
+void FactoryConfirmDialog::Mark(XObject* self) {
+  FactoryConfirmDialog* c = as_confirm(self);
+  for (XObject* o :
+       {static_cast<XObject*>(c->YesButton), static_cast<XObject*>(c->NoButton), static_cast<XObject*>(c->Navigator),
+        static_cast<XObject*>(c->YesText), static_cast<XObject*>(c->NoText), c->OnYes.receiver, c->OnNo.receiver})
+    kit_mark(o);
+}
+
+int32_t FactoryConfirmDialog::HandleEvent(XObject* self, XObject* event) {
+  FactoryConfirmDialog* c = as_confirm(self);
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    switch (k->Code) {
+      case kKeyUp: kit_group_focus(c, c->YesButton); return 1;
+      case kKeyDown: kit_group_focus(c, c->NoButton); return 1;
+      case kKeyLeft:
+      case kKeyConnect: return 1;
+      default: break;
+    }
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void FactoryConfirmDialog::OnDismiss(XObject* self, XObject*) {
+  FactoryConfirmDialog* c = as_confirm(self);
+  kit_timer_enable(c->InactivityTimer, 0);
+  if (!c->closed.method) {
+    if (c->parent) kit_group_remove(c);
+    return;
+  }
+  if (c->modal) kit_modal_end(c);
+}
 
 ::DialogBox::DialogBoxKitClass FactoryConfirmDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("FactoryMenu::FactoryConfirmDialog", &SkinBin::DialogBoxClass,
                                                  sizeof(FactoryConfirmDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = confirm_init;
-                                                   c.Done = confirm_done;
-                                                   c.Mark = confirm_mark;
-                                                   c.HandleEvent = confirm_handle;
-                                                   c.OnDismiss = confirm_dismiss;
+                                                   c.Init = FactoryConfirmDialog::Init;
+                                                   c.Done = FactoryConfirmDialog::Done;
+                                                   c.Mark = FactoryConfirmDialog::Mark;
+                                                   c.HandleEvent = FactoryConfirmDialog::HandleEvent;
+                                                   c.OnDismiss = FactoryConfirmDialog::OnDismiss;
                                                  });
 
 }  // namespace FactoryMenu

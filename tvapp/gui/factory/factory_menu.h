@@ -38,11 +38,20 @@ struct SwitchPageRegion : KeyRouters::KeyRoutingForm {
   KitSlot OnPageChanged;
 
   void SetPage(int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass SwitchPageRegionClass;
 
 // The pages' common base: key routing as its base does it.
-struct FactoryMenuPage : KeyRouters::KeyRoutingForm {};
+struct FactoryMenuPage : KeyRouters::KeyRoutingForm {
+  // The class slot its table binds: Up and Down move between the page's
+  // controls; at either end, and every other event, as the base.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
 extern KeyRouters::KeyRoutingFormKitClass FactoryMenuPageClass;
 
 struct FactoryDialog : SkinBin::DialogBox {
@@ -52,6 +61,12 @@ struct FactoryDialog : SkinBin::DialogBox {
 
   // The title for the page of `index` (0-based).
   void ShowTitle(int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass FactoryDialogClass;
 
@@ -72,6 +87,13 @@ struct FactoryConfirmDialog : SkinBin::DialogBox {
 
   void SetYesText(Core::String* text);
   void SetNoText(Core::String* text);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass FactoryConfirmDialogClass;
 
@@ -80,6 +102,10 @@ struct FactoryMenuPage01 : FactoryMenuPage {
   Views::Text* VersionText;
   SkinBin::Navigator* Navigator;
   FactoryConfirmDialog* Confirm;  // while the question is open
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass FactoryMenuPage01Class;
 
@@ -95,6 +121,11 @@ struct CheckBoxRegion : KeyRouters::KeyRoutingForm {
   SkinBin::Navigator* Navigator;
   int32_t Selection;  // 0, 1 or 2
   KitSlot OnSelectionChanged;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass CheckBoxRegionClass;
 
@@ -117,6 +148,11 @@ struct RGBSliders : KeyRouters::KeyRoutingForm {
   void SetActive(uint8_t active);
   void SetTitle(Core::String* title);
   void SetHelp(int32_t slider, Core::String* help);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass RGBSlidersClass;
 
@@ -126,6 +162,11 @@ struct ADCCorrection : KeyRouters::KeyRoutingForm {
   int32_t Input;
 
   void Load(int32_t input);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass ADCCorrectionClass;
 
@@ -134,6 +175,11 @@ struct FactoryMenuPage02 : FactoryMenuPage {
   SkinBin::Button* CalibrateButton;
   CheckBoxRegion* Inputs;
   SkinBin::Navigator* Navigator;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass FactoryMenuPage02Class;
 
@@ -153,6 +199,11 @@ struct LoadEraseRegion : KeyRouters::KeyRoutingForm {
   Core::View* Popup;  // the map-id pop-up while it is open
 
   void Refresh();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass LoadEraseRegionClass;
 
@@ -160,6 +211,12 @@ struct ChooseMapIDPopup : SkinBin::DialogBox {
   SkinBin::Button* Buttons[4];
   SkinBin::Navigator* Navigator;
   KitSlot OnResult;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass ChooseMapIDPopupClass;
 
@@ -172,12 +229,22 @@ struct FrequenciesAddingRegion : KeyRouters::KeyRoutingForm {
   SkinBin::FocusFrame* Frame;
   SkinBin::Navigator* Navigator;
   int32_t LastAdded;  // the number the add button read last (-1 before)
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass FrequenciesAddingRegionClass;
 
 struct FactoryMenuPage03 : FactoryMenuPage {
   FrequenciesAddingRegion* Frequencies;
   LoadEraseRegion* Maps;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass FactoryMenuPage03Class;
 

@@ -162,63 +162,11 @@ Core::String* date_time() {
   return out;
 }
 
-void interface_init(XObject* self) {
-  auto* t = static_cast<TMWInterface*>(self);
-  for (int32_t i = 0; i < kLines; ++i) {
-    const Line& l = kBuilt[i];
-    t->Labels[i] = l.kind == Built::kHeading ? text(l.text)
-                   : l.kind == Built::kLabel ? label(l.text)
-                                             : kit_string_c("");
-    t->Values[i] = l.fixed_value ? text(kFactoryTexts_SI_FIXED_VALUE) : kit_string_c("");
-  }
-  t->Count = kLines;
-  t->FirstVisible = 0;
-}
-
-void interface_mark(XObject* self) {
-  auto* t = static_cast<TMWInterface*>(self);
-  for (int32_t i = 0; i < kLines; ++i) {
-    kit_mark(t->Labels[i]);
-    kit_mark(t->Values[i]);
-  }
-}
-
-void courier_mark(XObject* self) {
-  auto* c = static_cast<SystemInfoCourier*>(self);
-  kit_mark(c->Label);
-  kit_mark(c->Value);
-}
-
 // ---- The screen line ----------------------------------------------------------------------------
-
-XObject* item_set_data(XObject* self, XObject* data) {
-  auto* item = static_cast<SystemInfoItemSTB*>(self);
-  auto* c = kit_as<SystemInfoCourier>(data, SystemInfoCourierClass);
-  item->SetCaption(c ? kit_string_concat(c->Label, c->Value) : nullptr);
-  return data;
-}
-
-void item_init(XObject* self) {
-  auto* item = static_cast<SystemInfoItemSTB*>(self);
-  kit_set_bounds(item, {0, 0, 430, 25});
-  item->SetColorFocused(kFocusedColour);
-  item->SetTextColorNormal(kTextColour);
-  item->SetTextColorFocused(kTextColour);
-  item->SetCaptionInset(10);
-  item->SetCaptionAlignment(0);
-  item->SetFont(&kSkinBook20);
-}
 
 // ---- The list -----------------------------------------------------------------------------------
 
 SystemInfoListSTB* as_list(XObject* self) { return static_cast<SystemInfoListSTB*>(self); }
-
-XObject* list_get_item(XObject* self, int32_t index) {
-  SystemInfoListSTB* l = as_list(self);
-  if (!l->Interface) return nullptr;
-  l->Interface->FirstVisible = l->TopItem;
-  return l->Interface->LineData(index - l->TopItem);
-}
 
 void on_refresh_timer(XObject* self, XObject*) {
   SystemInfoListSTB* l = as_list(self);
@@ -226,39 +174,11 @@ void on_refresh_timer(XObject* self, XObject*) {
   l->Reload();
 }
 
-void list_init(XObject* self) { as_list(self)->Init(nullptr); }
-
-void list_mark(XObject* self) {
-  SystemInfoListSTB* l = as_list(self);
-  for (SystemInfoItemSTB* i : l->Items) kit_mark(i);
-  for (XObject* o : {static_cast<XObject*>(l->Interface), static_cast<XObject*>(l->Up), static_cast<XObject*>(l->Down),
-                     static_cast<XObject*>(l->RefreshTimer)})
-    kit_mark(o);
-}
-
 void scroll_by(SystemInfoListSTB* l, int32_t amount) {
   if (!l->Interface) return;
   l->Interface->FirstVisible = l->TopItem;
   l->Interface->Scroll(amount, 1);
   kit_list_set_items(l, l->Interface->Count, l->Interface->FirstVisible);
-}
-
-int32_t list_handle(XObject* self, XObject* event) {
-  SystemInfoListSTB* l = as_list(self);
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (k) {
-    switch (k->Code) {
-      case kKeyUp:
-      case kKeyDown:
-        scroll_by(l, k->Code == kKeyUp ? -1 : 1);
-        kit_pass_to_owner(self, event);
-        return 1;
-      case kKeyEnter:
-      case kKeyLeft: kit_pass_to_owner(self, event); return 1;
-      default: break;
-    }
-  }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
 }
 
 }  // namespace
@@ -509,25 +429,6 @@ SystemInfoCourier* SystemInfoItemSTB_TakeCourier(SystemInfoItemSTB* item) {
 
 // ---- SystemInfoListSTB -------------------------------------------------------------------------
 
-void SystemInfoListSTB::Init(XObject*) {
-  if (Interface) return;
-  kit_set_bounds(this, {0, 0, 290, 235});
-  KeepFocusedRow = 1;
-  for (int32_t i = 0; i < kScreenLines; ++i) {
-    auto* item = static_cast<SystemInfoItemSTB*>(kit_new(&SystemInfoItemSTBClass, this));
-    Items[i] = item;
-    if (item) kit_set_bounds(item, {0, 15 + 25 * i, 290, 40 + 25 * i});
-  }
-  Interface = static_cast<TMWInterface*>(kit_new(&TMWInterfaceClass, this));
-  Up = kit_image_indicator(this, {10, 0, 40, 15}, &kSkinNavUp);
-  Down = kit_image_indicator(this, {10, 220, 40, 235}, &kSkinNavDown);
-  kit_list_set_indicators(this, Up, Down);
-  SetLineCount(kLines);
-  if (Items[0]) kit_group_focus(this, Items[0]);
-  RefreshTimer = kit_timer(this, kRefreshMs, kRefreshMs, kit_slot(this, on_refresh_timer));
-  kit_timer_enable(RefreshTimer, 1);
-}
-
 int32_t SystemInfoListSTB::Refresh(XObject*) {
   if (Interface) Interface->Refresh();
   return 0;
@@ -543,30 +444,128 @@ void SystemInfoListSTB::Reload() { kit_list_update(this); }
 
 // ---- The classes -----------------------------------------------------------------------------------
 
+void SystemInfoCourier::Mark(XObject* self) {
+  auto* c = static_cast<SystemInfoCourier*>(self);
+  kit_mark(c->Label);
+  kit_mark(c->Value);
+}
+
 KitClass SystemInfoCourierClass =
     widget_class<KitClass>("SystemInfo::SystemInfoCourier", &XObjectClass, sizeof(SystemInfoCourier),
-                           [](KitClass& c) { c.Mark = courier_mark; });
+                           [](KitClass& c) { c.Mark = SystemInfoCourier::Mark; });
+
+void TMWInterface::Init(XObject* self) {
+  auto* t = static_cast<TMWInterface*>(self);
+  for (int32_t i = 0; i < kLines; ++i) {
+    const Line& l = kBuilt[i];
+    t->Labels[i] = l.kind == Built::kHeading ? text(l.text)
+                   : l.kind == Built::kLabel ? label(l.text)
+                                             : kit_string_c("");
+    t->Values[i] = l.fixed_value ? text(kFactoryTexts_SI_FIXED_VALUE) : kit_string_c("");
+  }
+  t->Count = kLines;
+  t->FirstVisible = 0;
+}
+
+void TMWInterface::Mark(XObject* self) {
+  auto* t = static_cast<TMWInterface*>(self);
+  for (int32_t i = 0; i < kLines; ++i) {
+    kit_mark(t->Labels[i]);
+    kit_mark(t->Values[i]);
+  }
+}
 
 KitClass TMWInterfaceClass =
     widget_class<KitClass>("SystemInfo::TMWInterface", &XObjectClass, sizeof(TMWInterface), [](KitClass& c) {
-      c.Init = interface_init;
-      c.Mark = interface_mark;
+      c.Init = TMWInterface::Init;
+      c.Mark = TMWInterface::Mark;
     });
+
+void SystemInfoItemSTB::Init(XObject* self) {
+  auto* item = static_cast<SystemInfoItemSTB*>(self);
+  kit_set_bounds(item, {0, 0, 430, 25});
+  item->SetColorFocused(kFocusedColour);
+  item->SetTextColorNormal(kTextColour);
+  item->SetTextColorFocused(kTextColour);
+  item->SetCaptionInset(10);
+  item->SetCaptionAlignment(0);
+  item->SetFont(&kSkinBook20);
+}
+
+XObject* SystemInfoItemSTB::SetData(XObject* self, XObject* data) {
+  auto* item = static_cast<SystemInfoItemSTB*>(self);
+  auto* c = kit_as<SystemInfoCourier>(data, SystemInfoCourierClass);
+  item->SetCaption(c ? kit_string_concat(c->Label, c->Value) : nullptr);
+  return data;
+}
 
 SkinBin::ButtonClassKitClass SystemInfoItemSTBClass =
     widget_class<SkinBin::ButtonClassKitClass>("SystemInfo::SystemInfoItemSTB", &SkinBin::ButtonTemplateClass,
                                                sizeof(SystemInfoItemSTB), [](SkinBin::ButtonClassKitClass& c) {
-                                                 c.Init = item_init;
-                                                 c.SetData = item_set_data;
+                                                 c.Init = SystemInfoItemSTB::Init;
+                                                 c.SetData = SystemInfoItemSTB::SetData;
                                                });
+
+void SystemInfoListSTB::Init(XObject* self) {
+  SystemInfoListSTB* l = as_list(self);
+  if (l->Interface) return;
+  kit_set_bounds(l, {0, 0, 290, 235});
+  l->KeepFocusedRow = 1;
+  for (int32_t i = 0; i < kScreenLines; ++i) {
+    auto* item = static_cast<SystemInfoItemSTB*>(kit_new(&SystemInfoItemSTBClass, l));
+    l->Items[i] = item;
+    if (item) kit_set_bounds(item, {0, 15 + 25 * i, 290, 40 + 25 * i});
+  }
+  l->Interface = static_cast<TMWInterface*>(kit_new(&TMWInterfaceClass, l));
+  l->Up = kit_image_indicator(l, {10, 0, 40, 15}, &kSkinNavUp);
+  l->Down = kit_image_indicator(l, {10, 220, 40, 235}, &kSkinNavDown);
+  kit_list_set_indicators(l, l->Up, l->Down);
+  l->SetLineCount(kLines);
+  if (l->Items[0]) kit_group_focus(l, l->Items[0]);
+  l->RefreshTimer = kit_timer(l, kRefreshMs, kRefreshMs, kit_slot(l, on_refresh_timer));
+  kit_timer_enable(l->RefreshTimer, 1);
+}
+
+void SystemInfoListSTB::Mark(XObject* self) {
+  SystemInfoListSTB* l = as_list(self);
+  for (SystemInfoItemSTB* i : l->Items) kit_mark(i);
+  for (XObject* o : {static_cast<XObject*>(l->Interface), static_cast<XObject*>(l->Up), static_cast<XObject*>(l->Down),
+                     static_cast<XObject*>(l->RefreshTimer)})
+    kit_mark(o);
+}
+
+int32_t SystemInfoListSTB::HandleEvent(XObject* self, XObject* event) {
+  SystemInfoListSTB* l = as_list(self);
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (k) {
+    switch (k->Code) {
+      case kKeyUp:
+      case kKeyDown:
+        scroll_by(l, k->Code == kKeyUp ? -1 : 1);
+        kit_pass_to_owner(self, event);
+        return 1;
+      case kKeyEnter:
+      case kKeyLeft: kit_pass_to_owner(self, event); return 1;
+      default: break;
+    }
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+XObject* SystemInfoListSTB::GetItem(XObject* self, int32_t index) {
+  SystemInfoListSTB* l = as_list(self);
+  if (!l->Interface) return nullptr;
+  l->Interface->FirstVisible = l->TopItem;
+  return l->Interface->LineData(index - l->TopItem);
+}
 
 Forms::ListFormKitClass SystemInfoListSTBClass =
     widget_class<Forms::ListFormKitClass>("SystemInfo::SystemInfoListSTB", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(SystemInfoListSTB), [](Forms::ListFormKitClass& c) {
-                                            c.Init = list_init;
-                                            c.Mark = list_mark;
-                                            c.HandleEvent = list_handle;
-                                            c.GetItem = list_get_item;
+                                            c.Init = SystemInfoListSTB::Init;
+                                            c.Mark = SystemInfoListSTB::Mark;
+                                            c.HandleEvent = SystemInfoListSTB::HandleEvent;
+                                            c.GetItem = SystemInfoListSTB::GetItem;
                                           });
 
 }  // namespace SystemInfo

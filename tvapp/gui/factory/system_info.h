@@ -27,6 +27,9 @@ inline constexpr uint32_t kTextColour = 0xFFDDDDDD;
 struct SystemInfoCourier : XObject {
   Core::String* Label;
   Core::String* Value;
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass SystemInfoCourierClass;
 
@@ -52,11 +55,19 @@ struct TMWInterface : XObject {
   int32_t Scroll(int32_t amount, int32_t origin);
   // Line `index` of the visible ones as a new courier; null outside the lines.
   SystemInfoCourier* LineData(int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass TMWInterfaceClass;
 
 // One screen line: label and value as its caption.
-struct SystemInfoItemSTB : SkinBin::Button {};
+struct SystemInfoItemSTB : SkinBin::Button {
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static XObject* SetData(XObject* self, XObject* data);
+};
 extern SkinBin::ButtonClassKitClass SystemInfoItemSTBClass;
 // The caption of a line split at the separator (label up to it and the
 // separator's two characters, the value the rest); without one the whole
@@ -70,13 +81,17 @@ struct SystemInfoListSTB : KeyRouters::KeyRoutingListForm {
   Forms::ImageIndicator* Down;
   Core::Timer* RefreshTimer;
 
-  // Built by Init; sets the count to 19 and shows the lines.
-  void Init(XObject* owner);
   // Refreshes every line (the channel is not used) and reloads the rows; 0.
   int32_t Refresh(XObject* channel = nullptr);
   void SetLineCount(int32_t count);
   // The rows shown again from the table.
   void Reload();
+
+  // The class slots its table binds: Init builds the lines, sets the count to 19 and shows them.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern Forms::ListFormKitClass SystemInfoListSTBClass;
 

@@ -253,7 +253,7 @@ TEST_F(SystemInfoTest, TheMenusSystemInformationPageHostsTheListAndRefreshesItOn
   ASSERT_NE(m, nullptr);
   auto* row = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
   row->PageId = 0x96;
-  MenuSystem_MenuSystem_OpenPage(m, row);
+  MenuSystem::MenuSystem::OpenPage(m, row);
   ASSERT_NE(m->RightPage, nullptr);
   SystemInfoListSTB* l = nullptr;
   for (Core::View* v = m->RightPage->first; v; v = v->next)

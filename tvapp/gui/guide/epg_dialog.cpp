@@ -79,90 +79,7 @@ SkinBin::TextForm* text_form(EPGInfoForm* f, const KitRect& r) {
   return t;
 }
 
-void info_init(XObject* self) {
-  EPGInfoForm* f = as_info(self);
-  kit_view_set_bounds(f, {0, 0, 400, 230});
-  f->Background = kit_rectangle(f, {0, 0, 400, 230}, kInfoBackground);
-  kit_line(f, {2, 60, 398, 61}, kLineColour);
-  kit_line(f, {110, 60, 111, 228}, kLineColour);
-  f->DescriptionForm = text_form(f, {114, 64, 394, 224});
-  f->LabelForm = text_form(f, {6, 64, 106, 224});
-  f->DateText = text_view(f, {8, 5, 268, 28}, kInfoText, &kSkinBook20);
-  f->TimeRangeText = text_view(f, {268, 5, 392, 28}, kInfoText, &kSkinBook20);
-  if (f->TimeRangeText) kit_text_set_align(f->TimeRangeText, 2, 1);
-  f->TitleText = text_view(f, {8, 31, 392, 56}, kTitleColour, &kSkinBold23);
-  if (f->DescriptionForm) kit_group_focus(f, f->DescriptionForm);
-}
-void info_done(XObject* self) {
-  EPGInfoForm* f = as_info(self);
-  f->Background = nullptr;
-  f->DescriptionForm = f->LabelForm = nullptr;
-  f->DateText = f->TimeRangeText = f->TitleText = nullptr;
-  f->Labels = f->Description = f->Title = f->Date = f->TimeRange = nullptr;
-}
-void info_mark(XObject* self) {
-  EPGInfoForm* f = as_info(self);
-  for (XObject* o :
-       {static_cast<XObject*>(f->Background), static_cast<XObject*>(f->DescriptionForm),
-        static_cast<XObject*>(f->LabelForm), static_cast<XObject*>(f->DateText),
-        static_cast<XObject*>(f->TimeRangeText), static_cast<XObject*>(f->TitleText), static_cast<XObject*>(f->Labels),
-        static_cast<XObject*>(f->Description), static_cast<XObject*>(f->Title), static_cast<XObject*>(f->Date),
-        static_cast<XObject*>(f->TimeRange), f->OnChanged.receiver})
-    kit_mark(o);
-}
-int32_t info_handle(XObject* self, XObject* event) {
-  EPGInfoForm* f = as_info(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kKeyLeft && f->focus == f->DescriptionForm) {
-    kit_focus(f->LabelForm);
-    kit_raise(f->OnChanged, f);
-    return 1;
-  }
-  if (k && k->Code == kKeyRight && f->focus == f->LabelForm) {
-    kit_focus(f->DescriptionForm);
-    kit_raise(f->OnChanged, f);
-    return 1;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-}
-
 // ---- The picture window ----
-
-void micro_init(XObject* self) {
-  MicroWindow* m = as_micro(self);
-  m->Bounds = {0, 0, 320, 180};
-  kit_view_set_bounds(m, m->Bounds);
-  m->Frame = kit_border(m, {0, 0, 320, 180}, kMicroBorder, 2);
-}
-void micro_done(XObject* self) { as_micro(self)->Frame = nullptr; }
-void micro_mark(XObject* self) {
-  kit_mark(as_micro(self)->Frame);
-  kit_mark(as_micro(self)->OnOK.receiver);
-}
-void micro_set_bounds(XObject* self, const KitRect* r) {
-  MicroWindow* m = as_micro(self);
-  m->Bounds = *r;
-  kit_view_set_bounds(m, *r);
-  if (m->Frame) kit_view_set_bounds(m->Frame, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
-}
-int32_t micro_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kKeyEnter) {
-    kit_raise(as_micro(self)->OnOK, self);
-    return 1;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-}
-int32_t micro_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  MicroWindow* m = as_micro(self);
-  if (m->Frame) {
-    kit_border_set_colour(m->Frame, focused ? kMicroBorderFocused : kMicroBorder);
-    m->Frame->Width = focused ? 3 : 2;
-    kit_view_invalidate(m->Frame);
-  }
-  return handled;
-}
 
 // ---- The dialog ----
 
@@ -170,120 +87,7 @@ void restart(EPGDialog* d) { guide_restart_timer(d->InactivityTimer); }
 
 void post_close(EPGDialog* d) { kit_post(kit_slot(d, EPGDialog::CloseSlot), d); }
 
-void dialog_init(XObject* self) {
-  EPGDialog* d = as_dialog(self);
-  kit_view_set_bounds(d, kDialogSize);
-  // The background leaves the picture window's inside clear: the video shows through it.
-  const KitRect m = kDialogMicro;
-  const KitRect parts[4] = {{0, 0, 960, m.y1}, {0, m.y2, 960, 540}, {0, m.y1, m.x1, m.y2}, {m.x2, m.y1, 960, m.y2}};
-  for (int i = 0; i < 4; ++i) d->Background[i] = kit_rectangle(d, parts[i], kBackgroundColour);
-  d->Panel = kit_frame_view(d, kDialogPanel, &kSkinDialogPanel);
-  if (d->Panel) kit_frame_set_centre(d->Panel, 0);
-  d->HorizontalLine = kit_line(d, {40, 70, 920, 71}, kLineColour);
-  d->VerticalLine = kit_line(d, {470, 70, 471, 515}, kLineColour);
-  // The number's blue reads on a light ground, not on the dark panel.
-  d->NumberGround = kit_frame_view(d, kDialogNumber, &kSkinNumberGround);
-  kit_view_show(d->NumberGround, 0);
-  d->NumberText = text_view(d, kDialogNumber, kNumberColour, &kSkinBold23);
-  d->NameText = text_view(d, kDialogName, kNameColour, &kSkinBold23);
-  d->VideoText = text_view(d, kDialogVideo, kNameColour, &kSkinBook20);
-  d->AudioText = text_view(d, kDialogAudio, kNameColour, &kSkinBook20);
-  if (d->VideoText) kit_text_set_align(d->VideoText, 2, 1);
-  if (d->AudioText) kit_text_set_align(d->AudioText, 2, 1);
-  d->List = static_cast<EPGProgramList*>(kit_new(&EPGProgramListClass, d));
-  if (d->List) {
-    kit_set_bounds(d->List, kDialogList);
-    d->List->OnSelectionChanged = kit_slot(d, EPGDialog::OnSelection);
-  }
-  d->Micro = static_cast<MicroWindow*>(kit_new(&MicroWindowClass, d));
-  if (d->Micro) {
-    kit_set_bounds(d->Micro, kDialogMicro);
-    d->Micro->OnOK = kit_slot(d, EPGDialog::CloseSlot);
-  }
-  d->Info = static_cast<EPGInfoForm*>(kit_new(&EPGInfoFormClass, d));
-  if (d->Info) {
-    kit_view_move_to(d->Info, kDialogInfo.x1, kDialogInfo.y1);
-    d->Info->OnChanged = kit_slot(d, EPGDialog::RestartTimer);
-  }
-  d->Source = static_cast<DataSource*>(kit_new(&DataSourceClass, d));
-  if (d->Source) d->Source->Count = kInitialCount;
-  d->InactivityTimer = kit_timer(d, kInactivityMs, 0, kit_slot(d, EPGDialog::CloseSlot));
-  restart(d);
-  d->Status = Structures::AcquiredStatus::Shared();
-  if (d->Status) kit_attach_observer(kit_slot(d, EPGDialog::OnStatusChanged), d->Status);
-  if (d->List) kit_group_focus(d, d->List);
-}
-
-void dialog_done(XObject* self) {
-  EPGDialog* d = as_dialog(self);
-  if (d->Status) kit_detach_observer(kit_slot(d, EPGDialog::OnStatusChanged), d->Status);
-  kit_timer_enable(d->InactivityTimer, 0);
-  if (d->Source) DataSource_Release(d->Source);
-  for (Views::Rectangle*& r : d->Background) r = nullptr;
-  d->Panel = nullptr;
-  d->HorizontalLine = d->VerticalLine = nullptr;
-  d->List = nullptr;
-  d->Info = nullptr;
-  d->Micro = nullptr;
-  d->InactivityTimer = nullptr;
-  d->Source = nullptr;
-  d->NumberGround = nullptr;
-  d->NumberText = d->NameText = d->VideoText = d->AudioText = nullptr;
-  d->Navigator = nullptr;
-  d->Entry = nullptr;
-  d->Status = nullptr;
-}
-
-void dialog_mark(XObject* self) {
-  EPGDialog* d = as_dialog(self);
-  for (Views::Rectangle* r : d->Background) kit_mark(r);
-  for (XObject* o :
-       {static_cast<XObject*>(d->Panel), static_cast<XObject*>(d->HorizontalLine),
-        static_cast<XObject*>(d->VerticalLine), static_cast<XObject*>(d->List), static_cast<XObject*>(d->Info),
-        static_cast<XObject*>(d->Micro), static_cast<XObject*>(d->InactivityTimer), static_cast<XObject*>(d->Source),
-        static_cast<XObject*>(d->NumberGround), static_cast<XObject*>(d->NumberText),
-        static_cast<XObject*>(d->NameText), static_cast<XObject*>(d->VideoText), static_cast<XObject*>(d->AudioText),
-        static_cast<XObject*>(d->Entry), static_cast<XObject*>(d->Status)})
-    kit_mark(o);
-}
-
 bool focused_in(Core::View* v) { return v && v->focused; }
-
-int32_t dialog_handle(XObject* self, XObject* event) {
-  EPGDialog* d = as_dialog(self);
-  if (kit_is(event, &Events::StandbyEventClass)) post_close(d);  // the set goes to sleep: the guide goes with it
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);  // left to the owner
-  const uint16_t code = k->Code;
-  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  switch (code) {
-    case kKeyUp:
-      if (focused_in(d->Info)) kit_focus(d->Micro);
-      break;
-    case kKeyDown:
-      if (focused_in(d->Micro)) kit_focus(d->Info);
-      break;
-    case kKeyLeft:
-      if (!focused_in(d->List)) kit_focus(d->List);
-      break;
-    case kKeyRight:
-      if (focused_in(d->List)) kit_focus(d->Micro);
-      break;
-    case kKeyClear:
-    case kKeyGuide: post_close(d); return 1;
-    default:
-      if (guide_is_entry_key(code)) {
-        const GuideEntryOpening opening{d->Navigator, kit_slot(d, EPGDialog::OnEntryClosed), d->InactivityTimer,
-                                        [](ChannelEntry::ChannelEntry* e) { kit_set_bounds(e, kDialogEntry); }};
-        return guide_entry_key(&d->Entry, k, opening);
-      }
-      post_close(d);
-      restart(d);
-      return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  }
-  restart(d);
-  return 1;
-}
 
 }  // namespace
 
@@ -434,32 +238,236 @@ void EPGDialog::OnEntryClosed(XObject* self, XObject* sender) {
   if (d->parent) restart(d);
 }
 
+void EPGInfoForm::Init(XObject* self) {
+  EPGInfoForm* f = as_info(self);
+  kit_view_set_bounds(f, {0, 0, 400, 230});
+  f->Background = kit_rectangle(f, {0, 0, 400, 230}, kInfoBackground);
+  kit_line(f, {2, 60, 398, 61}, kLineColour);
+  kit_line(f, {110, 60, 111, 228}, kLineColour);
+  f->DescriptionForm = text_form(f, {114, 64, 394, 224});
+  f->LabelForm = text_form(f, {6, 64, 106, 224});
+  f->DateText = text_view(f, {8, 5, 268, 28}, kInfoText, &kSkinBook20);
+  f->TimeRangeText = text_view(f, {268, 5, 392, 28}, kInfoText, &kSkinBook20);
+  if (f->TimeRangeText) kit_text_set_align(f->TimeRangeText, 2, 1);
+  f->TitleText = text_view(f, {8, 31, 392, 56}, kTitleColour, &kSkinBold23);
+  if (f->DescriptionForm) kit_group_focus(f, f->DescriptionForm);
+}
+
+void EPGInfoForm::Done(XObject* self) {
+  EPGInfoForm* f = as_info(self);
+  f->Background = nullptr;
+  f->DescriptionForm = f->LabelForm = nullptr;
+  f->DateText = f->TimeRangeText = f->TitleText = nullptr;
+  f->Labels = f->Description = f->Title = f->Date = f->TimeRange = nullptr;
+}
+
+void EPGInfoForm::Mark(XObject* self) {
+  EPGInfoForm* f = as_info(self);
+  for (XObject* o :
+       {static_cast<XObject*>(f->Background), static_cast<XObject*>(f->DescriptionForm),
+        static_cast<XObject*>(f->LabelForm), static_cast<XObject*>(f->DateText),
+        static_cast<XObject*>(f->TimeRangeText), static_cast<XObject*>(f->TitleText), static_cast<XObject*>(f->Labels),
+        static_cast<XObject*>(f->Description), static_cast<XObject*>(f->Title), static_cast<XObject*>(f->Date),
+        static_cast<XObject*>(f->TimeRange), f->OnChanged.receiver})
+    kit_mark(o);
+}
+
+int32_t EPGInfoForm::HandleEvent(XObject* self, XObject* event) {
+  EPGInfoForm* f = as_info(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && k->Code == kKeyLeft && f->focus == f->DescriptionForm) {
+    kit_focus(f->LabelForm);
+    kit_raise(f->OnChanged, f);
+    return 1;
+  }
+  if (k && k->Code == kKeyRight && f->focus == f->LabelForm) {
+    kit_focus(f->DescriptionForm);
+    kit_raise(f->OnChanged, f);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
 KeyRouters::KeyRoutingFormKitClass EPGInfoFormClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("Guide::EPGInfoForm", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(EPGInfoForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = info_init;
-                                                       c.Done = info_done;
-                                                       c.Mark = info_mark;
-                                                       c.HandleEvent = info_handle;
+                                                       c.Init = EPGInfoForm::Init;
+                                                       c.Done = EPGInfoForm::Done;
+                                                       c.Mark = EPGInfoForm::Mark;
+                                                       c.HandleEvent = EPGInfoForm::HandleEvent;
                                                      });
+
+void MicroWindow::Init(XObject* self) {
+  MicroWindow* m = as_micro(self);
+  m->Bounds = {0, 0, 320, 180};
+  kit_view_set_bounds(m, m->Bounds);
+  m->Frame = kit_border(m, {0, 0, 320, 180}, kMicroBorder, 2);
+}
+
+void MicroWindow::Done(XObject* self) { as_micro(self)->Frame = nullptr; }
+
+void MicroWindow::Mark(XObject* self) {
+  kit_mark(as_micro(self)->Frame);
+  kit_mark(as_micro(self)->OnOK.receiver);
+}
+
+int32_t MicroWindow::HandleEvent(XObject* self, XObject* event) {
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && k->Code == kKeyEnter) {
+    kit_raise(as_micro(self)->OnOK, self);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+int32_t MicroWindow::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  MicroWindow* m = as_micro(self);
+  if (m->Frame) {
+    kit_border_set_colour(m->Frame, focused ? kMicroBorderFocused : kMicroBorder);
+    m->Frame->Width = focused ? 3 : 2;
+    kit_view_invalidate(m->Frame);
+  }
+  return handled;
+}
+
+void MicroWindow::SetBounds(XObject* self, const KitRect* r) {
+  MicroWindow* m = as_micro(self);
+  m->Bounds = *r;
+  kit_view_set_bounds(m, *r);
+  if (m->Frame) kit_view_set_bounds(m->Frame, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
+}
 
 KeyRouters::KeyRoutingFormKitClass MicroWindowClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("Guide::MicroWindow", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(MicroWindow), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = micro_init;
-                                                       c.Done = micro_done;
-                                                       c.Mark = micro_mark;
-                                                       c.HandleEvent = micro_handle;
-                                                       c.OnFocusChanged = micro_focus_changed;
-                                                       c.SetBounds = micro_set_bounds;
+                                                       c.Init = MicroWindow::Init;
+                                                       c.Done = MicroWindow::Done;
+                                                       c.Mark = MicroWindow::Mark;
+                                                       c.HandleEvent = MicroWindow::HandleEvent;
+                                                       c.OnFocusChanged = MicroWindow::OnFocusChanged;
+                                                       c.SetBounds = MicroWindow::SetBounds;
                                                      });
+
+void EPGDialog::Init(XObject* self) {
+  EPGDialog* d = as_dialog(self);
+  kit_view_set_bounds(d, kDialogSize);
+  // The background leaves the picture window's inside clear: the video shows through it.
+  const KitRect m = kDialogMicro;
+  const KitRect parts[4] = {{0, 0, 960, m.y1}, {0, m.y2, 960, 540}, {0, m.y1, m.x1, m.y2}, {m.x2, m.y1, 960, m.y2}};
+  for (int i = 0; i < 4; ++i) d->Background[i] = kit_rectangle(d, parts[i], kBackgroundColour);
+  d->Panel = kit_frame_view(d, kDialogPanel, &kSkinDialogPanel);
+  if (d->Panel) kit_frame_set_centre(d->Panel, 0);
+  d->HorizontalLine = kit_line(d, {40, 70, 920, 71}, kLineColour);
+  d->VerticalLine = kit_line(d, {470, 70, 471, 515}, kLineColour);
+  // The number's blue reads on a light ground, not on the dark panel.
+  d->NumberGround = kit_frame_view(d, kDialogNumber, &kSkinNumberGround);
+  kit_view_show(d->NumberGround, 0);
+  d->NumberText = text_view(d, kDialogNumber, kNumberColour, &kSkinBold23);
+  d->NameText = text_view(d, kDialogName, kNameColour, &kSkinBold23);
+  d->VideoText = text_view(d, kDialogVideo, kNameColour, &kSkinBook20);
+  d->AudioText = text_view(d, kDialogAudio, kNameColour, &kSkinBook20);
+  if (d->VideoText) kit_text_set_align(d->VideoText, 2, 1);
+  if (d->AudioText) kit_text_set_align(d->AudioText, 2, 1);
+  d->List = static_cast<EPGProgramList*>(kit_new(&EPGProgramListClass, d));
+  if (d->List) {
+    kit_set_bounds(d->List, kDialogList);
+    d->List->OnSelectionChanged = kit_slot(d, EPGDialog::OnSelection);
+  }
+  d->Micro = static_cast<MicroWindow*>(kit_new(&MicroWindowClass, d));
+  if (d->Micro) {
+    kit_set_bounds(d->Micro, kDialogMicro);
+    d->Micro->OnOK = kit_slot(d, EPGDialog::CloseSlot);
+  }
+  d->Info = static_cast<EPGInfoForm*>(kit_new(&EPGInfoFormClass, d));
+  if (d->Info) {
+    kit_view_move_to(d->Info, kDialogInfo.x1, kDialogInfo.y1);
+    d->Info->OnChanged = kit_slot(d, EPGDialog::RestartTimer);
+  }
+  d->Source = static_cast<DataSource*>(kit_new(&DataSourceClass, d));
+  if (d->Source) d->Source->Count = kInitialCount;
+  d->InactivityTimer = kit_timer(d, kInactivityMs, 0, kit_slot(d, EPGDialog::CloseSlot));
+  restart(d);
+  d->Status = Structures::AcquiredStatus::Shared();
+  if (d->Status) kit_attach_observer(kit_slot(d, EPGDialog::OnStatusChanged), d->Status);
+  if (d->List) kit_group_focus(d, d->List);
+}
+
+void EPGDialog::Done(XObject* self) {
+  EPGDialog* d = as_dialog(self);
+  if (d->Status) kit_detach_observer(kit_slot(d, EPGDialog::OnStatusChanged), d->Status);
+  kit_timer_enable(d->InactivityTimer, 0);
+  if (d->Source) DataSource_Release(d->Source);
+  for (Views::Rectangle*& r : d->Background) r = nullptr;
+  d->Panel = nullptr;
+  d->HorizontalLine = d->VerticalLine = nullptr;
+  d->List = nullptr;
+  d->Info = nullptr;
+  d->Micro = nullptr;
+  d->InactivityTimer = nullptr;
+  d->Source = nullptr;
+  d->NumberGround = nullptr;
+  d->NumberText = d->NameText = d->VideoText = d->AudioText = nullptr;
+  d->Navigator = nullptr;
+  d->Entry = nullptr;
+  d->Status = nullptr;
+}
+
+void EPGDialog::Mark(XObject* self) {
+  EPGDialog* d = as_dialog(self);
+  for (Views::Rectangle* r : d->Background) kit_mark(r);
+  for (XObject* o :
+       {static_cast<XObject*>(d->Panel), static_cast<XObject*>(d->HorizontalLine),
+        static_cast<XObject*>(d->VerticalLine), static_cast<XObject*>(d->List), static_cast<XObject*>(d->Info),
+        static_cast<XObject*>(d->Micro), static_cast<XObject*>(d->InactivityTimer), static_cast<XObject*>(d->Source),
+        static_cast<XObject*>(d->NumberGround), static_cast<XObject*>(d->NumberText),
+        static_cast<XObject*>(d->NameText), static_cast<XObject*>(d->VideoText), static_cast<XObject*>(d->AudioText),
+        static_cast<XObject*>(d->Entry), static_cast<XObject*>(d->Status)})
+    kit_mark(o);
+}
+
+int32_t EPGDialog::HandleEvent(XObject* self, XObject* event) {
+  EPGDialog* d = as_dialog(self);
+  if (kit_is(event, &::Events::StandbyEventClass)) post_close(d);  // the set goes to sleep: the guide goes with it
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);  // left to the owner
+  const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  switch (code) {
+    case kKeyUp:
+      if (focused_in(d->Info)) kit_focus(d->Micro);
+      break;
+    case kKeyDown:
+      if (focused_in(d->Micro)) kit_focus(d->Info);
+      break;
+    case kKeyLeft:
+      if (!focused_in(d->List)) kit_focus(d->List);
+      break;
+    case kKeyRight:
+      if (focused_in(d->List)) kit_focus(d->Micro);
+      break;
+    case kKeyClear:
+    case kKeyGuide: post_close(d); return 1;
+    default:
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{d->Navigator, kit_slot(d, EPGDialog::OnEntryClosed), d->InactivityTimer,
+                                        [](::ChannelEntry::ChannelEntry* e) { kit_set_bounds(e, kDialogEntry); }};
+        return guide_entry_key(&d->Entry, k, opening);
+      }
+      post_close(d);
+      restart(d);
+      return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  }
+  restart(d);
+  return 1;
+}
 
 KeyRouters::KeyRoutingFormKitClass EPGDialogClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "Guide::EPGDialog", &KeyRouters::KeyRoutingFormClass, sizeof(EPGDialog), [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = dialog_init;
-      c.Done = dialog_done;
-      c.Mark = dialog_mark;
-      c.HandleEvent = dialog_handle;
+      c.Init = EPGDialog::Init;
+      c.Done = EPGDialog::Done;
+      c.Mark = EPGDialog::Mark;
+      c.HandleEvent = EPGDialog::HandleEvent;
     });
 
 }  // namespace Guide

@@ -67,6 +67,12 @@ struct EPGInfoForm : KeyRouters::KeyRoutingForm {
   void SetTitle(Core::String* s);
   void SetDate(Core::String* s);
   void SetTimeRange(Core::String* s);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass EPGInfoFormClass;
 
@@ -75,6 +81,14 @@ struct MicroWindow : KeyRouters::KeyRoutingForm {
   Views::Border* Frame;
   KitRect Bounds;
   KitSlot OnOK;  // raised on OK
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KeyRouters::KeyRoutingFormKitClass MicroWindowClass;
 
@@ -109,6 +123,12 @@ struct EPGDialog : KeyRouters::KeyRoutingForm {
   static void RestartTimer(XObject* self, XObject* sender);
   static void OnStatusChanged(XObject* self, XObject* sender);
   static void OnEntryClosed(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass EPGDialogClass;
 

@@ -30,53 +30,7 @@ F button_op(F D::* op) {
   return nullptr;
 }
 
-void courier_done(XObject* self) {
-  auto* c = static_cast<EPGListCourier*>(self);
-  c->Text = c->Description = nullptr;
-  c->Start = nullptr;
-}
-void courier_mark(XObject* self) {
-  auto* c = static_cast<EPGListCourier*>(self);
-  kit_mark(c->Text);
-  kit_mark(c->Start);
-  kit_mark(c->Description);
-}
-
 // ---- The row ----
-
-void row_init(XObject* self) {
-  EPGListItem* r = as_row(self);
-  r->StartText = kit_text_view(r, {kRowTimeX, 0, kRowCaptionInset, kListRow.y2}, &kSkinBook20, kit_string(nullptr, 0));
-  if (r->StartText) {
-    kit_text_set_colour(r->StartText, kRowText);
-    kit_text_set_align(r->StartText, 0, 1);
-  }
-  r->SetColorNormal(kRowNormal);
-  r->SetColorFocused(kRowFocused);
-  r->SetColorSelected(kRowNormal);
-  r->SetFrameNormal(&kSkinCellFrame);
-  r->SetFrameFocused(&kSkinRowFocusFrame);
-  r->SetTextColorNormal(kRowText);
-  r->SetTextColorFocused(kRowTextFocused);
-  r->SetFont(&kSkinBook20);
-  r->SetCaptionInset(kRowCaptionInset);
-  r->SetNavRight(1);
-  r->Description = r->Title = guide_text(kGuideTexts_NO_INFORMATION);
-  kit_set_bounds(r, kListRow);
-}
-void row_done(XObject* self) {
-  EPGListItem* r = as_row(self);
-  r->StartText = nullptr;
-  r->Start = nullptr;
-  r->Description = r->Title = nullptr;
-}
-void row_mark(XObject* self) {
-  EPGListItem* r = as_row(self);
-  kit_mark(r->StartText);
-  kit_mark(r->Start);
-  kit_mark(r->Description);
-  kit_mark(r->Title);
-}
 
 // The bar behind the row's texts reaches over the start time too (it lies left of the caption), so that the focused
 // row's fill starts before the time's first letter, not on it.
@@ -88,181 +42,11 @@ void bar_under_time(EPGListItem* r) {
                           {r->look->Caption, r->StartText});
 }
 
-void row_set_bounds(XObject* self, const KitRect* b) {
-  if (auto f = button_op(&KitClass::SetBounds)) {
-    f(self, b);
-  } else {
-    kit_view_set_bounds(as_row(self), *b);
-  }
-  EPGListItem* r = as_row(self);
-  const int32_t inset = r->CaptionInset > kRowTimeX ? r->CaptionInset : kRowCaptionInset;
-  if (r->StartText) kit_view_set_bounds(r->StartText, {kRowTimeX, 0, inset, b->y2 - b->y1});
-  bar_under_time(r);
-}
-
-int32_t row_focus_changed(XObject* self, uint8_t focused) {
-  int32_t handled = 0;
-  if (auto f = button_op(&KitClass::OnFocusChanged)) handled = f(self, focused);
-  EPGListItem* r = as_row(self);
-  if (r->StartText) kit_text_set_colour(r->StartText, focused ? r->TextColorFocused : r->TextColorNormal);
-  bar_under_time(r);
-  return handled;
-}
-
-void row_text_focused(XObject* self, uint32_t argb) {
-  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetTextColorFocused)) f(self, argb);
-  EPGListItem* r = as_row(self);
-  if (r->StartText && r->focused) kit_text_set_colour(r->StartText, argb);
-}
-void row_text_normal(XObject* self, uint32_t argb) {
-  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetTextColorNormal)) f(self, argb);
-  EPGListItem* r = as_row(self);
-  if (r->StartText && !r->focused) kit_text_set_colour(r->StartText, argb);
-}
-void row_font(XObject* self, const Resources::Font* font) {
-  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetFont)) f(self, font);
-  EPGListItem* r = as_row(self);
-  if (r->StartText) kit_text_set_font(r->StartText, font);
-}
-
-XObject* row_set_data(XObject* self, XObject* item) {
-  EPGListItem* r = as_row(self);
-  if (auto* c = kit_as<EPGListCourier>(item, EPGListCourierClass)) {
-    r->Title = c->Text;
-    r->SetCaption(c->Text);
-    kit_text_set(r->StartText, c->Start ? guide_clock(c->Start->Hour, c->Start->Minute) : kit_string(nullptr, 0));
-    r->Start = c->Start;
-    r->Duration = c->Duration;
-    r->Description = c->Description;
-    r->USRating = c->USRating;
-    r->CanadianRating = c->CanadianRating;
-    r->Flag = c->Flag;
-  } else {
-    Core::String* none = guide_text(kGuideTexts_NO_INFORMATION);
-    kit_text_set(r->StartText, kit_string(nullptr, 0));
-    r->Title = r->Description = none;
-    r->SetCaption(none);
-    r->Start = nullptr;
-    r->Duration = 0;
-    r->USRating = r->CanadianRating = 0;
-    r->Flag = 0;
-  }
-  return item;
-}
-
-XObject* row_get_data(XObject* self) {
-  EPGListItem* r = as_row(self);
-  auto* c = static_cast<EPGListCourier*>(kit_new(&EPGListCourierClass, nullptr));
-  if (!c) return nullptr;
-  c->Text = r->Title;
-  c->Start = r->Start;
-  c->Duration = r->Duration;
-  c->Description = r->Description;
-  c->USRating = r->USRating;
-  c->CanadianRating = r->CanadianRating;
-  c->Flag = r->Flag;
-  return c;
-}
-
 // ---- The list ----
 
 void activated(XObject* self, XObject* sender) { kit_raise(as_list(self)->OnItemActivated, sender); }
 
-void list_init(XObject* self) {
-  EPGProgramList* l = as_list(self);
-  l->KeepFocusedRow = 1;
-  kit_view_set_bounds(l, kListSize);
-  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
-  if (l->Navigator) {
-    kit_set_bounds(l->Navigator, {kListSize.x2 - 30, 0, kListSize.x2, kListSize.y2});
-    kit_view_show(l->Navigator, 0);
-  }
-  for (int32_t i = 0; i < kListRows; ++i) {
-    auto* row = static_cast<EPGListItem*>(kit_new(&EPGListItemClass, l));
-    l->Rows[i] = row;
-    if (!row) continue;
-    row->OnActivate = kit_slot(l, activated);
-    row->Navigator = l->Navigator;
-    kit_set_bounds(row, kit_rect_move(kListRow, 0, kListFirstRowY + i * (kListRow.y2 - kListRow.y1)));
-  }
-  l->UpIndicator = kit_image_indicator(l, kListUpIndicator, &kSkinIndicatorUp);
-  l->DownIndicator = kit_image_indicator(l, kListDownIndicator, &kSkinIndicatorDown);
-  kit_list_set_indicators(l, l->UpIndicator, l->DownIndicator);
-  if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
-  l->RowCount = kListRows;
-  l->Selection = 0;
-  l->Title = l->Description = guide_text(kGuideTexts_NO_INFORMATION);
-}
-
-void list_done(XObject* self) {
-  EPGProgramList* l = as_list(self);
-  l->Release();
-  l->Channel = nullptr;
-  l->Source = nullptr;
-  for (EPGListItem*& r : l->Rows) r = nullptr;
-  l->Navigator = nullptr;
-  l->UpIndicator = l->DownIndicator = nullptr;
-  l->FocusedRow = nullptr;
-  l->Title = l->Description = nullptr;
-  l->Start = nullptr;
-}
-
-void list_mark(XObject* self) {
-  EPGProgramList* l = as_list(self);
-  kit_mark(l->Channel);
-  kit_mark(l->Source);
-  for (EPGListItem* r : l->Rows) kit_mark(r);
-  kit_mark(l->Navigator);
-  kit_mark(l->UpIndicator);
-  kit_mark(l->DownIndicator);
-  kit_mark(l->FocusedRow);
-  kit_mark(l->Title);
-  kit_mark(l->Start);
-  kit_mark(l->Description);
-  kit_mark(l->OnSelectionChanged.receiver);
-  kit_mark(l->OnMoved.receiver);
-  kit_mark(l->OnItemActivated.receiver);
-}
-
-XObject* list_get_item(XObject* self, int32_t index) {
-  EPGProgramList* l = as_list(self);
-  if (!l->Source || l->Source->Count < 1) return nullptr;
-  return ListDataSource_GetEvent(l->Source, index);
-}
-
 void post_selection(EPGProgramList* l) { kit_post(kit_slot(l, EPGProgramList::SelectionChanged), l); }
-
-int32_t list_handle(XObject* self, XObject* event) {
-  EPGProgramList* l = as_list(self);
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (k && k->Down && (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyPrev || k->Code == kKeyNext)) {
-    const int32_t page = l->RowCount > 0 ? l->RowCount : 1;
-    int32_t moved = 0;
-    switch (k->Code) {
-      case kKeyUp: moved = l->Move(-1, false); break;
-      case kKeyDown: moved = l->Move(1, false); break;
-      case kKeyPrev: moved = l->Move(-page, true); break;
-      default: moved = l->Move(page, true); break;
-    }
-    if (moved != 0) post_selection(l);
-    l->UpdateArrows();
-    kit_raise(l->OnMoved, l);
-    return 1;
-  }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
-}
-
-int32_t list_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t handled = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  EPGProgramList* l = as_list(self);
-  if (focused) {
-    if (l->FocusedRow && kit_view_shown(l->FocusedRow)) kit_focus(l->FocusedRow);
-  } else {
-    l->FocusedRow = l->SelectedRow();
-  }
-  l->UpdateArrows();
-  return handled;
-}
 
 }  // namespace
 
@@ -392,7 +176,7 @@ int32_t EPGProgramList::Move(int32_t by, bool page) {
       kit_group_focus(this, r);
     }
     // The focused look again: the kit moved another item through the focused row.
-    if (r->focused) row_focus_changed(r, 1);
+    if (r->focused) EPGListItem::OnFocusChanged(r, 1);
   }
   return moved;
 }
@@ -407,35 +191,256 @@ void EPGProgramList::UpdateArrows() {
 }
 
 KitClass ListDataSourceClass = widget_class<KitClass>("Guide::ListDataSource", &XObjectClass, sizeof(ListDataSource));
+void EPGListCourier::Done(XObject* self) {
+  auto* c = static_cast<EPGListCourier*>(self);
+  c->Text = c->Description = nullptr;
+  c->Start = nullptr;
+}
+
+void EPGListCourier::Mark(XObject* self) {
+  auto* c = static_cast<EPGListCourier*>(self);
+  kit_mark(c->Text);
+  kit_mark(c->Start);
+  kit_mark(c->Description);
+}
+
 KitClass EPGListCourierClass =
     widget_class<KitClass>("Guide::EPGListCourier", &XObjectClass, sizeof(EPGListCourier), [](KitClass& c) {
-      c.Done = courier_done;
-      c.Mark = courier_mark;
+      c.Done = EPGListCourier::Done;
+      c.Mark = EPGListCourier::Mark;
     });
+
+void EPGListItem::Init(XObject* self) {
+  EPGListItem* r = as_row(self);
+  r->StartText = kit_text_view(r, {kRowTimeX, 0, kRowCaptionInset, kListRow.y2}, &kSkinBook20, kit_string(nullptr, 0));
+  if (r->StartText) {
+    kit_text_set_colour(r->StartText, kRowText);
+    kit_text_set_align(r->StartText, 0, 1);
+  }
+  r->SetColorNormal(kRowNormal);
+  r->SetColorFocused(kRowFocused);
+  r->SetColorSelected(kRowNormal);
+  r->SetFrameNormal(&kSkinCellFrame);
+  r->SetFrameFocused(&kSkinRowFocusFrame);
+  r->SetTextColorNormal(kRowText);
+  r->SetTextColorFocused(kRowTextFocused);
+  r->SetFont(&kSkinBook20);
+  r->SetCaptionInset(kRowCaptionInset);
+  r->SetNavRight(1);
+  r->Description = r->Title = guide_text(kGuideTexts_NO_INFORMATION);
+  kit_set_bounds(r, kListRow);
+}
+
+void EPGListItem::Done(XObject* self) {
+  EPGListItem* r = as_row(self);
+  r->StartText = nullptr;
+  r->Start = nullptr;
+  r->Description = r->Title = nullptr;
+}
+
+void EPGListItem::Mark(XObject* self) {
+  EPGListItem* r = as_row(self);
+  kit_mark(r->StartText);
+  kit_mark(r->Start);
+  kit_mark(r->Description);
+  kit_mark(r->Title);
+}
+
+void EPGListItem::SetBounds(XObject* self, const KitRect* b) {
+  if (auto f = button_op(&KitClass::SetBounds)) {
+    f(self, b);
+  } else {
+    kit_view_set_bounds(as_row(self), *b);
+  }
+  EPGListItem* r = as_row(self);
+  const int32_t inset = r->CaptionInset > kRowTimeX ? r->CaptionInset : kRowCaptionInset;
+  if (r->StartText) kit_view_set_bounds(r->StartText, {kRowTimeX, 0, inset, b->y2 - b->y1});
+  bar_under_time(r);
+}
+
+int32_t EPGListItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  int32_t handled = 0;
+  if (auto f = button_op(&KitClass::OnFocusChanged)) handled = f(self, focused);
+  EPGListItem* r = as_row(self);
+  if (r->StartText) kit_text_set_colour(r->StartText, focused ? r->TextColorFocused : r->TextColorNormal);
+  bar_under_time(r);
+  return handled;
+}
+
+XObject* EPGListItem::GetData(XObject* self) {
+  EPGListItem* r = as_row(self);
+  auto* c = static_cast<EPGListCourier*>(kit_new(&EPGListCourierClass, nullptr));
+  if (!c) return nullptr;
+  c->Text = r->Title;
+  c->Start = r->Start;
+  c->Duration = r->Duration;
+  c->Description = r->Description;
+  c->USRating = r->USRating;
+  c->CanadianRating = r->CanadianRating;
+  c->Flag = r->Flag;
+  return c;
+}
+
+XObject* EPGListItem::SetData(XObject* self, XObject* item) {
+  EPGListItem* r = as_row(self);
+  if (auto* c = kit_as<EPGListCourier>(item, EPGListCourierClass)) {
+    r->Title = c->Text;
+    r->SetCaption(c->Text);
+    kit_text_set(r->StartText, c->Start ? guide_clock(c->Start->Hour, c->Start->Minute) : kit_string(nullptr, 0));
+    r->Start = c->Start;
+    r->Duration = c->Duration;
+    r->Description = c->Description;
+    r->USRating = c->USRating;
+    r->CanadianRating = c->CanadianRating;
+    r->Flag = c->Flag;
+  } else {
+    Core::String* none = guide_text(kGuideTexts_NO_INFORMATION);
+    kit_text_set(r->StartText, kit_string(nullptr, 0));
+    r->Title = r->Description = none;
+    r->SetCaption(none);
+    r->Start = nullptr;
+    r->Duration = 0;
+    r->USRating = r->CanadianRating = 0;
+    r->Flag = 0;
+  }
+  return item;
+}
+
+void EPGListItem::OnSetTextColorFocused(XObject* self, uint32_t argb) {
+  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetTextColorFocused)) f(self, argb);
+  EPGListItem* r = as_row(self);
+  if (r->StartText && r->focused) kit_text_set_colour(r->StartText, argb);
+}
+
+void EPGListItem::OnSetTextColorNormal(XObject* self, uint32_t argb) {
+  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetTextColorNormal)) f(self, argb);
+  EPGListItem* r = as_row(self);
+  if (r->StartText && !r->focused) kit_text_set_colour(r->StartText, argb);
+}
+
+void EPGListItem::OnSetFont(XObject* self, const Resources::Font* font) {
+  if (auto f = button_op(&SkinBin::ButtonClassKitClass::OnSetFont)) f(self, font);
+  EPGListItem* r = as_row(self);
+  if (r->StartText) kit_text_set_font(r->StartText, font);
+}
 
 SkinBin::ButtonClassKitClass EPGListItemClass = widget_class<SkinBin::ButtonClassKitClass>(
     "Guide::EPGListItem", &SkinBin::ButtonTemplateClass, sizeof(EPGListItem), [](SkinBin::ButtonClassKitClass& c) {
-      c.Init = row_init;
-      c.Done = row_done;
-      c.Mark = row_mark;
-      c.SetBounds = row_set_bounds;
-      c.OnFocusChanged = row_focus_changed;
-      c.GetData = row_get_data;
-      c.SetData = row_set_data;
-      c.OnSetTextColorFocused = row_text_focused;
-      c.OnSetTextColorNormal = row_text_normal;
-      c.OnSetFont = row_font;
+      c.Init = EPGListItem::Init;
+      c.Done = EPGListItem::Done;
+      c.Mark = EPGListItem::Mark;
+      c.SetBounds = EPGListItem::SetBounds;
+      c.OnFocusChanged = EPGListItem::OnFocusChanged;
+      c.GetData = EPGListItem::GetData;
+      c.SetData = EPGListItem::SetData;
+      c.OnSetTextColorFocused = EPGListItem::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = EPGListItem::OnSetTextColorNormal;
+      c.OnSetFont = EPGListItem::OnSetFont;
     });
+
+void EPGProgramList::Init(XObject* self) {
+  EPGProgramList* l = as_list(self);
+  l->KeepFocusedRow = 1;
+  kit_view_set_bounds(l, kListSize);
+  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
+  if (l->Navigator) {
+    kit_set_bounds(l->Navigator, {kListSize.x2 - 30, 0, kListSize.x2, kListSize.y2});
+    kit_view_show(l->Navigator, 0);
+  }
+  for (int32_t i = 0; i < kListRows; ++i) {
+    auto* row = static_cast<EPGListItem*>(kit_new(&EPGListItemClass, l));
+    l->Rows[i] = row;
+    if (!row) continue;
+    row->OnActivate = kit_slot(l, activated);
+    row->Navigator = l->Navigator;
+    kit_set_bounds(row, kit_rect_move(kListRow, 0, kListFirstRowY + i * (kListRow.y2 - kListRow.y1)));
+  }
+  l->UpIndicator = kit_image_indicator(l, kListUpIndicator, &kSkinIndicatorUp);
+  l->DownIndicator = kit_image_indicator(l, kListDownIndicator, &kSkinIndicatorDown);
+  kit_list_set_indicators(l, l->UpIndicator, l->DownIndicator);
+  if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
+  l->RowCount = kListRows;
+  l->Selection = 0;
+  l->Title = l->Description = guide_text(kGuideTexts_NO_INFORMATION);
+}
+
+void EPGProgramList::Done(XObject* self) {
+  EPGProgramList* l = as_list(self);
+  l->Release();
+  l->Channel = nullptr;
+  l->Source = nullptr;
+  for (EPGListItem*& r : l->Rows) r = nullptr;
+  l->Navigator = nullptr;
+  l->UpIndicator = l->DownIndicator = nullptr;
+  l->FocusedRow = nullptr;
+  l->Title = l->Description = nullptr;
+  l->Start = nullptr;
+}
+
+void EPGProgramList::Mark(XObject* self) {
+  EPGProgramList* l = as_list(self);
+  kit_mark(l->Channel);
+  kit_mark(l->Source);
+  for (EPGListItem* r : l->Rows) kit_mark(r);
+  kit_mark(l->Navigator);
+  kit_mark(l->UpIndicator);
+  kit_mark(l->DownIndicator);
+  kit_mark(l->FocusedRow);
+  kit_mark(l->Title);
+  kit_mark(l->Start);
+  kit_mark(l->Description);
+  kit_mark(l->OnSelectionChanged.receiver);
+  kit_mark(l->OnMoved.receiver);
+  kit_mark(l->OnItemActivated.receiver);
+}
+
+int32_t EPGProgramList::HandleEvent(XObject* self, XObject* event) {
+  EPGProgramList* l = as_list(self);
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (k && k->Down && (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyPrev || k->Code == kKeyNext)) {
+    const int32_t page = l->RowCount > 0 ? l->RowCount : 1;
+    int32_t moved = 0;
+    switch (k->Code) {
+      case kKeyUp: moved = l->Move(-1, false); break;
+      case kKeyDown: moved = l->Move(1, false); break;
+      case kKeyPrev: moved = l->Move(-page, true); break;
+      default: moved = l->Move(page, true); break;
+    }
+    if (moved != 0) post_selection(l);
+    l->UpdateArrows();
+    kit_raise(l->OnMoved, l);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t EPGProgramList::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t handled = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  EPGProgramList* l = as_list(self);
+  if (focused) {
+    if (l->FocusedRow && kit_view_shown(l->FocusedRow)) kit_focus(l->FocusedRow);
+  } else {
+    l->FocusedRow = l->SelectedRow();
+  }
+  l->UpdateArrows();
+  return handled;
+}
+
+XObject* EPGProgramList::GetItem(XObject* self, int32_t index) {
+  EPGProgramList* l = as_list(self);
+  if (!l->Source || l->Source->Count < 1) return nullptr;
+  return ListDataSource_GetEvent(l->Source, index);
+}
 
 Forms::ListFormKitClass EPGProgramListClass =
     widget_class<Forms::ListFormKitClass>("Guide::EPGProgramList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(EPGProgramList), [](Forms::ListFormKitClass& c) {
-                                            c.Init = list_init;
-                                            c.Done = list_done;
-                                            c.Mark = list_mark;
-                                            c.HandleEvent = list_handle;
-                                            c.OnFocusChanged = list_focus_changed;
-                                            c.GetItem = list_get_item;
+                                            c.Init = EPGProgramList::Init;
+                                            c.Done = EPGProgramList::Done;
+                                            c.Mark = EPGProgramList::Mark;
+                                            c.HandleEvent = EPGProgramList::HandleEvent;
+                                            c.OnFocusChanged = EPGProgramList::OnFocusChanged;
+                                            c.GetItem = EPGProgramList::GetItem;
                                           });
 
 }  // namespace Guide

@@ -45,6 +45,10 @@ struct EPGListCourier : XObject {
   Core::String* Description;
   uint32_t USRating;
   uint32_t CanadianRating;
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass EPGListCourierClass;
 
@@ -59,6 +63,18 @@ struct EPGListItem : SkinBin::Button {
   uint32_t USRating;
   uint32_t CanadianRating;
   Core::String* Title;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* b);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* GetData(XObject* self);
+  static XObject* SetData(XObject* self, XObject* item);
+  static void OnSetTextColorFocused(XObject* self, uint32_t argb);
+  static void OnSetTextColorNormal(XObject* self, uint32_t argb);
+  static void OnSetFont(XObject* self, const Resources::Font* font);
 };
 extern SkinBin::ButtonClassKitClass EPGListItemClass;
 
@@ -99,6 +115,14 @@ struct EPGProgramList : KeyRouters::KeyRoutingListForm {
   void Release();
   EPGListItem* SelectedRow() const;
   static void SelectionChanged(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern Forms::ListFormKitClass EPGProgramListClass;
 

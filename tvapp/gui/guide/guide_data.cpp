@@ -21,40 +21,60 @@ namespace {
 EventInfo* as_event(XObject* self) { return static_cast<EventInfo*>(self); }
 DataSource* as_source(XObject* self) { return static_cast<DataSource*>(self); }
 
-void event_done(XObject* self) {
+}  // namespace
+
+void EventInfo::Done(XObject* self) {
   EventInfo* e = as_event(self);
   e->Start = nullptr;
   e->Title = e->Description = nullptr;
 }
-void event_mark(XObject* self) {
+
+void EventInfo::Mark(XObject* self) {
   EventInfo* e = as_event(self);
   kit_mark(e->Start);
   kit_mark(e->Title);
   kit_mark(e->Description);
 }
 
-void cell_done(XObject* self) {
+KitClass EventInfoClass = widget_class<KitClass>("Guide::EventInfo", &XObjectClass, sizeof(EventInfo), [](KitClass& c) {
+  c.Done = EventInfo::Done;
+  c.Mark = EventInfo::Mark;
+});
+void ChannelRowCourier::Done(XObject* self) {
   auto* c = static_cast<ChannelRowCourier*>(self);
   c->Title = nullptr;
   c->Start = nullptr;
 }
-void cell_mark(XObject* self) {
+
+void ChannelRowCourier::Mark(XObject* self) {
   auto* c = static_cast<ChannelRowCourier*>(self);
   kit_mark(c->Title);
   kit_mark(c->Start);
 }
-void info_done(XObject* self) {
+
+KitClass ChannelRowCourierClass =
+    widget_class<KitClass>("Guide::ChannelRowCourier", &XObjectClass, sizeof(ChannelRowCourier), [](KitClass& c) {
+      c.Done = ChannelRowCourier::Done;
+      c.Mark = ChannelRowCourier::Mark;
+    });
+void InfoRegionCourier::Done(XObject* self) {
   auto* c = static_cast<InfoRegionCourier*>(self);
   c->Video = c->Audio = c->Text = nullptr;
 }
-void info_mark(XObject* self) {
+
+void InfoRegionCourier::Mark(XObject* self) {
   auto* c = static_cast<InfoRegionCourier*>(self);
   kit_mark(c->Video);
   kit_mark(c->Audio);
   kit_mark(c->Text);
 }
 
-void source_init(XObject* self) {
+KitClass InfoRegionCourierClass =
+    widget_class<KitClass>("Guide::InfoRegionCourier", &XObjectClass, sizeof(InfoRegionCourier), [](KitClass& c) {
+      c.Done = InfoRegionCourier::Done;
+      c.Mark = InfoRegionCourier::Mark;
+    });
+void DataSource::Init(XObject* self) {
   DataSource* d = as_source(self);
   d->Count = kInitialCount;
   d->Placeholder = static_cast<EventInfo*>(kit_new(&EventInfoClass, nullptr));
@@ -64,41 +84,27 @@ void source_init(XObject* self) {
   }
   for (int32_t i = 0; i < kAudioLabels; ++i) d->AudioLabels[i] = guide_text(kGuideTexts_AUDIO_0 + i);
 }
-void source_done(XObject* self) {
+
+void DataSource::Done(XObject* self) {
   DataSource* d = as_source(self);
   DataSource_Release(d);
   d->Channel = nullptr;
   d->Placeholder = nullptr;
   for (Core::String*& s : d->AudioLabels) s = nullptr;
 }
-void source_mark(XObject* self) {
+
+void DataSource::Mark(XObject* self) {
   DataSource* d = as_source(self);
   kit_mark(d->Channel);
   kit_mark(d->Placeholder);
   for (Core::String* s : d->AudioLabels) kit_mark(s);
 }
 
-}  // namespace
-
-KitClass EventInfoClass = widget_class<KitClass>("Guide::EventInfo", &XObjectClass, sizeof(EventInfo), [](KitClass& c) {
-  c.Done = event_done;
-  c.Mark = event_mark;
-});
-KitClass ChannelRowCourierClass =
-    widget_class<KitClass>("Guide::ChannelRowCourier", &XObjectClass, sizeof(ChannelRowCourier), [](KitClass& c) {
-      c.Done = cell_done;
-      c.Mark = cell_mark;
-    });
-KitClass InfoRegionCourierClass =
-    widget_class<KitClass>("Guide::InfoRegionCourier", &XObjectClass, sizeof(InfoRegionCourier), [](KitClass& c) {
-      c.Done = info_done;
-      c.Mark = info_mark;
-    });
 KitClass DataSourceClass =
     widget_class<KitClass>("Guide::DataSource", &XObjectClass, sizeof(DataSource), [](KitClass& c) {
-      c.Init = source_init;
-      c.Done = source_done;
-      c.Mark = source_mark;
+      c.Init = DataSource::Init;
+      c.Done = DataSource::Done;
+      c.Mark = DataSource::Mark;
     });
 
 }  // namespace Guide

@@ -30,6 +30,10 @@ struct EventInfo : XObject {
   Core::String* Description;
   uint32_t USRating;
   uint32_t CanadianRating;
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass EventInfoClass;
 
@@ -38,6 +42,10 @@ struct ChannelRowCourier : XObject {
   Core::String* Title;
   int32_t Duration;  // minutes
   Structures::LocalTime* Start;
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass ChannelRowCourierClass;
 
@@ -47,6 +55,10 @@ struct InfoRegionCourier : XObject {
   Core::String* Video;
   Core::String* Audio;
   Core::String* Text;
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass InfoRegionCourierClass;
 
@@ -58,6 +70,11 @@ struct DataSource : XObject {
   int32_t Count;
   EventInfo* Placeholder;
   Core::String* AudioLabels[kAudioLabels];
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass DataSourceClass;
 

@@ -68,132 +68,7 @@ void move_x(Core::View* v, int32_t x) {
 
 // ---- The cell ----
 
-void cell_init(XObject* self) {
-  ChannelRowItem* c = as_cell(self);
-  cell_look(c);
-  c->Title = kit_string(nullptr, 0);
-  kit_set_bounds(c, {0, 0, kCellWidth, 28});
-}
-void cell_done(XObject* self) {
-  ChannelRowItem* c = as_cell(self);
-  c->Title = nullptr;
-  c->Start = nullptr;
-}
-void cell_mark(XObject* self) {
-  kit_mark(as_cell(self)->Title);
-  kit_mark(as_cell(self)->Start);
-}
-
-XObject* cell_get_data(XObject* self) {
-  ChannelRowItem* c = as_cell(self);
-  if (kit_string_length(c->Title) == 0 || c->Duration == 0) return nullptr;
-  auto* r = static_cast<ChannelRowCourier*>(kit_new(&ChannelRowCourierClass, nullptr));
-  if (!r) return nullptr;
-  r->Title = c->Title;
-  r->Duration = c->Duration;
-  r->Start = c->Start;
-  return r;
-}
-
-XObject* cell_set_data(XObject* self, XObject* item) {
-  ChannelRowItem* c = as_cell(self);
-  if (auto* r = kit_as<ChannelRowCourier>(item, ChannelRowCourierClass)) {
-    c->Title = r->Title ? r->Title : kit_string(nullptr, 0);
-    c->Duration = r->Duration;
-    c->Start = r->Start;
-    c->SetCaption(c->Title);
-    set_width(c, ChannelRowItem_Width(c->Duration));
-  } else {
-    c->Title = kit_string(nullptr, 0);
-    c->SetCaption(c->Title);
-  }
-  return item;
-}
-
 // ---- The row ----
-
-void row_init(XObject* self) {
-  ChannelRow* r = as_row(self);
-  kit_view_set_bounds(r, kRowSize);
-  r->Arrows = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, r));
-  if (r->Arrows) {
-    kit_set_bounds(r->Arrows, kArrowsBounds);
-    kit_view_show(r->Arrows, 0);
-  }
-  for (int32_t i = 0; i < kRowCells; ++i) {
-    auto* c = static_cast<ChannelRowItem*>(kit_new(&ChannelRowItemClass, r));
-    r->Cells[i] = c;
-    if (!c) continue;
-    c->Navigator = r->Arrows;
-    kit_set_bounds(c, kRowCellBounds[i]);
-  }
-  r->LeftIndicator = kit_image_indicator(r, kRowLeftIndicator, &kSkinNavLeft);
-  r->RightIndicator = kit_image_indicator(r, kRowRightIndicator, &kSkinNavRight);
-  kit_indicator_set_state(r->LeftIndicator, 0);
-  kit_indicator_set_state(r->RightIndicator, 0);
-  if (r->Cells[0]) kit_group_focus(r, r->Cells[0]);
-}
-void row_done(XObject* self) {
-  ChannelRow* r = as_row(self);
-  for (ChannelRowItem*& c : r->Cells) c = nullptr;
-  r->LeftIndicator = r->RightIndicator = nullptr;
-  r->Arrows = nullptr;
-  r->Source = nullptr;
-}
-void row_mark(XObject* self) {
-  ChannelRow* r = as_row(self);
-  for (ChannelRowItem* c : r->Cells) kit_mark(c);
-  kit_mark(r->LeftIndicator);
-  kit_mark(r->RightIndicator);
-  kit_mark(r->Arrows);
-  kit_mark(r->Source);
-  kit_mark(r->OnMoved.receiver);
-}
-
-int32_t row_handle(XObject* self, XObject* event) {
-  ChannelRow* r = as_row(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kKeyRight || k->Code == kKeyLeft)) {
-    const int32_t moved = r->Scroll(k->Code == kKeyRight ? 1 : -1, 1);
-    if (moved != 0) {
-      r->Reload();
-      kit_raise(r->OnMoved, r);
-      return 1;
-    }
-    if (k->Code == kKeyLeft) return kit_pass_to_owner(self, event);  // already at the first entry
-    return 1;
-  }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
-}
-
-int32_t row_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t handled = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  ChannelRow* r = as_row(self);
-  if (!focused || !r->Source) return handled;
-  ChannelRowItem** c = r->Cells;
-  const int32_t count = r->Source->Count;
-  if (count == 1) {
-    if (c[0] && kit_view_width(c[0]) < kFullRow) set_width(c[0], kFullRow);
-    kit_ctrl_enable(c[1], 0);
-    kit_ctrl_enable(c[2], 0);
-    return handled;
-  }
-  for (int32_t i = 0; i < kRowCells; ++i) {
-    if (!c[i]) continue;
-    if (i < 2 || count != 2) c[i]->SetNavLeft(1);
-    kit_ctrl_enable(c[i], 1);
-  }
-  if (count == 2) {
-    if (c[1]) c[1]->SetNavRight(0);
-    set_width(c[0], kHalfRow);
-    if (c[0] && c[1]) {
-      set_width(c[1], kHalfRow);
-      move_x(c[1], c[0]->bounds.x2);
-    }
-    kit_ctrl_enable(c[2], 0);
-  }
-  return handled;
-}
 
 // ---- The guide ----
 
@@ -234,170 +109,7 @@ bool toggle(SurfGuideMain* g) {
   return false;
 }
 
-void guide_init(XObject* self) {
-  SurfGuideMain* g = as_guide(self);
-  kit_view_set_bounds(g, kSurfGuideSize);
-  for (int32_t i = 0; i < 3; ++i) g->Background[i] = kit_frame_view(g, kBackgrounds[i], &kSkinDialogPanel);
-  // The number's blue reads on a light ground, not on the dark panel.
-  g->NumberGround = kit_frame_view(g, kSurfNumberGround, &kSkinNumberGround);
-  g->NumberText = text_view(g, kSurfNumber, kSurfNumberColour);
-  g->NameText = text_view(g, kSurfName, kSurfNameColour);
-  for (int32_t i = 0; i < 3; ++i) {
-    g->Separators[i] = kit_rectangle(g, kSurfSeparators[i], kSurfSeparatorColour);
-    if (i > 0) kit_view_show(g->Separators[i], 0);
-  }
-  g->Arrows = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, g));
-  g->ChannelButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, g));
-  if (g->ChannelButton) {
-    cell_look(g->ChannelButton);
-    kit_set_bounds(g->ChannelButton, kSurfButton);
-    g->ChannelButton->Navigator = g->Arrows;
-    g->ChannelButton->OnActivate = kit_slot(g, SurfGuideMain::Toggle);
-  }
-  g->Source = static_cast<DataSource*>(kit_new(&DataSourceClass, g));
-  if (g->Source) g->Source->Count = kInitialCount;
-  g->Row = static_cast<ChannelRow*>(kit_new(&ChannelRowClass, g));
-  if (g->Row) {
-    kit_set_bounds(g->Row, kSurfRow);
-    kit_view_show(g->Row, 0);
-    g->Row->Source = g->Source;
-    g->Row->OnMoved = kit_slot(g, SurfGuideMain::OnRowMoved);
-    g->Row->SetActivateSlot(kit_slot(g, SurfGuideMain::Toggle));
-  }
-  for (int32_t i = 0; i < 3; ++i) {
-    g->TimeLabels[i] = text_view(g, kSurfTimeLabels[i], kSurfTimeColour);
-    kit_view_show(g->TimeLabels[i], 0);
-  }
-  if (g->Arrows) {
-    kit_set_bounds(g->Arrows, kArrowsBounds);
-    kit_view_show(g->Arrows, 0);
-    kit_bring_to_front(g->Arrows);
-  }
-  g->InactivityTimer = kit_timer(g, kSurfInactivityMs, 0, kit_slot(g, SurfGuideMain::CloseSlot));
-  restart(g);
-  g->Status = Structures::AcquiredStatus::Shared();
-  if (g->Status) kit_attach_observer(kit_slot(g, SurfGuideMain::OnStatusChanged), g->Status);
-  if (g->ChannelButton) kit_group_focus(g, g->ChannelButton);
-}
-
-void guide_done(XObject* self) {
-  SurfGuideMain* g = as_guide(self);
-  if (g->Status) kit_detach_observer(kit_slot(g, SurfGuideMain::OnStatusChanged), g->Status);
-  kit_timer_enable(g->InactivityTimer, 0);
-  if (g->Source) DataSource_Release(g->Source);
-  for (Views::Frame*& b : g->Background) b = nullptr;
-  g->NumberGround = nullptr;
-  for (Views::Rectangle*& s : g->Separators) s = nullptr;
-  for (Views::Text*& t : g->TimeLabels) t = nullptr;
-  g->NumberText = g->NameText = nullptr;
-  g->ChannelButton = nullptr;
-  g->Row = nullptr;
-  g->Source = nullptr;
-  g->InactivityTimer = nullptr;
-  g->Arrows = nullptr;
-  g->InfoRegion = nullptr;
-  g->TimeBanner = nullptr;
-  g->Navigator = nullptr;
-  g->Entry = nullptr;
-  g->Status = nullptr;
-}
-
-void guide_mark(XObject* self) {
-  SurfGuideMain* g = as_guide(self);
-  for (Views::Frame* b : g->Background) kit_mark(b);
-  kit_mark(g->NumberGround);
-  for (Views::Rectangle* s : g->Separators) kit_mark(s);
-  for (Views::Text* t : g->TimeLabels) kit_mark(t);
-  for (XObject* o :
-       {static_cast<XObject*>(g->NumberText), static_cast<XObject*>(g->NameText),
-        static_cast<XObject*>(g->ChannelButton), static_cast<XObject*>(g->Row), static_cast<XObject*>(g->Source),
-        static_cast<XObject*>(g->InactivityTimer), static_cast<XObject*>(g->Arrows),
-        static_cast<XObject*>(g->InfoRegion), static_cast<XObject*>(g->TimeBanner), static_cast<XObject*>(g->Entry),
-        static_cast<XObject*>(g->Status)})
-    kit_mark(o);
-}
-
 bool focused_in(Core::View* v) { return v && v->focused; }
-
-int32_t guide_handle(XObject* self, XObject* event) {
-  SurfGuideMain* g = as_guide(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) {
-    auto* region = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass);
-    if (region && region->Region == kRegionClosing) {
-      kit_trace(guide_text(kGuideTexts_TRACE_REGION));
-      post_close(g);
-      return kit_pass_to_owner(self, event);
-    }
-    return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  }
-  const uint16_t code = k->Code;
-  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  const int32_t count = g->Source ? g->Source->Count : 0;
-  switch (code) {
-    case kKeyGuide:
-    case kKeyInfo:
-      if (g->Entry) {
-        kit_handle(g->Entry, k);
-        if (g->InfoRegion && g->InfoRegion->visible) g->InfoRegion->SetVisible(0);
-      } else if (toggle(g)) {
-        return 1;
-      }
-      break;
-    case kKeyUp:
-    case kKeyDown:
-      if (g->InfoRegion) {
-        if (g->InfoRegion->visible) {
-          kit_handle(g->InfoRegion, k);
-        } else {
-          g->InfoRegion->SetVisible(1);
-        }
-      }
-      break;
-    case kKeyLeft:
-      if (g->Entry) {
-        kit_handle(g->Entry, k);
-      } else if (count >= 2 && focused_in(g->Row)) {
-        show_button(g);
-      } else {
-        post_close(g);
-        return 1;
-      }
-      break;
-    case kKeyRight:
-      if (g->Entry) {
-        kit_handle(g->Entry, k);
-      } else if (count >= 2 && focused_in(g->ChannelButton)) {
-        kit_view_show(g->Row, 1);
-        kit_focus(g->Row);
-        kit_handle(g->Row, k);
-        kit_view_show(g->ChannelButton, 0);
-      }
-      break;
-    default:
-      if (guide_is_entry_key(code)) {
-        const GuideEntryOpening opening{
-            g->Navigator, kit_slot(g, SurfGuideMain::OnEntryDone), g->InactivityTimer,
-            [](ChannelEntry::ChannelEntry* e) { kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1); }};
-        return guide_entry_key(&g->Entry, k, opening);
-      }
-      post_close(g);
-      return kit_pass_to_owner(self, event);
-  }
-  if (!g->Entry) restart(g);
-  return 1;
-}
-
-int32_t guide_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  SurfGuideMain* g = as_guide(self);
-  if (focused) {
-    if (!g->Entry) restart(g);
-  } else {
-    kit_timer_enable(g->InactivityTimer, 0);
-  }
-  return handled;
-}
 
 Core::String* start_of(const ChannelRowCourier* c) {
   return c && c->Start ? surf_clock(c->Start->Hour, c->Start->Minute) : kit_string(nullptr, 0);
@@ -620,33 +332,325 @@ void SurfGuideMain::OnStatusChanged(XObject* self, XObject*) {
   restart(g);
 }
 
+void ChannelRowItem::Init(XObject* self) {
+  ChannelRowItem* c = as_cell(self);
+  cell_look(c);
+  c->Title = kit_string(nullptr, 0);
+  kit_set_bounds(c, {0, 0, kCellWidth, 28});
+}
+
+void ChannelRowItem::Done(XObject* self) {
+  ChannelRowItem* c = as_cell(self);
+  c->Title = nullptr;
+  c->Start = nullptr;
+}
+
+void ChannelRowItem::Mark(XObject* self) {
+  kit_mark(as_cell(self)->Title);
+  kit_mark(as_cell(self)->Start);
+}
+
+XObject* ChannelRowItem::GetData(XObject* self) {
+  ChannelRowItem* c = as_cell(self);
+  if (kit_string_length(c->Title) == 0 || c->Duration == 0) return nullptr;
+  auto* r = static_cast<ChannelRowCourier*>(kit_new(&ChannelRowCourierClass, nullptr));
+  if (!r) return nullptr;
+  r->Title = c->Title;
+  r->Duration = c->Duration;
+  r->Start = c->Start;
+  return r;
+}
+
+XObject* ChannelRowItem::SetData(XObject* self, XObject* item) {
+  ChannelRowItem* c = as_cell(self);
+  if (auto* r = kit_as<ChannelRowCourier>(item, ChannelRowCourierClass)) {
+    c->Title = r->Title ? r->Title : kit_string(nullptr, 0);
+    c->Duration = r->Duration;
+    c->Start = r->Start;
+    c->SetCaption(c->Title);
+    set_width(c, ChannelRowItem_Width(c->Duration));
+  } else {
+    c->Title = kit_string(nullptr, 0);
+    c->SetCaption(c->Title);
+  }
+  return item;
+}
+
 SkinBin::ButtonClassKitClass ChannelRowItemClass =
     widget_class<SkinBin::ButtonClassKitClass>("Guide::ChannelRowItem", &SkinBin::ButtonTemplateClass,
                                                sizeof(ChannelRowItem), [](SkinBin::ButtonClassKitClass& c) {
-                                                 c.Init = cell_init;
-                                                 c.Done = cell_done;
-                                                 c.Mark = cell_mark;
-                                                 c.GetData = cell_get_data;
-                                                 c.SetData = cell_set_data;
+                                                 c.Init = ChannelRowItem::Init;
+                                                 c.Done = ChannelRowItem::Done;
+                                                 c.Mark = ChannelRowItem::Mark;
+                                                 c.GetData = ChannelRowItem::GetData;
+                                                 c.SetData = ChannelRowItem::SetData;
                                                });
+
+void ChannelRow::Init(XObject* self) {
+  ChannelRow* r = as_row(self);
+  kit_view_set_bounds(r, kRowSize);
+  r->Arrows = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, r));
+  if (r->Arrows) {
+    kit_set_bounds(r->Arrows, kArrowsBounds);
+    kit_view_show(r->Arrows, 0);
+  }
+  for (int32_t i = 0; i < kRowCells; ++i) {
+    auto* c = static_cast<ChannelRowItem*>(kit_new(&ChannelRowItemClass, r));
+    r->Cells[i] = c;
+    if (!c) continue;
+    c->Navigator = r->Arrows;
+    kit_set_bounds(c, kRowCellBounds[i]);
+  }
+  r->LeftIndicator = kit_image_indicator(r, kRowLeftIndicator, &kSkinNavLeft);
+  r->RightIndicator = kit_image_indicator(r, kRowRightIndicator, &kSkinNavRight);
+  kit_indicator_set_state(r->LeftIndicator, 0);
+  kit_indicator_set_state(r->RightIndicator, 0);
+  if (r->Cells[0]) kit_group_focus(r, r->Cells[0]);
+}
+
+void ChannelRow::Done(XObject* self) {
+  ChannelRow* r = as_row(self);
+  for (ChannelRowItem*& c : r->Cells) c = nullptr;
+  r->LeftIndicator = r->RightIndicator = nullptr;
+  r->Arrows = nullptr;
+  r->Source = nullptr;
+}
+
+void ChannelRow::Mark(XObject* self) {
+  ChannelRow* r = as_row(self);
+  for (ChannelRowItem* c : r->Cells) kit_mark(c);
+  kit_mark(r->LeftIndicator);
+  kit_mark(r->RightIndicator);
+  kit_mark(r->Arrows);
+  kit_mark(r->Source);
+  kit_mark(r->OnMoved.receiver);
+}
+
+int32_t ChannelRow::HandleEvent(XObject* self, XObject* event) {
+  ChannelRow* r = as_row(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && (k->Code == kKeyRight || k->Code == kKeyLeft)) {
+    const int32_t moved = r->Scroll(k->Code == kKeyRight ? 1 : -1, 1);
+    if (moved != 0) {
+      r->Reload();
+      kit_raise(r->OnMoved, r);
+      return 1;
+    }
+    if (k->Code == kKeyLeft) return kit_pass_to_owner(self, event);  // already at the first entry
+    return 1;
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t ChannelRow::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t handled = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  ChannelRow* r = as_row(self);
+  if (!focused || !r->Source) return handled;
+  ChannelRowItem** c = r->Cells;
+  const int32_t count = r->Source->Count;
+  if (count == 1) {
+    if (c[0] && kit_view_width(c[0]) < kFullRow) set_width(c[0], kFullRow);
+    kit_ctrl_enable(c[1], 0);
+    kit_ctrl_enable(c[2], 0);
+    return handled;
+  }
+  for (int32_t i = 0; i < kRowCells; ++i) {
+    if (!c[i]) continue;
+    if (i < 2 || count != 2) c[i]->SetNavLeft(1);
+    kit_ctrl_enable(c[i], 1);
+  }
+  if (count == 2) {
+    if (c[1]) c[1]->SetNavRight(0);
+    set_width(c[0], kHalfRow);
+    if (c[0] && c[1]) {
+      set_width(c[1], kHalfRow);
+      move_x(c[1], c[0]->bounds.x2);
+    }
+    kit_ctrl_enable(c[2], 0);
+  }
+  return handled;
+}
 
 Forms::ListFormKitClass ChannelRowClass = widget_class<Forms::ListFormKitClass>(
     "Guide::ChannelRow", &KeyRouters::KeyRoutingListFormClass, sizeof(ChannelRow), [](Forms::ListFormKitClass& c) {
-      c.Init = row_init;
-      c.Done = row_done;
-      c.Mark = row_mark;
-      c.HandleEvent = row_handle;
-      c.OnFocusChanged = row_focus_changed;
+      c.Init = ChannelRow::Init;
+      c.Done = ChannelRow::Done;
+      c.Mark = ChannelRow::Mark;
+      c.HandleEvent = ChannelRow::HandleEvent;
+      c.OnFocusChanged = ChannelRow::OnFocusChanged;
     });
+
+void SurfGuideMain::Init(XObject* self) {
+  SurfGuideMain* g = as_guide(self);
+  kit_view_set_bounds(g, kSurfGuideSize);
+  for (int32_t i = 0; i < 3; ++i) g->Background[i] = kit_frame_view(g, kBackgrounds[i], &kSkinDialogPanel);
+  // The number's blue reads on a light ground, not on the dark panel.
+  g->NumberGround = kit_frame_view(g, kSurfNumberGround, &kSkinNumberGround);
+  g->NumberText = text_view(g, kSurfNumber, kSurfNumberColour);
+  g->NameText = text_view(g, kSurfName, kSurfNameColour);
+  for (int32_t i = 0; i < 3; ++i) {
+    g->Separators[i] = kit_rectangle(g, kSurfSeparators[i], kSurfSeparatorColour);
+    if (i > 0) kit_view_show(g->Separators[i], 0);
+  }
+  g->Arrows = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, g));
+  g->ChannelButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, g));
+  if (g->ChannelButton) {
+    cell_look(g->ChannelButton);
+    kit_set_bounds(g->ChannelButton, kSurfButton);
+    g->ChannelButton->Navigator = g->Arrows;
+    g->ChannelButton->OnActivate = kit_slot(g, SurfGuideMain::Toggle);
+  }
+  g->Source = static_cast<DataSource*>(kit_new(&DataSourceClass, g));
+  if (g->Source) g->Source->Count = kInitialCount;
+  g->Row = static_cast<ChannelRow*>(kit_new(&ChannelRowClass, g));
+  if (g->Row) {
+    kit_set_bounds(g->Row, kSurfRow);
+    kit_view_show(g->Row, 0);
+    g->Row->Source = g->Source;
+    g->Row->OnMoved = kit_slot(g, SurfGuideMain::OnRowMoved);
+    g->Row->SetActivateSlot(kit_slot(g, SurfGuideMain::Toggle));
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    g->TimeLabels[i] = text_view(g, kSurfTimeLabels[i], kSurfTimeColour);
+    kit_view_show(g->TimeLabels[i], 0);
+  }
+  if (g->Arrows) {
+    kit_set_bounds(g->Arrows, kArrowsBounds);
+    kit_view_show(g->Arrows, 0);
+    kit_bring_to_front(g->Arrows);
+  }
+  g->InactivityTimer = kit_timer(g, kSurfInactivityMs, 0, kit_slot(g, SurfGuideMain::CloseSlot));
+  restart(g);
+  g->Status = Structures::AcquiredStatus::Shared();
+  if (g->Status) kit_attach_observer(kit_slot(g, SurfGuideMain::OnStatusChanged), g->Status);
+  if (g->ChannelButton) kit_group_focus(g, g->ChannelButton);
+}
+
+void SurfGuideMain::Done(XObject* self) {
+  SurfGuideMain* g = as_guide(self);
+  if (g->Status) kit_detach_observer(kit_slot(g, SurfGuideMain::OnStatusChanged), g->Status);
+  kit_timer_enable(g->InactivityTimer, 0);
+  if (g->Source) DataSource_Release(g->Source);
+  for (Views::Frame*& b : g->Background) b = nullptr;
+  g->NumberGround = nullptr;
+  for (Views::Rectangle*& s : g->Separators) s = nullptr;
+  for (Views::Text*& t : g->TimeLabels) t = nullptr;
+  g->NumberText = g->NameText = nullptr;
+  g->ChannelButton = nullptr;
+  g->Row = nullptr;
+  g->Source = nullptr;
+  g->InactivityTimer = nullptr;
+  g->Arrows = nullptr;
+  g->InfoRegion = nullptr;
+  g->TimeBanner = nullptr;
+  g->Navigator = nullptr;
+  g->Entry = nullptr;
+  g->Status = nullptr;
+}
+
+void SurfGuideMain::Mark(XObject* self) {
+  SurfGuideMain* g = as_guide(self);
+  for (Views::Frame* b : g->Background) kit_mark(b);
+  kit_mark(g->NumberGround);
+  for (Views::Rectangle* s : g->Separators) kit_mark(s);
+  for (Views::Text* t : g->TimeLabels) kit_mark(t);
+  for (XObject* o :
+       {static_cast<XObject*>(g->NumberText), static_cast<XObject*>(g->NameText),
+        static_cast<XObject*>(g->ChannelButton), static_cast<XObject*>(g->Row), static_cast<XObject*>(g->Source),
+        static_cast<XObject*>(g->InactivityTimer), static_cast<XObject*>(g->Arrows),
+        static_cast<XObject*>(g->InfoRegion), static_cast<XObject*>(g->TimeBanner), static_cast<XObject*>(g->Entry),
+        static_cast<XObject*>(g->Status)})
+    kit_mark(o);
+}
+
+int32_t SurfGuideMain::HandleEvent(XObject* self, XObject* event) {
+  SurfGuideMain* g = as_guide(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) {
+    auto* region = kit_as<::Events::RatingRegionUpdateEvent>(event, ::Events::RatingRegionUpdateEventClass);
+    if (region && region->Region == kRegionClosing) {
+      kit_trace(guide_text(kGuideTexts_TRACE_REGION));
+      post_close(g);
+      return kit_pass_to_owner(self, event);
+    }
+    return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  }
+  const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  const int32_t count = g->Source ? g->Source->Count : 0;
+  switch (code) {
+    case kKeyGuide:
+    case kKeyInfo:
+      if (g->Entry) {
+        kit_handle(g->Entry, k);
+        if (g->InfoRegion && g->InfoRegion->visible) g->InfoRegion->SetVisible(0);
+      } else if (toggle(g)) {
+        return 1;
+      }
+      break;
+    case kKeyUp:
+    case kKeyDown:
+      if (g->InfoRegion) {
+        if (g->InfoRegion->visible) {
+          kit_handle(g->InfoRegion, k);
+        } else {
+          g->InfoRegion->SetVisible(1);
+        }
+      }
+      break;
+    case kKeyLeft:
+      if (g->Entry) {
+        kit_handle(g->Entry, k);
+      } else if (count >= 2 && focused_in(g->Row)) {
+        show_button(g);
+      } else {
+        post_close(g);
+        return 1;
+      }
+      break;
+    case kKeyRight:
+      if (g->Entry) {
+        kit_handle(g->Entry, k);
+      } else if (count >= 2 && focused_in(g->ChannelButton)) {
+        kit_view_show(g->Row, 1);
+        kit_focus(g->Row);
+        kit_handle(g->Row, k);
+        kit_view_show(g->ChannelButton, 0);
+      }
+      break;
+    default:
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{
+            g->Navigator, kit_slot(g, SurfGuideMain::OnEntryDone), g->InactivityTimer,
+            [](::ChannelEntry::ChannelEntry* e) { kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1); }};
+        return guide_entry_key(&g->Entry, k, opening);
+      }
+      post_close(g);
+      return kit_pass_to_owner(self, event);
+  }
+  if (!g->Entry) restart(g);
+  return 1;
+}
+
+int32_t SurfGuideMain::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t handled = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  SurfGuideMain* g = as_guide(self);
+  if (focused) {
+    if (!g->Entry) restart(g);
+  } else {
+    kit_timer_enable(g->InactivityTimer, 0);
+  }
+  return handled;
+}
 
 KeyRouters::KeyRoutingFormKitClass SurfGuideMainClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("Guide::SurfGuideMain", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(SurfGuideMain), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = guide_init;
-                                                       c.Done = guide_done;
-                                                       c.Mark = guide_mark;
-                                                       c.HandleEvent = guide_handle;
-                                                       c.OnFocusChanged = guide_focus_changed;
+                                                       c.Init = SurfGuideMain::Init;
+                                                       c.Done = SurfGuideMain::Done;
+                                                       c.Mark = SurfGuideMain::Mark;
+                                                       c.HandleEvent = SurfGuideMain::HandleEvent;
+                                                       c.OnFocusChanged = SurfGuideMain::OnFocusChanged;
                                                      });
 
 }  // namespace Guide

@@ -64,6 +64,13 @@ struct ChannelRowItem : SkinBin::Button {
   Core::String* Title;
   int32_t Duration;  // minutes
   Structures::LocalTime* Start;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* GetData(XObject* self);
+  static XObject* SetData(XObject* self, XObject* item);
 };
 extern SkinBin::ButtonClassKitClass ChannelRowItemClass;
 
@@ -86,6 +93,13 @@ struct ChannelRow : KeyRouters::KeyRoutingListForm {
   // The three cells' and the row's activation (OK) connected to `slot`.
   void SetActivateSlot(const KitSlot& slot);
   ChannelRowItem* FocusedCell() const;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern Forms::ListFormKitClass ChannelRowClass;
 
@@ -124,6 +138,13 @@ struct SurfGuideMain : KeyRouters::KeyRoutingForm {
   static void OnRowMoved(XObject* self, XObject* sender);
   static void OnEntryDone(XObject* self, XObject* sender);
   static void OnStatusChanged(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern KeyRouters::KeyRoutingFormKitClass SurfGuideMainClass;
 

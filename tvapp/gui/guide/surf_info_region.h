@@ -42,6 +42,12 @@ struct InfoRegionScrollBar : Core::Group {
 
   // Both hidden when total < 1; else up while position >= 1, down while position < total - page.
   void UpdateIndicators(int32_t position, int32_t page, int32_t total);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KitClass InfoRegionScrollBarClass;
 
@@ -71,6 +77,13 @@ struct SurfGuideInfoRegion : KeyRouters::KeyRoutingForm {
   void ScrollText(int32_t lines);
   void UpdateIndicators();
   static void SignalSlot(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* b);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass SurfGuideInfoRegionClass;
 

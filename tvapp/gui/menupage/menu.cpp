@@ -59,34 +59,6 @@ bool shows_selection(const Core::View* row) {
          is_kind(row, MenuItem::SubMenuStateItemClass);
 }
 
-void page_init(XObject* self) {
-  MenuClass* p = as_page(self);
-  p->InactivityTimer = kit_timer(p, kInactivityMs, 0, kit_slot(p, Menu_OnInactivityTimer));
-  kit_view_set_bounds(p, {0, 0, 200, 240});
-  p->IsSubMenu = 1;
-  p->KeepFocusedRow = 1;
-  kit_timer_enable(p->InactivityTimer, 0);
-  kit_timer_set(p->InactivityTimer, kInactivityMs, 0);
-}
-
-void page_done(XObject* self) {
-  MenuClass* p = as_page(self);
-  if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
-  p->Name = nullptr;
-}
-
-void page_mark(XObject* self) {
-  MenuClass* p = as_page(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->LastSubMenuItem), static_cast<XObject*>(p->LastMainMenuItem),
-        static_cast<XObject*>(p->LastSwitchItem), static_cast<XObject*>(p->InactivityTimer),
-        static_cast<XObject*>(p->Name), static_cast<XObject*>(p->LastStateItem),
-        static_cast<XObject*>(p->LastSTBSwitchItem), static_cast<XObject*>(p->LastButton),
-        static_cast<XObject*>(p->LastSystemInfoItem), static_cast<XObject*>(p->LastForm), p->OnItemSelect.receiver,
-        p->OnItemFocus.receiver, p->OnTimeout.receiver, p->OnValueChanged.receiver})
-    kit_mark(o);
-}
-
 void clear_remembered(MenuClass* p) {
   for (const Kind& k : kKinds) p->*k.field = nullptr;
   p->LastForm = nullptr;
@@ -326,11 +298,39 @@ int32_t MenuClass::OnFocusChanged(XObject* self, uint8_t focused) {
 
 void MenuClass::SetBounds(XObject* self, const KitRect* bounds) { kit_view_set_bounds(as_page(self), *bounds); }
 
+void MenuClass::Init(XObject* self) {
+  MenuClass* p = as_page(self);
+  p->InactivityTimer = kit_timer(p, kInactivityMs, 0, kit_slot(p, Menu_OnInactivityTimer));
+  kit_view_set_bounds(p, {0, 0, 200, 240});
+  p->IsSubMenu = 1;
+  p->KeepFocusedRow = 1;
+  kit_timer_enable(p->InactivityTimer, 0);
+  kit_timer_set(p->InactivityTimer, kInactivityMs, 0);
+}
+
+void MenuClass::Done(XObject* self) {
+  MenuClass* p = as_page(self);
+  if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
+  p->Name = nullptr;
+}
+
+void MenuClass::Mark(XObject* self) {
+  MenuClass* p = as_page(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->LastSubMenuItem), static_cast<XObject*>(p->LastMainMenuItem),
+        static_cast<XObject*>(p->LastSwitchItem), static_cast<XObject*>(p->InactivityTimer),
+        static_cast<XObject*>(p->Name), static_cast<XObject*>(p->LastStateItem),
+        static_cast<XObject*>(p->LastSTBSwitchItem), static_cast<XObject*>(p->LastButton),
+        static_cast<XObject*>(p->LastSystemInfoItem), static_cast<XObject*>(p->LastForm), p->OnItemSelect.receiver,
+        p->OnItemFocus.receiver, p->OnTimeout.receiver, p->OnValueChanged.receiver})
+    kit_mark(o);
+}
+
 MenuKitClass MenuClassClass = widget_class<MenuKitClass>("Menu::MenuClass", &KeyRouters::KeyRoutingListFormClass,
                                                          sizeof(MenuClass), [](MenuKitClass& c) {
-                                                           c.Init = page_init;
-                                                           c.Done = page_done;
-                                                           c.Mark = page_mark;
+                                                           c.Init = MenuClass::Init;
+                                                           c.Done = MenuClass::Done;
+                                                           c.Mark = MenuClass::Mark;
                                                            c.HandleEvent = MenuClass::HandleEvent;
                                                            c.OnFocusChanged = MenuClass::OnFocusChanged;
                                                            c.SetBounds = MenuClass::SetBounds;
@@ -348,19 +348,6 @@ namespace {
 
 Menu* as_skin(XObject* self) { return static_cast<Menu*>(self); }
 
-void kova_menu_init(XObject* self, XObject*) {
-  Menu* p = as_skin(self);
-  p->Opacity = kMenuOpacity;
-  kit_set_bounds(p, {0, 0, 240, 350});
-  KOVA_Menu* look = p->look;
-  // The page's first child (the bases add no view), under every row.
-  look->Shade = kit_rectangle(p, {25, 211, 211, 251}, 0x5A000000);
-  if (look->Shade) kit_view_show(look->Shade, 0);
-  p->SetShadeColor(0x8A000000);
-}
-
-void kova_menu_mark(XObject* self) { kit_mark(as_skin(self)->look->Shade); }
-
 const LookEntry kMenuLooks[] = {{0, &KOVA_MenuClass}, {0, nullptr}};
 
 }  // namespace
@@ -373,23 +360,50 @@ void Menu::SetShadeColor(uint32_t argb) {
   }
 }
 
-const LookClass KOVA_MenuClass = {"SkinBin::KOVA_Menu", sizeof(KOVA_Menu), nullptr, kova_menu_init, nullptr, nullptr,
-                                  kova_menu_mark};
+void KOVA_Menu::Init(XObject* self, XObject*) {
+  Menu* p = as_skin(self);
+  p->Opacity = kMenuOpacity;
+  kit_set_bounds(p, {0, 0, 240, 350});
+  KOVA_Menu* look = p->look;
+  // The page's first child (the bases add no view), under every row.
+  look->Shade = kit_rectangle(p, {25, 211, 211, 251}, 0x5A000000);
+  if (look->Shade) kit_view_show(look->Shade, 0);
+  p->SetShadeColor(0x8A000000);
+}
+
+void KOVA_Menu::Mark(XObject* self) { kit_mark(as_skin(self)->look->Shade); }
+
+const LookClass KOVA_MenuClass = {"SkinBin::KOVA_Menu", sizeof(KOVA_Menu), nullptr, KOVA_Menu::Init, nullptr, nullptr,
+                                  KOVA_Menu::Mark};
+
+void Menu::Init(XObject* self) { create_look(self, as_skin(self)->look, kMenuLooks); }
+
+void Menu::Done(XObject* self) { destroy_look(self, as_skin(self)->look); }
+
+void Menu::ReInit(XObject* self) { reinit_look(self, as_skin(self)->look); }
+
+void Menu::Mark(XObject* self) { mark_look(self, as_skin(self)->look); }
+
+int32_t Menu::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t result = ::Menu::MenuClass::OnFocusChanged(self, focused);
+  Menu* p = as_skin(self);
+  if (p->look && focused && p->look->Shade) kit_view_show(p->look->Shade, 0);
+  return result;
+}
+
+void Menu::SetBounds(XObject* self, const KitRect* r) { ::Menu::MenuClass::SetBounds(self, r); }
+
+void Menu::UpdateFocusedItem(XObject* self) { ::Menu::MenuClass::OnUpdateFocusedItem(self); }
 
 ::Menu::MenuKitClass MenuClass =
     widget_class<::Menu::MenuKitClass>("SkinBin::Menu", &::Menu::MenuClassClass, sizeof(Menu), [](auto& c) {
-      c.Init = [](XObject* self) { create_look(self, as_skin(self)->look, kMenuLooks); };
-      c.Done = [](XObject* self) { destroy_look(self, as_skin(self)->look); };
-      c.ReInit = [](XObject* self) { reinit_look(self, as_skin(self)->look); };
-      c.Mark = [](XObject* self) { mark_look(self, as_skin(self)->look); };
-      c.OnFocusChanged = [](XObject* self, uint8_t focused) {
-        const int32_t result = ::Menu::MenuClass::OnFocusChanged(self, focused);
-        Menu* p = as_skin(self);
-        if (p->look && focused && p->look->Shade) kit_view_show(p->look->Shade, 0);
-        return result;
-      };
-      c.SetBounds = [](XObject* self, const KitRect* r) { ::Menu::MenuClass::SetBounds(self, r); };
-      c.UpdateFocusedItem = [](XObject* self) { ::Menu::MenuClass::OnUpdateFocusedItem(self); };
+      c.Init = Menu::Init;
+      c.Done = Menu::Done;
+      c.ReInit = Menu::ReInit;
+      c.Mark = Menu::Mark;
+      c.OnFocusChanged = Menu::OnFocusChanged;
+      c.SetBounds = Menu::SetBounds;
+      c.UpdateFocusedItem = Menu::UpdateFocusedItem;
     });
 
 }  // namespace SkinBin

@@ -84,6 +84,11 @@ struct MenuClass : KeyRouters::KeyRoutingListForm {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void SetBounds(XObject* self, const KitRect* bounds);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern MenuKitClass MenuClassClass;
 
@@ -110,12 +115,28 @@ struct Menu : ::Menu::MenuClass {
   uint32_t ShadeColor;  // the hidden shade's colour
 
   void SetShadeColor(uint32_t argb);
+
+  // The class slots its table binds: the look made, let go, made again and marked; the base's focus handling, bounds
+  // and remembered row.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void UpdateFocusedItem(XObject* self);
+  // The pages' calls of the base's operation through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern ::Menu::MenuKitClass MenuClass;
 
 // The look: a shade rectangle (25, 211)-(211, 251), hidden, the page's first child.
 struct KOVA_Menu : Look {
   Views::Rectangle* Shade;
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_MenuClass;
 

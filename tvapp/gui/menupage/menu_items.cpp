@@ -62,33 +62,6 @@ void restart_owner_timer(XObject* self, bool dialogs) {
   }
 }
 
-int32_t main_handle(XObject* self, XObject* event) {
-  auto* r = row<MainMenuItem>(self);
-  if (pressed(event) == kKeyRight && r->RightArrow) {
-    kit_raise(r->OnActivate, r);
-    return 1;
-  }
-  return SkinBin::ButtonClassSTB::HandleEvent(self, event);
-}
-
-int32_t sub_menu_handle(XObject* self, XObject* event) {
-  auto* r = row<SubMenuItem>(self);
-  if (pressed(event) == kKeyRight) {
-    if (r->RightArrow) kit_raise(r->OnActivate, r);
-    return 1;
-  }
-  return Button::ButtonClass::HandleEvent(self, event);
-}
-
-int32_t state_handle(XObject* self, XObject* event) {
-  auto* r = row<SubMenuStateItem>(self);
-  if (pressed(event) == kKeyRight && r->RightArrow) {
-    kit_raise(r->OnActivate, r);
-    return 1;
-  }
-  return Button::ButtonClass::HandleEvent(self, event);
-}
-
 // The two switch rows and the input row: OK restarts the holder's timer
 // first; RIGHT without the arrow is taken and does nothing.
 int32_t switch_handle(XObject* self, XObject* event, bool dialogs) {
@@ -96,17 +69,6 @@ int32_t switch_handle(XObject* self, XObject* event, bool dialogs) {
   const uint16_t code = pressed(event);
   if (code == kKeyEnter) restart_owner_timer(self, dialogs);
   if (code == kKeyRight && !r->RightArrow) return 1;
-  return Button::ButtonClass::HandleEvent(self, event);
-}
-
-int32_t input_handle(XObject* self, XObject* event) {
-  auto* r = row<STBInputMenuSwitchItem>(self);
-  const uint16_t code = pressed(event);
-  if (code == kKeyRight && r->RightArrow) {
-    kit_raise(r->OnRightKey, r);
-    return 1;
-  }
-  if (code == kKeyEnter) restart_owner_timer(self, true);
   return Button::ButtonClass::HandleEvent(self, event);
 }
 
@@ -123,85 +85,142 @@ void STBInputMenuSwitchItem::SetState(int32_t value) {
   OnSetOn(value == 1 ? 0 : 1);
 }
 
+int32_t MainMenuItem::HandleEvent(XObject* self, XObject* event) {
+  auto* r = row<MainMenuItem>(self);
+  if (pressed(event) == kKeyRight && r->RightArrow) {
+    kit_raise(r->OnActivate, r);
+    return 1;
+  }
+  return SkinBin::ButtonClassSTB::HandleEvent(self, event);
+}
+
+void MainMenuItem::Init(XObject* self) {
+  auto* r = row<MainMenuItem>(self);
+  kit_set_bounds(r, {0, 0, 187, 40});
+  r->SetFrameFocused(&kSkinMainMenuFrame);
+  texts(r);
+}
+
 Kit MainMenuItemClass =
     widget_class<Kit>("MenuItem::MainMenuItem", &SkinBin::MainMenuItemClass, sizeof(MainMenuItem), [](Kit& c) {
-      c.Init = [](XObject* self) {
-        auto* r = row<MainMenuItem>(self);
-        kit_set_bounds(r, {0, 0, 187, 40});
-        r->SetFrameFocused(&kSkinMainMenuFrame);
-        texts(r);
-      };
-      c.HandleEvent = main_handle;
+      c.Init = MainMenuItem::Init;
+      c.HandleEvent = MainMenuItem::HandleEvent;
     });
+
+void SubMenuItem::Init(XObject* self) { sub_menu_row(row<SubMenuItem>(self), {0, 0, 230, 30}, true); }
+
+int32_t SubMenuItem::HandleEvent(XObject* self, XObject* event) {
+  auto* r = row<SubMenuItem>(self);
+  if (pressed(event) == kKeyRight) {
+    if (r->RightArrow) kit_raise(r->OnActivate, r);
+    return 1;
+  }
+  return ::Button::ButtonClass::HandleEvent(self, event);
+}
 
 Kit SubMenuItemClass =
     widget_class<Kit>("MenuItem::SubMenuItem", &SkinBin::SubMenuItemClass, sizeof(SubMenuItem), [](Kit& c) {
-      c.Init = [](XObject* self) { sub_menu_row(row<SubMenuItem>(self), {0, 0, 230, 30}, true); };
-      c.HandleEvent = sub_menu_handle;
+      c.Init = SubMenuItem::Init;
+      c.HandleEvent = SubMenuItem::HandleEvent;
     });
 
-Kit SubMenuSwitchItemClass = widget_class<Kit>(
-    "MenuItem::SubMenuSwitchItem", &SkinBin::SubMenuSwitchItemClass, sizeof(SubMenuSwitchItem), [](Kit& c) {
-      c.Init = [](XObject* self) {
-        auto* r = row<SubMenuSwitchItem>(self);
-        centre_drawn_row(r, {0, 0, 180, 30}, true);
-        r->OnSetOnIcon(&kSkinSwitchOn);
-        r->OnSetOnFocusedIcon(&kSkinSwitchOnFocused);
-        r->OnSetOffIcon(&kSkinSwitchOff);
-        r->OnSetOffFocusedIcon(&kSkinSwitchOffFocused);
-      };
-      c.HandleEvent = [](XObject* self, XObject* event) { return switch_handle(self, event, false); };
-    });
+int32_t SubMenuSwitchItem::HandleEvent(XObject* self, XObject* event) { return switch_handle(self, event, false); }
 
-Kit CyclingMenuItemClass =
-    widget_class<Kit>("MenuItem::CyclingMenuItem", &SkinBin::CyclingMenuItemClass, sizeof(CyclingMenuItem), [](Kit& c) {
-      c.Init = [](XObject* self) {
-        auto* r = row<CyclingMenuItem>(self);
-        r->SetColorFocused(kRowFocusedColor);
-        r->SetFrameNormal(nullptr);
-        r->SetFrameFocused(&kSkinRowFocusFrame);
-        r->SetFrameSelected(nullptr);
-        texts(r);
-        r->SetNavLeft(1);
-        r->SetNavRight(0);
-      };
-    });
+void SubMenuSwitchItem::Init(XObject* self) {
+  auto* r = row<SubMenuSwitchItem>(self);
+  centre_drawn_row(r, {0, 0, 180, 30}, true);
+  r->OnSetOnIcon(&kSkinSwitchOn);
+  r->OnSetOnFocusedIcon(&kSkinSwitchOnFocused);
+  r->OnSetOffIcon(&kSkinSwitchOff);
+  r->OnSetOffFocusedIcon(&kSkinSwitchOffFocused);
+}
+
+Kit SubMenuSwitchItemClass = widget_class<Kit>("MenuItem::SubMenuSwitchItem", &SkinBin::SubMenuSwitchItemClass,
+                                               sizeof(SubMenuSwitchItem), [](Kit& c) {
+                                                 c.Init = SubMenuSwitchItem::Init;
+                                                 c.HandleEvent = SubMenuSwitchItem::HandleEvent;
+                                               });
+
+void CyclingMenuItem::Init(XObject* self) {
+  auto* r = row<CyclingMenuItem>(self);
+  r->SetColorFocused(kRowFocusedColor);
+  r->SetFrameNormal(nullptr);
+  r->SetFrameFocused(&kSkinRowFocusFrame);
+  r->SetFrameSelected(nullptr);
+  texts(r);
+  r->SetNavLeft(1);
+  r->SetNavRight(0);
+}
+
+Kit CyclingMenuItemClass = widget_class<Kit>("MenuItem::CyclingMenuItem", &SkinBin::CyclingMenuItemClass,
+                                             sizeof(CyclingMenuItem), [](Kit& c) { c.Init = CyclingMenuItem::Init; });
+
+int32_t SubMenuStateItem::HandleEvent(XObject* self, XObject* event) {
+  auto* r = row<SubMenuStateItem>(self);
+  if (pressed(event) == kKeyRight && r->RightArrow) {
+    kit_raise(r->OnActivate, r);
+    return 1;
+  }
+  return ::Button::ButtonClass::HandleEvent(self, event);
+}
+
+void SubMenuStateItem::Init(XObject* self) {
+  auto* r = row<SubMenuStateItem>(self);
+  centre_drawn_row(r, {0, 0, 250, 30}, true);
+  r->SetCaptionInset(8);
+}
 
 Kit SubMenuStateItemClass = widget_class<Kit>("MenuItem::SubMenuStateItem", &SkinBin::SubMenuStateItemClass,
                                               sizeof(SubMenuStateItem), [](Kit& c) {
-                                                c.Init = [](XObject* self) {
-                                                  auto* r = row<SubMenuStateItem>(self);
-                                                  centre_drawn_row(r, {0, 0, 250, 30}, true);
-                                                  r->SetCaptionInset(8);
-                                                };
-                                                c.HandleEvent = state_handle;
+                                                c.Init = SubMenuStateItem::Init;
+                                                c.HandleEvent = SubMenuStateItem::HandleEvent;
                                               });
 
-Kit STBSubMenuSwitchItemClass = widget_class<Kit>(
-    "MenuItem::STBSubMenuSwitchItem", &SkinBin::STBSubMenuSwitchItemClass, sizeof(STBSubMenuSwitchItem), [](Kit& c) {
-      c.Init = [](XObject* self) { stb_switch_parts(row<STBSubMenuSwitchItem>(self)); };
-      c.HandleEvent = [](XObject* self, XObject* event) { return switch_handle(self, event, true); };
-    });
+void STBSubMenuSwitchItem::Init(XObject* self) { stb_switch_parts(row<STBSubMenuSwitchItem>(self)); }
 
-Kit SystemInfoMenuItemClass = widget_class<Kit>("MenuItem::SystemInfoMenuItem", &SkinBin::SubMenuItemClass,
-                                                sizeof(SystemInfoMenuItem), [](Kit& c) {
-                                                  c.Init = [](XObject* self) {
-                                                    auto* r = row<SystemInfoMenuItem>(self);
-                                                    sub_menu_row(r, {0, 0, 250, 30}, true);
-                                                    r->SetCaptionAlignment(1);
-                                                  };
-                                                });
+int32_t STBSubMenuSwitchItem::HandleEvent(XObject* self, XObject* event) { return switch_handle(self, event, true); }
 
-Kit STBInputMenuSwitchItemClass = widget_class<Kit>(
-    "MenuItem::STBInputMenuSwitchItem", &SkinBin::STBSubMenuSwitchItemClass, sizeof(STBInputMenuSwitchItem),
-    [](Kit& c) {
-      c.Init = [](XObject* self) {
-        auto* r = row<STBInputMenuSwitchItem>(self);
-        stb_switch_parts(r);
-        r->State = 1;
-      };
-      c.Mark = [](XObject* self) { kit_mark(row<STBInputMenuSwitchItem>(self)->OnRightKey.receiver); };
-      c.HandleEvent = input_handle;
-    });
+Kit STBSubMenuSwitchItemClass = widget_class<Kit>("MenuItem::STBSubMenuSwitchItem", &SkinBin::STBSubMenuSwitchItemClass,
+                                                  sizeof(STBSubMenuSwitchItem), [](Kit& c) {
+                                                    c.Init = STBSubMenuSwitchItem::Init;
+                                                    c.HandleEvent = STBSubMenuSwitchItem::HandleEvent;
+                                                  });
+
+void SystemInfoMenuItem::Init(XObject* self) {
+  auto* r = row<SystemInfoMenuItem>(self);
+  sub_menu_row(r, {0, 0, 250, 30}, true);
+  r->SetCaptionAlignment(1);
+}
+
+Kit SystemInfoMenuItemClass =
+    widget_class<Kit>("MenuItem::SystemInfoMenuItem", &SkinBin::SubMenuItemClass, sizeof(SystemInfoMenuItem),
+                      [](Kit& c) { c.Init = SystemInfoMenuItem::Init; });
+
+int32_t STBInputMenuSwitchItem::HandleEvent(XObject* self, XObject* event) {
+  auto* r = row<STBInputMenuSwitchItem>(self);
+  const uint16_t code = pressed(event);
+  if (code == kKeyRight && r->RightArrow) {
+    kit_raise(r->OnRightKey, r);
+    return 1;
+  }
+  if (code == kKeyEnter) restart_owner_timer(self, true);
+  return ::Button::ButtonClass::HandleEvent(self, event);
+}
+
+void STBInputMenuSwitchItem::Mark(XObject* self) { kit_mark(row<STBInputMenuSwitchItem>(self)->OnRightKey.receiver); }
+
+void STBInputMenuSwitchItem::Init(XObject* self) {
+  auto* r = row<STBInputMenuSwitchItem>(self);
+  stb_switch_parts(r);
+  r->State = 1;
+}
+
+Kit STBInputMenuSwitchItemClass =
+    widget_class<Kit>("MenuItem::STBInputMenuSwitchItem", &SkinBin::STBSubMenuSwitchItemClass,
+                      sizeof(STBInputMenuSwitchItem), [](Kit& c) {
+                        c.Init = STBInputMenuSwitchItem::Init;
+                        c.Mark = STBInputMenuSwitchItem::Mark;
+                        c.HandleEvent = STBInputMenuSwitchItem::HandleEvent;
+                      });
 
 }  // namespace MenuItem

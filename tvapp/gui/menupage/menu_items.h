@@ -22,17 +22,49 @@ inline constexpr uint32_t kRowTextSelected = 0xFFFFFFFF;
 
 struct MainMenuItem : SkinBin::MainMenuItem {
   int32_t CategoryId;
+
+  // The class slots its table binds.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
 };
 struct SubMenuItem : SkinBin::SubMenuItem {
   int32_t PageId;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
-struct SubMenuSwitchItem : SkinBin::SubMenuSwitchItem {};
-struct CyclingMenuItem : SkinBin::CyclingMenuItem {};
+struct SubMenuSwitchItem : SkinBin::SubMenuSwitchItem {
+  // The class slot its table binds.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+};
+struct CyclingMenuItem : SkinBin::CyclingMenuItem {
+  // The class slot its table binds.
+  static void Init(XObject* self);
+};
 struct SubMenuStateItem : SkinBin::SubMenuStateItem {
   int32_t ChoiceId;
+
+  // The class slots its table binds.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
 };
-struct STBSubMenuSwitchItem : SkinBin::STBSubMenuSwitchItem {};
-struct SystemInfoMenuItem : SkinBin::SubMenuItem {};
+struct STBSubMenuSwitchItem : SkinBin::STBSubMenuSwitchItem {
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
+struct SystemInfoMenuItem : SkinBin::SubMenuItem {
+  // The class slot its table binds.
+  static void Init(XObject* self);
+};
 struct STBInputMenuSwitchItem : SkinBin::STBSubMenuSwitchItem {
   int32_t RowId;  // a menu id the owning page writes and reads back
   int32_t State;  // 1 at Init
@@ -41,6 +73,15 @@ struct STBInputMenuSwitchItem : SkinBin::STBSubMenuSwitchItem {
 
   // Stores the state; the off image for 1, the on image for any other value.
   void SetState(int32_t value);
+
+  // The class slots its table binds.
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
 };
 
 extern SkinBin::ButtonClassKitClass MainMenuItemClass;

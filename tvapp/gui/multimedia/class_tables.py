@@ -7,12 +7,14 @@ libraries' objects (32-bit little-endian ELF), and reads from the libraries' deb
 classes (structures), so that an entry can be told a class's member (`Class::Op`) from a file-local function (a
 local symbol) or a free function of a namespace.
 
-  class_tables.py [--listed-only LIBRARY] ... [--classes LIST] LIBRARY ...
+  class_tables.py [--exceptions FILE] LIBRARY [LIBRARY ...]
 
-checks the class tables each LIBRARY defines, and those of each --listed-only LIBRARY whose class LIST names (its
-lines' first words, `#` lines left out); the classes are read from all the libraries given. It prints each entry that
-is not a member of a class, each class table filled at run time (whose entries cannot be read) and each listed class
-of a --listed-only library without a table, and fails; else prints the number of entries read.
+checks every class table the libraries define (the classes are read from all of them): prints each entry that is not
+a member of a class, and each class table filled at run time (whose entries cannot be read), and fails; else prints
+the number of entries read. An entry is a function a slot holds: a descriptor's data (a handle's class, a text table)
+is no entry. FILE lists the entries that rightly stay as they are, one a line: the table, the function it binds (as
+c++filt names it, without its arguments), then `--` and the reason. A line without a reason, or one that matches no
+entry, fails the check as well.
 """
 
 import re
@@ -21,6 +23,7 @@ import subprocess
 import sys
 
 SHT_SYMTAB, SHT_REL, SHT_NOBITS = 2, 9, 8
+SHF_EXECINSTR = 4
 STB_LOCAL = 0
 STT_OBJECT, STT_FUNC, STT_SECTION = 1, 2, 3
 SHN_UNDEF, SHN_ABS = 0, 0xFFF1
@@ -47,9 +50,10 @@ def archive_members(path):
         at += 60 + size + (size & 1)
 
 
-def object_tables(obj):
-    """The class tables an object defines: (table symbol, [(slot offset, symbol, local)]) where the list is None
-    for a table with no initial data (filled at run time)."""
+def object_tables(obj, kinds):
+    """The class tables an object defines: (table symbol, [(slot offset, symbol, local, kind)]) where the list is None
+    for a table with no initial data (filled at run time) and kind is "function", "data" or, for a symbol defined
+    elsewhere, None. Records in `kinds` the kind of each global symbol the object defines."""
     if obj[:4] != b"\x7fELF" or obj[4] != 1 or obj[5] != 1:
         sys.exit("not a 32-bit little-endian ELF object")
     (shoff,) = struct.unpack_from("<I", obj, 0x20)
@@ -67,6 +71,18 @@ def object_tables(obj):
     for k in range(symtab[5] // 16):
         name, value, size, info, _, index = struct.unpack_from("<IIIBBH", obj, symtab[4] + 16 * k)
         symbols.append((string(symtab[6], name), value, size, info >> 4, info & 15, index))
+
+    for name, value, size, bind, kind, index in symbols:
+        if bind != STB_LOCAL and index not in (SHN_UNDEF, SHN_ABS) and kind in (STT_FUNC, STT_OBJECT):
+            kinds[name] = "function" if kind == STT_FUNC else "data"
+
+    def kind_of(symbol):
+        name, value, size, bind, kind, index = symbol
+        if index == SHN_UNDEF:
+            return None
+        if kind == STT_SECTION:
+            return "function" if sections[index][2] & SHF_EXECINSTR else "data"
+        return "function" if kind == STT_FUNC else "data"
 
     def named_at(section, address):
         """The function a local relocation points into (section symbol plus the addend in the data)."""
@@ -94,9 +110,9 @@ def object_tables(obj):
                 target = symbols[info >> 8]
                 if target[4] == STT_SECTION:
                     (addend,) = struct.unpack_from("<I", obj, data[4] + offset)
-                    entries.append((offset - value, named_at(target[5], addend), True))
+                    entries.append((offset - value, named_at(target[5], addend), True, kind_of(target)))
                 else:
-                    entries.append((offset - value, target[0], target[3] == STB_LOCAL))
+                    entries.append((offset - value, target[0], target[3] == STB_LOCAL, kind_of(target)))
         tables.append((name, sorted(entries)))
     return tables
 
@@ -156,61 +172,73 @@ def qualifier(function):
     return head[:cut] if cut > 0 else None
 
 
-def listed_classes(path):
-    """The first word of each line of a list, `#` lines and blank ones left out."""
-    with open(path, encoding="utf-8") as f:
-        return {line.split()[0] for line in f if line.strip() and not line.startswith("#")}
+def exceptions(path):
+    """{(table, function): reason} of the exceptions file, and the faults of its lines."""
+    found, faults = {}, []
+    for number, line in enumerate(open(path), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        head, _, reason = line.partition(" -- ")
+        words = head.split()
+        if len(words) != 2 or not reason.strip():
+            faults.append(f"{path}:{number}: not `TABLE FUNCTION -- REASON`")
+            continue
+        found[(words[0], words[1])] = reason.strip()
+    return found, faults
 
 
 def main(argv):
-    held, listed_only, listed = [], [], set()
-    args = iter(argv[1:])
-    for arg in args:
-        if arg == "--listed-only":
-            listed_only.append(next(args, None) or sys.exit(__doc__))
-        elif arg == "--classes":
-            listed = listed_classes(next(args, None) or sys.exit(__doc__))
-        else:
-            held.append(arg)
-    if not held and not listed_only:
+    args = argv[1:]
+    allowed, faults = {}, []
+    if args[:1] == ["--exceptions"] and len(args) > 1:
+        allowed, faults = exceptions(args[1])
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    tables = []
-    for library in held + listed_only:
-        read = [t for _, obj in archive_members(library) for t in object_tables(obj)]
+    tables, kinds = [], {}
+    for library in args:
+        read = [t for _, obj in archive_members(library) for t in object_tables(obj, kinds)]
         if not read:
             sys.exit(f"no class table read from {library}")
-        tables.append((library in listed_only, read))
-    known = classes(held + listed_only)
+        tables += read
+    known = classes(args)
     if not known:
         sys.exit("no class read from the libraries' debug information")
-    everything = [t for _, read in tables for t in read]
-    names = demangled(sorted({t for t, _ in everything} | {s for _, e in everything for _, s, _ in e or []}))
-    bad, count, checked, seen = [], 0, 0, set()
-    for only_listed, read in tables:
-        for table, entries in read:
-            cls = names[table].removesuffix("Class")
-            seen.add(cls)
-            if only_listed and cls not in listed:
+    names = demangled(sorted({t for t, _ in tables} | {s for _, e in tables for _, s, _, _ in e or []}))
+    bad, count, excepted, used = [], 0, 0, set()
+    for table, entries in tables:
+        if entries is None:
+            bad.append(f"{names[table]}: filled at run time, its entries cannot be read")
+            continue
+        for offset, symbol, local, kind in entries:
+            # A symbol defined in another object: its kind where it is defined; a slot bound outside the
+            # libraries counts as a function.
+            if (kind or kinds.get(symbol, "function")) == "data":
                 continue
-            checked += 1
-            if entries is None:
-                bad.append(f"{names[table]}: filled at run time, its entries cannot be read")
+            count += 1
+            function = names.get(symbol, symbol)
+            scope = qualifier(function)
+            key = (names[table], function.split("(", 1)[0])
+            if not local and scope in known:
                 continue
-            for offset, symbol, local in entries:
-                count += 1
-                function = names.get(symbol, symbol)
-                scope = qualifier(function)
-                if local:
-                    bad.append(f"{names[table]} +{offset}: {function}, a file-local function")
-                elif scope is None or scope not in known:
-                    bad.append(f"{names[table]} +{offset}: {function}, not a member of a class")
-    # A listed menu page whose table was not read would be held to nothing.
-    bad += [f"{c}: listed, but no class table of it read" for c in sorted(listed - seen) if c.startswith("MenuSystem::")]
-    if bad:
-        print("class-table entries bound to other than a class's member:")
-        print("\n".join(bad))
+            if key in allowed:
+                excepted += 1
+                used.add(key)
+                continue
+            if local:
+                bad.append(f"{names[table]} +{offset}: {function}, a file-local function")
+            else:
+                bad.append(f"{names[table]} +{offset}: {function}, not a member of a class")
+    faults += [f"exception matching no entry: {t} {f}" for t, f in sorted(set(allowed) - used)]
+    if bad or faults:
+        if bad:
+            print("class-table entries bound to other than a class's member:")
+            print("\n".join(bad))
+        if faults:
+            print("\n".join(faults))
         return 1
-    print(f"{count} class-table entries in {checked} tables, each a class's member")
+    print(f"{count} class-table entries in {len(tables)} tables, each a class's member but {excepted} excepted")
     return 0
 
 

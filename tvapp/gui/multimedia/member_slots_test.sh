@@ -1,27 +1,32 @@
 #!/bin/sh
 # The GUI's class-table entries and the operations its classes name are
-# members of their classes. Every class table of the media browser and of
-# the data layer, and the tables of the menu pages member_slots.txt lists,
-# bind a `Class::Op`, never a file-local function, a free function of a
-# namespace or a lambda: the entries are read from the compiled tables
-# (class_tables.py), whatever the source looks like. Each operation
-# member_slots.txt lists is defined in the libraries under its class.
-# Arguments: the GUI's source folder (tvapp/gui), the list, then the
-# libraries (the media browser's, the menus', the data layer's).
+# members of their classes. Every class table of the GUI's folders above
+# the kit (the media browser, the menus, the data layer, the channel tools,
+# the dialogs, the guide, the pop-ups, the factory menu, the main screen,
+# the scan dialogs and lists, the widgets, the application root and the
+# menu page base) binds a `Class::Op`, never a file-local function, a free
+# function of a namespace or a lambda: the entries are read from the
+# compiled tables (class_tables.py), whatever the source looks like; the
+# entries that rightly stay as they are, each with its reason, are listed in
+# member_slots_exceptions.txt. Each operation member_slots.txt lists is
+# defined in the libraries under its class. Arguments: the GUI's source
+# folder (tvapp/gui), the list, the exceptions, then those folders'
+# libraries.
 set -eu
 gui=$1
 list=$2
-shift 2
-[ $# -eq 3 ] || { echo "usage: member_slots_test.sh GUI LIST MULTIMEDIA MENUS DATA"; exit 2; }
+excepted=$3
+shift 3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # The listed operations as `Class::Op`.
 awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; ++i) print $1 "::" $i }' "$list" > "$tmp/named"
+awk '!/^#/ && NF > 1 { print $1 }' "$list" | sort -u > "$tmp/classes"
 [ -s "$tmp/named" ] || { echo "no operation listed"; exit 1; }
 
-# The compiled class tables: the browser's and the data layer's whole, the menus' for the listed pages.
-python3 "$gui/multimedia/class_tables.py" --classes "$list" "$1" "$3" --listed-only "$2" > "$tmp/tables" || {
+# The compiled class tables of the libraries.
+python3 "$gui/multimedia/class_tables.py" --exceptions "$excepted" "$@" > "$tmp/tables" || {
   cat "$tmp/tables"
   exit 1
 }
@@ -31,6 +36,18 @@ nm -C --defined-only "$@" 2> /dev/null | awk '$2 == "T" { $1 = ""; $2 = ""; prin
   > "$tmp/defined"
 [ -s "$tmp/defined" ] || { echo "no symbols read"; exit 1; }
 
+# A lambda a table binds: a function made inside the table's own definition.
+: > "$tmp/lambdas"
+for lib in "$@"; do
+  nm -C --defined-only "$lib" 2> /dev/null | awk '{ $1 = ""; $2 = ""; print }' | sed 's/^ *//' |
+    grep -E '^[A-Za-z_:]+Class::\{lambda\(.*\{lambda\(' >> "$tmp/lambdas" || true
+done
+if [ -s "$tmp/lambdas" ]; then
+  echo "class tables binding a lambda:"
+  cat "$tmp/lambdas"
+  exit 1
+fi
+
 # Each listed operation defined under its class.
 missing=0
 while read -r op; do
@@ -38,4 +55,5 @@ while read -r op; do
     { echo "not defined as a member: $op"; missing=1; }
 done < "$tmp/named"
 [ "$missing" -eq 0 ] || exit 1
-echo "$(cat "$tmp/tables"); $(wc -l < "$tmp/named") listed operations defined under their classes"
+echo "$(cat "$tmp/tables"); $(wc -l < "$tmp/named") operations of $(wc -l < "$tmp/classes") classes defined under" \
+  "their classes"

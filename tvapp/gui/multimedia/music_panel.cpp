@@ -77,7 +77,7 @@ void MusicPanel::Mark(XObject* self) {
   kit_mark(p->PlayAllSlot.receiver);
 }
 
-void MusicPanel::OnSetActive(XObject* self, uint8_t active) {
+void MusicPanel::SetActive(XObject* self, uint8_t active) {
   MusicPanel* p = as_panel(self);
   MediaBrowserPanel::BaseSetActive(self, active);
   for (SkinBin::Button* b : {p->OrderButton, p->PlayButton, p->SlideshowButton, p->SettingsButton, p->FolderButton})
@@ -206,7 +206,7 @@ MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitCla
       c.Init = MusicPanel::Init;
       c.Mark = MusicPanel::Mark;
       c.HandleEvent = MusicPanel::HandleEvent;
-      c.SetActive = MusicPanel::OnSetActive;
+      c.SetActive = MusicPanel::SetActive;
       c.OpenOrderDialog = MusicPanel::OpenOrderDialog;
       c.OpenSettings = MusicPanel::OpenSettings;
       c.StartViewer = MusicPanel::StartViewer;

@@ -32,7 +32,7 @@ struct MusicPanel : MediaBrowserPanel {
   static void OnSettingsPressed(XObject* self, XObject* sender);
   static void Init(XObject* self);
   static void Mark(XObject* self);
-  static void OnSetActive(XObject* self, uint8_t active);
+  static void SetActive(XObject* self, uint8_t active);
   static void OpenOrderDialog(XObject* self);
   static void OpenSettings(XObject* self);
   static void StartViewer(XObject* self);

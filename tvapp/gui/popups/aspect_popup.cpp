@@ -35,53 +35,6 @@ void on_row_activated(XObject* self, XObject*) {
 
 void on_timeout(XObject* self, XObject*) { as_popup(self)->Close(); }
 
-void aspect_init(XObject* self) {
-  AspectPopUp* p = as_popup(self);
-  for (int32_t k = 0; k < kRows; ++k) {
-    if (k == kRows - 1) p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-    p->Rows[k] = ::CyclingMenu::add_row(p, k, kRows, 160, dialogs::text(kDialogTexts_VIEW_MODE_0 + k), on_row_activated,
-                                        nullptr);
-  }
-  for (MenuItem::CyclingMenuItem* r : p->Rows) r->Navigator = p->Navigator;
-  kit_set_bounds(p, {0, 0, 180, 300});
-  kit_group_focus(p, p->Rows[0]);
-  p->OnTimeoutSignal = kit_slot(p, on_timeout);
-  kit_set_bounds(p->Navigator, {135, 0, 285, 90});
-}
-
-void aspect_mark(XObject* self) {
-  AspectPopUp* p = as_popup(self);
-  for (MenuItem::CyclingMenuItem* r : p->Rows) kit_mark(r);
-  kit_mark(p->Navigator);
-}
-
-int32_t aspect_handle(XObject* self, XObject* event) {
-  AspectPopUp* p = as_popup(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::CyclingMenu::HandleEvent(self, event);
-  dialogs::restart(p->InactivityTimer);
-  switch (k->Code) {
-    case kKeyUp:
-      if (!::CyclingMenu::on_first_row(p)) p->ViewMode = step_mode(p, p->ViewMode, -1);
-      break;
-    case kKeyDown:
-      if (!::CyclingMenu::on_last_row(p)) p->ViewMode = step_mode(p, p->ViewMode, 1);
-      break;
-    case kKeyView:
-      if (::CyclingMenu::on_last_row(p)) {
-        kit_group_focus(p, p->Rows[0]);
-        p->ViewMode = 0;
-      } else {
-        kit_focus_next(p, 1);
-        p->ViewMode = step_mode(p, p->ViewMode, 1);
-      }
-      p->ApplyViewMode();
-      return 1;
-    default: break;
-  }
-  return ::CyclingMenu::HandleEvent(self, event);
-}
-
 }  // namespace
 
 void AspectPopUp::Refresh() {
@@ -129,12 +82,59 @@ void AspectPopUp::ApplyViewMode() {
 
 void AspectPopUp::Close() { ::CyclingMenu::Close(this); }
 
+void AspectPopUp::Init(XObject* self) {
+  AspectPopUp* p = as_popup(self);
+  for (int32_t k = 0; k < kRows; ++k) {
+    if (k == kRows - 1) p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+    p->Rows[k] = ::CyclingMenu::add_row(p, k, kRows, 160, dialogs::text(kDialogTexts_VIEW_MODE_0 + k), on_row_activated,
+                                        nullptr);
+  }
+  for (MenuItem::CyclingMenuItem* r : p->Rows) r->Navigator = p->Navigator;
+  kit_set_bounds(p, {0, 0, 180, 300});
+  kit_group_focus(p, p->Rows[0]);
+  p->OnTimeoutSignal = kit_slot(p, on_timeout);
+  kit_set_bounds(p->Navigator, {135, 0, 285, 90});
+}
+
+void AspectPopUp::Mark(XObject* self) {
+  AspectPopUp* p = as_popup(self);
+  for (MenuItem::CyclingMenuItem* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+}
+
+int32_t AspectPopUp::HandleEvent(XObject* self, XObject* event) {
+  AspectPopUp* p = as_popup(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+  dialogs::restart(p->InactivityTimer);
+  switch (k->Code) {
+    case kKeyUp:
+      if (!::CyclingMenu::on_first_row(p)) p->ViewMode = step_mode(p, p->ViewMode, -1);
+      break;
+    case kKeyDown:
+      if (!::CyclingMenu::on_last_row(p)) p->ViewMode = step_mode(p, p->ViewMode, 1);
+      break;
+    case kKeyView:
+      if (::CyclingMenu::on_last_row(p)) {
+        kit_group_focus(p, p->Rows[0]);
+        p->ViewMode = 0;
+      } else {
+        kit_focus_next(p, 1);
+        p->ViewMode = step_mode(p, p->ViewMode, 1);
+      }
+      p->ApplyViewMode();
+      return 1;
+    default: break;
+  }
+  return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass AspectPopUpClass =
     widget_class<::DialogBox::DialogBoxKitClass>("AspectPopUp::AspectPopUp", &::CyclingMenu::CyclingMenuClass,
                                                  sizeof(AspectPopUp), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = aspect_init;
-                                                   c.Mark = aspect_mark;
-                                                   c.HandleEvent = aspect_handle;
+                                                   c.Init = AspectPopUp::Init;
+                                                   c.Mark = AspectPopUp::Mark;
+                                                   c.HandleEvent = AspectPopUp::HandleEvent;
                                                  });
 
 }  // namespace AspectPopUp

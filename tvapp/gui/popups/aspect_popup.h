@@ -26,6 +26,11 @@ struct AspectPopUp : CyclingMenu::CyclingMenu {
   void Refresh();
   void ApplyViewMode();
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass AspectPopUpClass;
 

@@ -42,55 +42,6 @@ bool is_code(const Core::String* code, const char (&letters)[4]) {
   return n == 4;
 }
 
-void audio_init(XObject* self) {
-  AudioPopup* p = as_popup(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p->Navigator, {30, 70, 214, 134});
-  kit_timer_enable(p->InactivityTimer, 0);
-  p->OnTimeoutSignal = kit_slot(p, on_timeout);
-  for (uint32_t i = 0; i < 3; ++i) p->ModeCaptions[i] = text(kDialogTexts_SOUND_MODE_0 + i);
-  kit_set_bounds(p, {0, 0, 140, 140});
-}
-
-void audio_done(XObject* self) {
-  AudioPopup* p = as_popup(self);
-  if (p->Watched && kit_alive(p->Watched)) kit_detach_observer(status_slot(p), p->Watched);
-  p->Watched = nullptr;
-}
-
-void audio_mark(XObject* self) {
-  AudioPopup* p = as_popup(self);
-  kit_mark(p->Navigator);
-  for (Core::String* s : p->ModeCaptions) kit_mark(s);
-}
-
-int32_t audio_handle(XObject* self, XObject* event) {
-  AudioPopup* p = as_popup(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::CyclingMenu::HandleEvent(self, event);
-  dialogs::restart(p->InactivityTimer);
-  switch (k->Code) {
-    case kKeyUp:
-      if (!::CyclingMenu::on_first_row(p)) --p->CurrentIndex;
-      break;
-    case kKeyDown:
-      if (!::CyclingMenu::on_last_row(p)) ++p->CurrentIndex;
-      break;
-    case kKeyAudio:
-      if (::CyclingMenu::on_last_row(p)) {
-        kit_group_focus(p, ::CyclingMenu::row_at(p, 0));
-        p->CurrentIndex = 0;
-      } else {
-        kit_focus_next(p, 1);
-        ++p->CurrentIndex;
-      }
-      p->ApplyChoice();
-      return 1;
-    default: break;
-  }
-  return ::CyclingMenu::HandleEvent(self, event);
-}
-
 }  // namespace
 
 int32_t AudioPopup::GetAudioKind() {
@@ -219,13 +170,62 @@ void AudioPopup_OnAcquiredStatusChanged(XObject* self, XObject* sender) {
   dialogs::restart(p->InactivityTimer);
 }
 
+void AudioPopup::Init(XObject* self) {
+  AudioPopup* p = as_popup(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p->Navigator, {30, 70, 214, 134});
+  kit_timer_enable(p->InactivityTimer, 0);
+  p->OnTimeoutSignal = kit_slot(p, on_timeout);
+  for (uint32_t i = 0; i < 3; ++i) p->ModeCaptions[i] = text(kDialogTexts_SOUND_MODE_0 + i);
+  kit_set_bounds(p, {0, 0, 140, 140});
+}
+
+void AudioPopup::Done(XObject* self) {
+  AudioPopup* p = as_popup(self);
+  if (p->Watched && kit_alive(p->Watched)) kit_detach_observer(status_slot(p), p->Watched);
+  p->Watched = nullptr;
+}
+
+void AudioPopup::Mark(XObject* self) {
+  AudioPopup* p = as_popup(self);
+  kit_mark(p->Navigator);
+  for (Core::String* s : p->ModeCaptions) kit_mark(s);
+}
+
+int32_t AudioPopup::HandleEvent(XObject* self, XObject* event) {
+  AudioPopup* p = as_popup(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+  dialogs::restart(p->InactivityTimer);
+  switch (k->Code) {
+    case kKeyUp:
+      if (!::CyclingMenu::on_first_row(p)) --p->CurrentIndex;
+      break;
+    case kKeyDown:
+      if (!::CyclingMenu::on_last_row(p)) ++p->CurrentIndex;
+      break;
+    case kKeyAudio:
+      if (::CyclingMenu::on_last_row(p)) {
+        kit_group_focus(p, ::CyclingMenu::row_at(p, 0));
+        p->CurrentIndex = 0;
+      } else {
+        kit_focus_next(p, 1);
+        ++p->CurrentIndex;
+      }
+      p->ApplyChoice();
+      return 1;
+    default: break;
+  }
+  return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass AudioPopupClass =
     widget_class<::DialogBox::DialogBoxKitClass>("AudioPopup::AudioPopup", &::CyclingMenu::CyclingMenuClass,
                                                  sizeof(AudioPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = audio_init;
-                                                   c.Done = audio_done;
-                                                   c.Mark = audio_mark;
-                                                   c.HandleEvent = audio_handle;
+                                                   c.Init = AudioPopup::Init;
+                                                   c.Done = AudioPopup::Done;
+                                                   c.Mark = AudioPopup::Mark;
+                                                   c.HandleEvent = AudioPopup::HandleEvent;
                                                  });
 
 }  // namespace AudioPopup

@@ -36,6 +36,12 @@ struct AudioPopup : CyclingMenu::CyclingMenu {
   int32_t GetCurrentService();
   void SelectService(int32_t index);
   Core::String* GetServiceLabel(int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass AudioPopupClass;
 

@@ -23,6 +23,11 @@ struct CCPopUp : CyclingMenu::CyclingMenu {
   void Refresh();
   void ApplyCaptionMode();
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass CCPopUpClass;
 

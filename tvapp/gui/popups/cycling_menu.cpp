@@ -26,21 +26,6 @@ bool passes(uint16_t code) {
   return code == kKeySleep || std::find(kPassingKeys.begin(), kPassingKeys.end(), code) != kPassingKeys.end();
 }
 
-void popup_init(XObject* self) {
-  auto* p = static_cast<CyclingMenu*>(self);
-  p->OnSetBackgroundColor(kPopupBackground);
-  p->Opacity = kPopupOpacity;
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  p->SetFrameVisible(0);
-  p->OnSetTitleBarFrame(nullptr);
-  p->OnSetPanelFrame(&kDialogPopupPanel);
-  p->OnSetFrame(nullptr);
-  kit_timer_set(p->InactivityTimer, kPopupTimeoutMs, 0);
-  p->SetTimeout(kPopupTimeoutMs);
-  kit_set_bounds(p, {0, 0, 250, 290});
-}
-
 }  // namespace
 
 void CyclingMenu::AddItem(Core::View* row) {
@@ -50,24 +35,6 @@ void CyclingMenu::AddItem(Core::View* row) {
 void Close(SkinBin::DialogBox* popup) {
   kit_timer_enable(popup->InactivityTimer, 0);
   dialogs::remove_from_owner(popup);
-}
-
-int32_t HandleEvent(XObject* self, XObject* event) {
-  auto* p = static_cast<SkinBin::DialogBox*>(self);
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) {
-    if (!k->Down) return kit_pass_to_owner(self, event);
-    if (k->Code == kKeyLeft) {
-      Close(p);
-      return 1;
-    }
-    if (passes(k->Code)) {
-      XObject* owner = kit_owner(p);
-      Close(p);
-      kit_hand_to(owner, event);
-      return 1;
-    }
-  }
-  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
 MenuItem::CyclingMenuItem* add_row(SkinBin::DialogBox* popup, int32_t index, int32_t count, int32_t width,
@@ -112,10 +79,43 @@ int32_t row_index(SkinBin::DialogBox* popup, const Core::View* row) {
 bool on_first_row(SkinBin::DialogBox* popup) { return kit_next_focusable(popup, 0) == nullptr; }
 bool on_last_row(SkinBin::DialogBox* popup) { return kit_next_focusable(popup, 1) == nullptr; }
 
+void CyclingMenu::Init(XObject* self) {
+  auto* p = static_cast<CyclingMenu*>(self);
+  p->OnSetBackgroundColor(kPopupBackground);
+  p->Opacity = kPopupOpacity;
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->SetFrameVisible(0);
+  p->OnSetTitleBarFrame(nullptr);
+  p->OnSetPanelFrame(&kDialogPopupPanel);
+  p->OnSetFrame(nullptr);
+  kit_timer_set(p->InactivityTimer, kPopupTimeoutMs, 0);
+  p->SetTimeout(kPopupTimeoutMs);
+  kit_set_bounds(p, {0, 0, 250, 290});
+}
+
+int32_t CyclingMenu::HandleEvent(XObject* self, XObject* event) {
+  auto* p = static_cast<SkinBin::DialogBox*>(self);
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) {
+    if (!k->Down) return kit_pass_to_owner(self, event);
+    if (k->Code == kKeyLeft) {
+      Close(p);
+      return 1;
+    }
+    if (passes(k->Code)) {
+      XObject* owner = kit_owner(p);
+      Close(p);
+      kit_hand_to(owner, event);
+      return 1;
+    }
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass CyclingMenuClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "CyclingMenu::CyclingMenu", &SkinBin::DialogBoxClass, sizeof(CyclingMenu), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = popup_init;
-      c.HandleEvent = HandleEvent;
+      c.Init = CyclingMenu::Init;
+      c.HandleEvent = CyclingMenu::HandleEvent;
     });
 
 }  // namespace CyclingMenu

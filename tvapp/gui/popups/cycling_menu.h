@@ -21,6 +21,10 @@ namespace CyclingMenu {
 struct CyclingMenu : SkinBin::DialogBox {
   // Adds a row made at run time as a child of the pop-up.
   void AddItem(Core::View* row);
+
+  // The class slots its table binds (the key handling the pop-ups' own handlers end in).
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass CyclingMenuClass;
 
@@ -29,8 +33,6 @@ inline constexpr uint8_t kPopupOpacity = 240;
 inline constexpr int32_t kPopupTimeoutMs = 5000;
 inline constexpr int32_t kRowLeft = 10, kRowTop = 10, kRowHeight = 40;
 
-// The base's key handling, for the pop-ups' own handlers to end in.
-int32_t HandleEvent(XObject* self, XObject* event);
 // Stops the pop-up's timer and removes it from its owner.
 void Close(SkinBin::DialogBox* popup);
 // A cycling row of `popup` at row `index` (x 10, y 10 + 40 index, `width`

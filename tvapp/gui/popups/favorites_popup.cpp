@@ -26,13 +26,6 @@ int32_t tuned_minor(int32_t minor) { return minor < 0 ? -2 : minor; }
 
 // ---- The rows ---------------------------------------------------------------------------------
 
-XObject* item_get_data(XObject* self) { return static_cast<FavoritePopupItem*>(self)->Item; }
-XObject* item_set_data(XObject* self, XObject* item) {
-  static_cast<FavoritePopupItem*>(self)->SetItem(kit_as<Structures::ChannelData>(item, Structures::ChannelDataClass));
-  return item;
-}
-void item_mark(XObject* self) { kit_mark(static_cast<FavoritePopupItem*>(self)->Item); }
-
 // ---- The list ---------------------------------------------------------------------------------
 
 FavoritePopupList* as_list(XObject* self) { return static_cast<FavoritePopupList*>(self); }
@@ -78,62 +71,6 @@ void follow_selected(FavoritePopupList* l) {
   }
 }
 
-XObject* list_get_item(XObject* self, int32_t index) {
-  FavoritePopupList* l = as_list(self);
-  return l->CreateItem(index - l->Selected);
-}
-
-void list_init(XObject* self) {
-  FavoritePopupList* l = as_list(self);
-  l->KeepFocusedRow = 1;
-  l->Background = kit_image(l, {0, 0, kListWidth, 330}, &kDialogFavListPanel);
-  l->TitleLine = kit_line(l, {2, 40, 128, 41}, 0xFFFFFFFF);
-  l->Title = kit_text_view(l, {0, 0, 130, 40}, &kSkinBook20, nullptr);
-  if (l->Title) {
-    kit_text_set_colour(l->Title, 0xFFFFFFFF);
-    // Centred in its box above the title line, clear of the panel's rim.
-    kit_text_set_align(l->Title, 1, 1);
-  }
-  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
-  kit_set_bounds(l->Navigator, {170, 100, 304, 154});
-  for (int32_t k = 0; k < kVisibleRows; ++k) {
-    auto* r = static_cast<FavoritePopupItem*>(kit_new(&FavoritePopupItemClass, l));
-    if (!r) continue;
-    kit_set_bounds(r, {20, 50 + kRowPitch * k, 120, 80 + kRowPitch * k});
-    r->OnActivate = kit_slot(l, on_item_activated);
-    r->Navigator = l->Navigator;
-    r->SetNavLeft(0);
-    kit_view_show(r, 0);
-    l->Rows[k] = r;
-  }
-  l->ScrollUp = kit_image_indicator(l, {10, 40, 40, 55}, &kDialogFavScrollUp);
-  l->ScrollDown = kit_image_indicator(l, {10, 320, 40, 335}, &kDialogFavScrollDown);
-  kit_indicator_set_state(l->ScrollUp, 0);
-  kit_indicator_set_state(l->ScrollDown, 0);
-  kit_list_set_indicators(l, l->ScrollUp, l->ScrollDown);
-  l->Channels = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, l));
-  l->EnableFlag = 1;
-  kit_set_bounds(l, {0, 0, kListWidth, 330});
-}
-
-void list_mark(XObject* self) {
-  FavoritePopupList* l = as_list(self);
-  for (XObject* o :
-       {static_cast<XObject*>(l->Background), static_cast<XObject*>(l->TitleLine), static_cast<XObject*>(l->Title),
-        static_cast<XObject*>(l->Navigator), static_cast<XObject*>(l->ScrollUp), static_cast<XObject*>(l->ScrollDown),
-        static_cast<XObject*>(l->Channels), static_cast<XObject*>(l->ChannelNavigator), l->SelectionSlot.receiver,
-        l->DoneSlot.receiver})
-    kit_mark(o);
-  for (FavoritePopupItem* r : l->Rows) kit_mark(r);
-  kit_mark(l->FullNotice);
-}
-
-void list_set_bounds(XObject* self, const KitRect* r) {
-  FavoritePopupList* l = as_list(self);
-  kit_view_set_bounds(l, *r);  // the list form's own: none of its bases lays anything out
-  if (l->Background) kit_set_bounds(l->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
-}
-
 // The list's own FAV key: the next member after the selection, wrapping.
 void jump_to_member(FavoritePopupList* l) {
   const int32_t count = l->GetItemCount();
@@ -154,25 +91,6 @@ void jump_to_member(FavoritePopupList* l) {
   if (l->Selected != from && l->ChannelNavigator) tune(l, e);
 }
 
-int32_t list_handle(XObject* self, XObject* event) {
-  FavoritePopupList* l = as_list(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return kit_pass_to_owner(self, event);
-  if (k->Code == kKeyUp || k->Code == kKeyDown) {
-    if (l->SeekItem(k->Code == kKeyUp ? -1 : 1, 1) != 0) {
-      follow_selected(l);
-      show_selection(l);
-      kit_raise(l->SelectionSlot, l);
-    }
-    return 1;
-  }
-  if (l->ListNumber && k->Code == kKeyFav1 + l->ListNumber - 1) {
-    jump_to_member(l);
-    return 1;
-  }
-  return kit_pass_to_owner(self, event);
-}
-
 // ---- The pop-up -------------------------------------------------------------------------------
 
 FavoritesPopUp* as_popup(XObject* self) { return static_cast<FavoritesPopUp*>(self); }
@@ -180,73 +98,6 @@ FavoritesPopUp* as_popup(XObject* self) { return static_cast<FavoritesPopUp*>(se
 void on_selection(XObject* self, XObject*) { as_popup(self)->UpdateToggleButton(); }
 void on_close(XObject* self, XObject*) { as_popup(self)->Close(); }
 void on_toggle(XObject* self, XObject*) { as_popup(self)->OnToggleActivated(); }
-
-void popup_init(XObject* self) {
-  FavoritesPopUp* p = as_popup(self);
-  p->OnSetBackgroundColor(0);
-  p->OnSetPanelFrame(nullptr);
-  kit_set_bounds(p, {0, 0, 240, 330});
-  p->List = static_cast<FavoritePopupList*>(kit_new(&FavoritePopupListClass, p));
-  p->Highlight = kit_rectangle(p, {140, 50, 240, 80}, kHighlightColour);
-  p->Toggle = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p->Navigator, {240, 100, 374, 154});
-  if (SkinBin::Button* t = p->Toggle) {
-    kit_set_bounds(t, {140, 50, 240, 80});
-    t->SetColorFocused(kToggleFocusedColour);
-    t->SetFrameFocused(&kSkinRowFocusFrame);
-    // A box of its own beside the list, its light caption inside it on the box's dark face.
-    t->SetFrameNormal(&kSkinKeyFrame);
-    t->SetColorNormal(kToggleFace);
-    t->SetTextColorNormal(kToggleEnabledText);
-    t->SetCaptionAlignment(1);
-    t->OnActivate = kit_slot(p, on_toggle);
-    t->SetNavLeft(1);
-    t->Navigator = p->Navigator;
-  }
-  p->OnTimeoutSignal = kit_slot(p, on_close);
-  if (p->List) {
-    p->List->SelectionSlot = kit_slot(p, on_selection);
-    p->List->DoneSlot = kit_slot(p, on_close);
-    kit_group_focus(p, p->List);
-  }
-}
-
-void popup_mark(XObject* self) {
-  FavoritesPopUp* p = as_popup(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->List), static_cast<XObject*>(p->Highlight), static_cast<XObject*>(p->Toggle),
-        static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->ChannelNavigator)})
-    kit_mark(o);
-}
-
-int32_t popup_handle(XObject* self, XObject* event) {
-  FavoritesPopUp* p = as_popup(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::CyclingMenu::HandleEvent(self, event);
-  switch (k->Code) {
-    case kKeyLeft:
-      if (p->focus == p->Toggle) {
-        dialogs::restart(p->InactivityTimer);
-        kit_group_focus(p, p->List);
-      } else {
-        p->Close();
-      }
-      return 1;
-    case kKeyRight:
-      dialogs::restart(p->InactivityTimer);
-      if (p->List && p->List->EnableFlag && p->focus == p->List) kit_group_focus(p, p->Toggle);
-      return 1;
-    case kKeyFav1:
-    case kKeyFav2:
-    case kKeyFav3:
-      dialogs::restart(p->InactivityTimer);
-      p->ShowList(k->Code - kKeyFav1 + 1);
-      return 1;
-    default: break;
-  }
-  return ::CyclingMenu::HandleEvent(self, event);
-}
 
 }  // namespace
 
@@ -266,12 +117,21 @@ void FavoritePopupItem::SetItem(Structures::ChannelData* entry) {
   kit_view_show(this, 1);
 }
 
+void FavoritePopupItem::Mark(XObject* self) { kit_mark(static_cast<FavoritePopupItem*>(self)->Item); }
+
+XObject* FavoritePopupItem::GetData(XObject* self) { return static_cast<FavoritePopupItem*>(self)->Item; }
+
+XObject* FavoritePopupItem::SetData(XObject* self, XObject* item) {
+  static_cast<FavoritePopupItem*>(self)->SetItem(kit_as<Structures::ChannelData>(item, Structures::ChannelDataClass));
+  return item;
+}
+
 SkinBin::ButtonClassKitClass FavoritePopupItemClass =
     widget_class<SkinBin::ButtonClassKitClass>("FavoritesPopUp::FavoritePopupItem", &MenuItem::CyclingMenuItemClass,
                                                sizeof(FavoritePopupItem), [](SkinBin::ButtonClassKitClass& c) {
-                                                 c.Mark = item_mark;
-                                                 c.GetData = item_get_data;
-                                                 c.SetData = item_set_data;
+                                                 c.Mark = FavoritePopupItem::Mark;
+                                                 c.GetData = FavoritePopupItem::GetData;
+                                                 c.SetData = FavoritePopupItem::SetData;
                                                });
 
 // ---- List -------------------------------------------------------------------------------------
@@ -401,14 +261,89 @@ void FavoritePopupList::ToggleMembership() {
   AddFlag = e->InList ? 0 : 1;
 }
 
+void FavoritePopupList::Init(XObject* self) {
+  FavoritePopupList* l = as_list(self);
+  l->KeepFocusedRow = 1;
+  l->Background = kit_image(l, {0, 0, kListWidth, 330}, &kDialogFavListPanel);
+  l->TitleLine = kit_line(l, {2, 40, 128, 41}, 0xFFFFFFFF);
+  l->Title = kit_text_view(l, {0, 0, 130, 40}, &kSkinBook20, nullptr);
+  if (l->Title) {
+    kit_text_set_colour(l->Title, 0xFFFFFFFF);
+    // Centred in its box above the title line, clear of the panel's rim.
+    kit_text_set_align(l->Title, 1, 1);
+  }
+  l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
+  kit_set_bounds(l->Navigator, {170, 100, 304, 154});
+  for (int32_t k = 0; k < kVisibleRows; ++k) {
+    auto* r = static_cast<FavoritePopupItem*>(kit_new(&FavoritePopupItemClass, l));
+    if (!r) continue;
+    kit_set_bounds(r, {20, 50 + kRowPitch * k, 120, 80 + kRowPitch * k});
+    r->OnActivate = kit_slot(l, on_item_activated);
+    r->Navigator = l->Navigator;
+    r->SetNavLeft(0);
+    kit_view_show(r, 0);
+    l->Rows[k] = r;
+  }
+  l->ScrollUp = kit_image_indicator(l, {10, 40, 40, 55}, &kDialogFavScrollUp);
+  l->ScrollDown = kit_image_indicator(l, {10, 320, 40, 335}, &kDialogFavScrollDown);
+  kit_indicator_set_state(l->ScrollUp, 0);
+  kit_indicator_set_state(l->ScrollDown, 0);
+  kit_list_set_indicators(l, l->ScrollUp, l->ScrollDown);
+  l->Channels = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, l));
+  l->EnableFlag = 1;
+  kit_set_bounds(l, {0, 0, kListWidth, 330});
+}
+
+void FavoritePopupList::Mark(XObject* self) {
+  FavoritePopupList* l = as_list(self);
+  for (XObject* o :
+       {static_cast<XObject*>(l->Background), static_cast<XObject*>(l->TitleLine), static_cast<XObject*>(l->Title),
+        static_cast<XObject*>(l->Navigator), static_cast<XObject*>(l->ScrollUp), static_cast<XObject*>(l->ScrollDown),
+        static_cast<XObject*>(l->Channels), static_cast<XObject*>(l->ChannelNavigator), l->SelectionSlot.receiver,
+        l->DoneSlot.receiver})
+    kit_mark(o);
+  for (FavoritePopupItem* r : l->Rows) kit_mark(r);
+  kit_mark(l->FullNotice);
+}
+
+void FavoritePopupList::SetBounds(XObject* self, const KitRect* r) {
+  FavoritePopupList* l = as_list(self);
+  kit_view_set_bounds(l, *r);  // the list form's own: none of its bases lays anything out
+  if (l->Background) kit_set_bounds(l->Background, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
+}
+
+int32_t FavoritePopupList::HandleEvent(XObject* self, XObject* event) {
+  FavoritePopupList* l = as_list(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return kit_pass_to_owner(self, event);
+  if (k->Code == kKeyUp || k->Code == kKeyDown) {
+    if (l->SeekItem(k->Code == kKeyUp ? -1 : 1, 1) != 0) {
+      follow_selected(l);
+      show_selection(l);
+      kit_raise(l->SelectionSlot, l);
+    }
+    return 1;
+  }
+  if (l->ListNumber && k->Code == kKeyFav1 + l->ListNumber - 1) {
+    jump_to_member(l);
+    return 1;
+  }
+  return kit_pass_to_owner(self, event);
+}
+
+XObject* FavoritePopupList::GetItem(XObject* self, int32_t index) {
+  FavoritePopupList* l = as_list(self);
+  return l->CreateItem(index - l->Selected);
+}
+
 Forms::ListFormKitClass FavoritePopupListClass =
     widget_class<Forms::ListFormKitClass>("FavoritesPopUp::FavoritePopupList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(FavoritePopupList), [](Forms::ListFormKitClass& c) {
-                                            c.Init = list_init;
-                                            c.Mark = list_mark;
-                                            c.SetBounds = list_set_bounds;
-                                            c.HandleEvent = list_handle;
-                                            c.GetItem = list_get_item;
+                                            c.Init = FavoritePopupList::Init;
+                                            c.Mark = FavoritePopupList::Mark;
+                                            c.SetBounds = FavoritePopupList::SetBounds;
+                                            c.HandleEvent = FavoritePopupList::HandleEvent;
+                                            c.GetItem = FavoritePopupList::GetItem;
                                           });
 
 // ---- Pop-up -----------------------------------------------------------------------------------
@@ -456,12 +391,79 @@ void FavoritesPopUp::OnToggleActivated() {
 
 void FavoritesPopUp::Close() { ::CyclingMenu::Close(this); }
 
+void FavoritesPopUp::Init(XObject* self) {
+  FavoritesPopUp* p = as_popup(self);
+  p->OnSetBackgroundColor(0);
+  p->OnSetPanelFrame(nullptr);
+  kit_set_bounds(p, {0, 0, 240, 330});
+  p->List = static_cast<FavoritePopupList*>(kit_new(&FavoritePopupListClass, p));
+  p->Highlight = kit_rectangle(p, {140, 50, 240, 80}, kHighlightColour);
+  p->Toggle = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p->Navigator, {240, 100, 374, 154});
+  if (SkinBin::Button* t = p->Toggle) {
+    kit_set_bounds(t, {140, 50, 240, 80});
+    t->SetColorFocused(kToggleFocusedColour);
+    t->SetFrameFocused(&kSkinRowFocusFrame);
+    // A box of its own beside the list, its light caption inside it on the box's dark face.
+    t->SetFrameNormal(&kSkinKeyFrame);
+    t->SetColorNormal(kToggleFace);
+    t->SetTextColorNormal(kToggleEnabledText);
+    t->SetCaptionAlignment(1);
+    t->OnActivate = kit_slot(p, on_toggle);
+    t->SetNavLeft(1);
+    t->Navigator = p->Navigator;
+  }
+  p->OnTimeoutSignal = kit_slot(p, on_close);
+  if (p->List) {
+    p->List->SelectionSlot = kit_slot(p, on_selection);
+    p->List->DoneSlot = kit_slot(p, on_close);
+    kit_group_focus(p, p->List);
+  }
+}
+
+void FavoritesPopUp::Mark(XObject* self) {
+  FavoritesPopUp* p = as_popup(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->List), static_cast<XObject*>(p->Highlight), static_cast<XObject*>(p->Toggle),
+        static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->ChannelNavigator)})
+    kit_mark(o);
+}
+
+int32_t FavoritesPopUp::HandleEvent(XObject* self, XObject* event) {
+  FavoritesPopUp* p = as_popup(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+  switch (k->Code) {
+    case kKeyLeft:
+      if (p->focus == p->Toggle) {
+        dialogs::restart(p->InactivityTimer);
+        kit_group_focus(p, p->List);
+      } else {
+        p->Close();
+      }
+      return 1;
+    case kKeyRight:
+      dialogs::restart(p->InactivityTimer);
+      if (p->List && p->List->EnableFlag && p->focus == p->List) kit_group_focus(p, p->Toggle);
+      return 1;
+    case kKeyFav1:
+    case kKeyFav2:
+    case kKeyFav3:
+      dialogs::restart(p->InactivityTimer);
+      p->ShowList(k->Code - kKeyFav1 + 1);
+      return 1;
+    default: break;
+  }
+  return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass FavoritesPopUpClass =
     widget_class<::DialogBox::DialogBoxKitClass>("FavoritesPopUp::FavoritesPopUp", &::CyclingMenu::CyclingMenuClass,
                                                  sizeof(FavoritesPopUp), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = popup_init;
-                                                   c.Mark = popup_mark;
-                                                   c.HandleEvent = popup_handle;
+                                                   c.Init = FavoritesPopUp::Init;
+                                                   c.Mark = FavoritesPopUp::Mark;
+                                                   c.HandleEvent = FavoritesPopUp::HandleEvent;
                                                  });
 
 }  // namespace FavoritesPopUp

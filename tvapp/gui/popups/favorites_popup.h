@@ -36,6 +36,11 @@ struct FavoritePopupItem : MenuItem::CyclingMenuItem {
 
   void SetItem(Structures::ChannelData* entry);
   Structures::ChannelData* GetItem() const { return Item; }
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
+  static XObject* GetData(XObject* self);
+  static XObject* SetData(XObject* self, XObject* item);
 };
 extern SkinBin::ButtonClassKitClass FavoritePopupItemClass;
 
@@ -70,6 +75,13 @@ struct FavoritePopupList : KeyRouters::KeyRoutingListForm {
   void UpdateArrows();
   Structures::ChannelData* SelectedEntry();
   FavoritePopupItem* FocusedRow();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static XObject* GetItem(XObject* self, int32_t index);
 };
 extern Forms::ListFormKitClass FavoritePopupListClass;
 
@@ -87,6 +99,11 @@ struct FavoritesPopUp : CyclingMenu::CyclingMenu {
   void UpdateToggleButton();
   void OnToggleActivated();
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass FavoritesPopUpClass;
 

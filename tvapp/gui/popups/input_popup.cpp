@@ -28,21 +28,6 @@ void on_row_activated(XObject* self, XObject* sender) {
 
 void on_timeout(XObject* self, XObject*) { as_popup(self)->Close(); }
 
-void popup_init(XObject* self) {
-  InputPopUp* p = as_popup(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  p->Sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, p));
-  kit_set_bounds(p, {0, 0, 180, 290});
-  p->OnTimeoutSignal = kit_slot(p, on_timeout);
-}
-
-void popup_mark(XObject* self) {
-  InputPopUp* p = as_popup(self);
-  kit_mark(p->Navigator);
-  kit_mark(p->OwnerView);
-  kit_mark(p->Sources);
-}
-
 InputSourceButton* row_at(InputPopUp* p, int32_t index) {
   return static_cast<InputSourceButton*>(::CyclingMenu::row_at(p, index));
 }
@@ -69,20 +54,6 @@ void rename_hdmi_row(InputPopUp* p, const Events::HDMICECEvent* e) {
   InputSourceButton* r = p->RowOf(n);
   if (!r || dialogs::is_skip_label(r->Caption)) return;
   r->SetCaption(e->Text);
-}
-
-int32_t popup_handle(XObject* self, XObject* event) {
-  InputPopUp* p = as_popup(self);
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    dialogs::restart(p->InactivityTimer);
-    if (k->Code == kKeyInput && !p->SecondWindow) {
-      step_source(p);
-      return 1;
-    }
-  } else if (auto* cec = kit_as<Events::HDMICECEvent>(event, Events::HDMICECEventClass)) {
-    rename_hdmi_row(p, cec);
-  }
-  return ::CyclingMenu::HandleEvent(self, event);
 }
 
 }  // namespace
@@ -159,12 +130,41 @@ void InputPopUp::Close() { ::CyclingMenu::Close(this); }
 SkinBin::ButtonClassKitClass InputSourceButtonClass = widget_class<SkinBin::ButtonClassKitClass>(
     "InputPopUp::InputSourceButton", &MenuItem::CyclingMenuItemClass, sizeof(InputSourceButton));
 
+void InputPopUp::Init(XObject* self) {
+  InputPopUp* p = as_popup(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  p->Sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, p));
+  kit_set_bounds(p, {0, 0, 180, 290});
+  p->OnTimeoutSignal = kit_slot(p, on_timeout);
+}
+
+void InputPopUp::Mark(XObject* self) {
+  InputPopUp* p = as_popup(self);
+  kit_mark(p->Navigator);
+  kit_mark(p->OwnerView);
+  kit_mark(p->Sources);
+}
+
+int32_t InputPopUp::HandleEvent(XObject* self, XObject* event) {
+  InputPopUp* p = as_popup(self);
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    dialogs::restart(p->InactivityTimer);
+    if (k->Code == kKeyInput && !p->SecondWindow) {
+      step_source(p);
+      return 1;
+    }
+  } else if (auto* cec = kit_as<::Events::HDMICECEvent>(event, ::Events::HDMICECEventClass)) {
+    rename_hdmi_row(p, cec);
+  }
+  return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass InputPopUpClass =
     widget_class<::DialogBox::DialogBoxKitClass>("InputPopUp::InputPopUp", &::CyclingMenu::CyclingMenuClass,
                                                  sizeof(InputPopUp), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = popup_init;
-                                                   c.Mark = popup_mark;
-                                                   c.HandleEvent = popup_handle;
+                                                   c.Init = InputPopUp::Init;
+                                                   c.Mark = InputPopUp::Mark;
+                                                   c.HandleEvent = InputPopUp::HandleEvent;
                                                  });
 
 }  // namespace InputPopUp

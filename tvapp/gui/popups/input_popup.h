@@ -40,6 +40,11 @@ struct InputPopUp : CyclingMenu::CyclingMenu {
   void Close();
   // The row of source n, null when it is not listed.
   InputSourceButton* RowOf(int32_t n);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass InputPopUpClass;
 

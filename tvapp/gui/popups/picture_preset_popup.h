@@ -21,6 +21,11 @@ struct PicturePresetPopUp : CyclingMenu::CyclingMenu {
   void Refresh();
   void ApplyPreset();
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass PicturePresetPopUpClass;
 

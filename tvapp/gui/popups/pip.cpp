@@ -35,7 +35,7 @@ uint32_t command_name(int32_t command) {
 // A dialog over the owner: its modal-end slot, added, the root's modal state.
 bool show_over(PIPCommandHandler* h, Core::View* v, bool menus_only) {
   if (MenuSystem::MenuSystem* m = menu_owner(h->Owner)) {
-    v->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
+    v->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveDialog);
     kit_group_add(m, v);
     kit_modal_begin(v);
     return true;
@@ -84,8 +84,6 @@ void choose_source(PIPCommandHandler* h, Structures::InputSource* src) {
     kit_group_focus(m, p);
   }
 }
-
-void handler_mark(XObject* self) { kit_mark(static_cast<PIPCommandHandler*>(self)->Owner); }
 
 // ---- The position dialog ----------------------------------------------------------------------
 
@@ -148,7 +146,68 @@ SkinBin::Button* corner(PIPPositionDialog* d, const KitRect& bounds, bool up, bo
   return b;
 }
 
-void position_init(XObject* self) {
+// ---- The size pop-up --------------------------------------------------------------------------
+
+PIPSizePopup* as_size(XObject* self) { return static_cast<PIPSizePopup*>(self); }
+
+void on_size_chosen(XObject* self, XObject* sender) {
+  PIPSizePopup* d = as_size(self);
+  for (int32_t s = 0; s < 3; ++s) {
+    if (sender != d->Sizes[s]) continue;
+    kit_trace(dialogs::text(kDialogTexts_PIP_SIZE_TRACE));
+    kit_trace_num(dialogs::text(kDialogTexts_PIP_SIZE_TRACE), s);
+    TMW_SetPipSize(static_cast<uint32_t>(s));
+  }
+  d->Dismiss(d);
+}
+
+}  // namespace
+
+SkinBin::Button* PIPPositionDialog::ButtonOf(uint32_t position) {
+  switch (position) {
+    case kTopLeft: return TopLeft;
+    case kBottomLeft: return BottomLeft;
+    case kBottomRight: return BottomRight;
+    default: return TopRight;
+  }
+}
+
+Core::String* PIPCommandHandler::GetSourceLabel(int32_t n) { return dialogs::source_label(n); }
+
+void PIPCommandHandler::HandleCommand(int32_t command) {
+  auto* src = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, this));
+  if (!src) return;
+  if (!src->IsDualWindowOn()) {
+    show_notice(this, command, kDialogTexts_PIP_DUAL_OFF);
+    return;
+  }
+  switch (command) {
+    case kCommandSwap:
+      kit_trace(dialogs::text(kDialogTexts_PIP_SWAP_TRACE));
+      TMW_SwapWindows();
+      if (MenuSystem::MenuSystem* m = menu_owner(Owner)) MenuSystem::MenuSystem::CloseAll(m);
+      return;
+    case kCommandSource: choose_source(this, src); return;
+    case kCommandPosition:
+    case kCommandSize: {
+      auto* d = static_cast<Core::View*>(
+          kit_new(command == kCommandPosition ? &PIPPositionDialogClass : &PIPSizePopupClass, nullptr));
+      if (!d) return;
+      kit_set_bounds(d, command == kCommandPosition ? kPositionBounds : kSizeBounds);
+      show_over(this, d, true);
+      return;
+    }
+    default: return;
+  }
+}
+
+void PIPCommandHandler::Mark(XObject* self) { kit_mark(static_cast<PIPCommandHandler*>(self)->Owner); }
+
+KitClass PIPCommandHandlerClass =
+    widget_class<KitClass>("PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler),
+                           [](KitClass& c) { c.Mark = PIPCommandHandler::Mark; });
+
+void PIPPositionDialog::Init(XObject* self) {
   PIPPositionDialog* d = as_position(self);
   kit_set_bounds(d, {0, 0, 420, 390});
   d->SetTitle(dialogs::text(kDialogTexts_PIP_POSITION_TITLE));
@@ -189,7 +248,7 @@ void position_init(XObject* self) {
   kit_group_focus(d, d->ButtonOf(position));
 }
 
-void position_mark(XObject* self) {
+void PIPPositionDialog::Mark(XObject* self) {
   PIPPositionDialog* d = as_position(self);
   for (XObject* o :
        {static_cast<XObject*>(d->Navigator), static_cast<XObject*>(d->CloseButton), static_cast<XObject*>(d->Screen),
@@ -199,7 +258,7 @@ void position_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t position_handle(XObject* self, XObject* event) {
+int32_t PIPPositionDialog::HandleEvent(XObject* self, XObject* event) {
   PIPPositionDialog* d = as_position(self);
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k || k->Code < kKeyUp || k->Code > kKeyRight) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
@@ -234,28 +293,25 @@ int32_t position_handle(XObject* self, XObject* event) {
   return 1;
 }
 
-int32_t position_focus_changed(XObject* self, uint8_t focused) {
+int32_t PIPPositionDialog::OnFocusChanged(XObject* self, uint8_t focused) {
   PIPPositionDialog* d = as_position(self);
-  if (MenuSystem::MenuSystem* m = menu_owner(d->parent)) MenuSystem_MenuSystem_ShowFrame(m, focused ? 0 : 1);
+  if (::MenuSystem::MenuSystem* m = menu_owner(d->parent)) ::MenuSystem::MenuSystem::ShowFrame(m, focused ? 0 : 1);
   return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
 }
 
-// ---- The size pop-up --------------------------------------------------------------------------
+void PIPPositionDialog::OnDismiss(XObject* self, XObject* sender) { end_modal(self, sender); }
 
-PIPSizePopup* as_size(XObject* self) { return static_cast<PIPSizePopup*>(self); }
+::DialogBox::DialogBoxKitClass PIPPositionDialogClass =
+    widget_class<::DialogBox::DialogBoxKitClass>("PIP::PIPPositionDialog", &SkinBin::DialogBoxClass,
+                                                 sizeof(PIPPositionDialog), [](::DialogBox::DialogBoxKitClass& c) {
+                                                   c.Init = PIPPositionDialog::Init;
+                                                   c.Mark = PIPPositionDialog::Mark;
+                                                   c.HandleEvent = PIPPositionDialog::HandleEvent;
+                                                   c.OnFocusChanged = PIPPositionDialog::OnFocusChanged;
+                                                   c.OnDismiss = PIPPositionDialog::OnDismiss;
+                                                 });
 
-void on_size_chosen(XObject* self, XObject* sender) {
-  PIPSizePopup* d = as_size(self);
-  for (int32_t s = 0; s < 3; ++s) {
-    if (sender != d->Sizes[s]) continue;
-    kit_trace(dialogs::text(kDialogTexts_PIP_SIZE_TRACE));
-    kit_trace_num(dialogs::text(kDialogTexts_PIP_SIZE_TRACE), s);
-    TMW_SetPipSize(static_cast<uint32_t>(s));
-  }
-  d->Dismiss(d);
-}
-
-void size_init(XObject* self) {
+void PIPSizePopup::Init(XObject* self) {
   PIPSizePopup* d = as_size(self);
   kit_set_bounds(d, {0, 0, 190, 180});
   d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
@@ -286,13 +342,13 @@ void size_init(XObject* self) {
   d->OnTimeoutSignal = kit_slot(d, on_dismiss_slot);
 }
 
-void size_mark(XObject* self) {
+void PIPSizePopup::Mark(XObject* self) {
   PIPSizePopup* d = as_size(self);
   kit_mark(d->Navigator);
   for (SkinBin::Button* b : d->Sizes) kit_mark(b);
 }
 
-int32_t size_focus_changed(XObject* self, uint8_t focused) {
+int32_t PIPSizePopup::OnFocusChanged(XObject* self, uint8_t focused) {
   PIPSizePopup* d = as_size(self);
   if (focused) {
     uint32_t size = 1;
@@ -302,65 +358,14 @@ int32_t size_focus_changed(XObject* self, uint8_t focused) {
   return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
 }
 
-}  // namespace
-
-SkinBin::Button* PIPPositionDialog::ButtonOf(uint32_t position) {
-  switch (position) {
-    case kTopLeft: return TopLeft;
-    case kBottomLeft: return BottomLeft;
-    case kBottomRight: return BottomRight;
-    default: return TopRight;
-  }
-}
-
-Core::String* PIPCommandHandler::GetSourceLabel(int32_t n) { return dialogs::source_label(n); }
-
-void PIPCommandHandler::HandleCommand(int32_t command) {
-  auto* src = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, this));
-  if (!src) return;
-  if (!src->IsDualWindowOn()) {
-    show_notice(this, command, kDialogTexts_PIP_DUAL_OFF);
-    return;
-  }
-  switch (command) {
-    case kCommandSwap:
-      kit_trace(dialogs::text(kDialogTexts_PIP_SWAP_TRACE));
-      TMW_SwapWindows();
-      if (MenuSystem::MenuSystem* m = menu_owner(Owner)) MenuSystem_MenuSystem_CloseAll(m);
-      return;
-    case kCommandSource: choose_source(this, src); return;
-    case kCommandPosition:
-    case kCommandSize: {
-      auto* d = static_cast<Core::View*>(
-          kit_new(command == kCommandPosition ? &PIPPositionDialogClass : &PIPSizePopupClass, nullptr));
-      if (!d) return;
-      kit_set_bounds(d, command == kCommandPosition ? kPositionBounds : kSizeBounds);
-      show_over(this, d, true);
-      return;
-    }
-    default: return;
-  }
-}
-
-KitClass PIPCommandHandlerClass = widget_class<KitClass>(
-    "PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler), [](KitClass& c) { c.Mark = handler_mark; });
-
-::DialogBox::DialogBoxKitClass PIPPositionDialogClass =
-    widget_class<::DialogBox::DialogBoxKitClass>("PIP::PIPPositionDialog", &SkinBin::DialogBoxClass,
-                                                 sizeof(PIPPositionDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = position_init;
-                                                   c.Mark = position_mark;
-                                                   c.HandleEvent = position_handle;
-                                                   c.OnFocusChanged = position_focus_changed;
-                                                   c.OnDismiss = end_modal;
-                                                 });
+void PIPSizePopup::OnDismiss(XObject* self, XObject* sender) { end_modal(self, sender); }
 
 ::DialogBox::DialogBoxKitClass PIPSizePopupClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "PIP::PIPSizePopup", &SkinBin::DialogBoxClass, sizeof(PIPSizePopup), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = size_init;
-      c.Mark = size_mark;
-      c.OnFocusChanged = size_focus_changed;
-      c.OnDismiss = end_modal;
+      c.Init = PIPSizePopup::Init;
+      c.Mark = PIPSizePopup::Mark;
+      c.OnFocusChanged = PIPSizePopup::OnFocusChanged;
+      c.OnDismiss = PIPSizePopup::OnDismiss;
     });
 
 }  // namespace PIP

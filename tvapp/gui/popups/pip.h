@@ -34,6 +34,9 @@ struct PIPCommandHandler : XObject {
 
   void HandleCommand(int32_t command);
   Core::String* GetSourceLabel(int32_t n);
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass PIPCommandHandlerClass;
 
@@ -50,12 +53,25 @@ struct PIPPositionDialog : SkinBin::DialogBox {
   uint32_t ShownPosition;  // read when the close button last gained the focus
 
   SkinBin::Button* ButtonOf(uint32_t position);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass PIPPositionDialogClass;
 
 struct PIPSizePopup : SkinBin::DialogBox {
   SkinBin::Navigator* Navigator;
   SkinBin::Button* Sizes[3];
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass PIPSizePopupClass;
 

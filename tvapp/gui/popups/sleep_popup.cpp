@@ -32,57 +32,10 @@ Core::String* minutes_text(int32_t minutes) {
   return kit_string_concat(kit_string_int(minutes), dialogs::text(kDialogTexts_SLEEP_UNIT));
 }
 
-void sleep_init(XObject* self) {
-  SleepPopup* p = as_popup(self);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p, {0, 0, 210, 260});
-  kit_timer_enable(p->InactivityTimer, 0);
-  p->OnTimeoutSignal = kit_slot(p, on_timeout);
-  p->Index = 1;
-  kit_set_bounds(p->Navigator, {30, 70, 214, 134});
-  p->Captions[0] = dialogs::text(kDialogTexts_SLEEP_NOW);
-  p->Captions[1] = dialogs::text(kDialogTexts_SLEEP_OFF);
-  for (int32_t i = 2; i < kChoices; ++i) p->Captions[i] = minutes_text(kMinutes[i]);
-  p->Start();
-}
-
-void sleep_mark(XObject* self) {
-  SleepPopup* p = as_popup(self);
-  kit_mark(p->Navigator);
-  kit_mark(p->RemainingView);
-  for (Core::String* c : p->Captions) kit_mark(c);
-  for (MenuItem::CyclingMenuItem* r : p->Rows) kit_mark(r);
-}
-
 void focus_index(SleepPopup* p, int32_t index) {
   if (!p->Rows[index]) return;
   p->Index = index;
   kit_group_focus(p, p->Rows[index]);
-}
-
-int32_t sleep_handle(XObject* self, XObject* event) {
-  SleepPopup* p = as_popup(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (!k) return ::CyclingMenu::HandleEvent(self, event);
-  switch (k->Code) {
-    case kKeyUp:
-      if (p->Index > p->FirstIndex) focus_index(p, p->Index - 1);
-      dialogs::restart(p->InactivityTimer);
-      return 1;
-    case kKeyDown:
-      if (p->Index < kLastIndex) focus_index(p, p->Index + 1);
-      dialogs::restart(p->InactivityTimer);
-      return 1;
-    case kKeySleep:
-      if (::CyclingMenu::row_count(p) > 0) {
-        focus_index(p, p->Index >= kLastIndex ? p->FirstIndex : p->Index + 1);
-        p->ApplySleep();
-      }
-      dialogs::restart(p->InactivityTimer);
-      return 1;
-    default: break;
-  }
-  return ::CyclingMenu::HandleEvent(self, event);
 }
 
 Views::Text* text_line(SleepPopup* p, const KitRect& bounds, Core::String* text) {
@@ -170,12 +123,59 @@ void SleepPopup::ShowRemainingTime(Views::Text* view) {
 
 void SleepPopup::Close() { ::CyclingMenu::Close(this); }
 
+void SleepPopup::Init(XObject* self) {
+  SleepPopup* p = as_popup(self);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p, {0, 0, 210, 260});
+  kit_timer_enable(p->InactivityTimer, 0);
+  p->OnTimeoutSignal = kit_slot(p, on_timeout);
+  p->Index = 1;
+  kit_set_bounds(p->Navigator, {30, 70, 214, 134});
+  p->Captions[0] = dialogs::text(kDialogTexts_SLEEP_NOW);
+  p->Captions[1] = dialogs::text(kDialogTexts_SLEEP_OFF);
+  for (int32_t i = 2; i < kChoices; ++i) p->Captions[i] = minutes_text(kMinutes[i]);
+  p->Start();
+}
+
+void SleepPopup::Mark(XObject* self) {
+  SleepPopup* p = as_popup(self);
+  kit_mark(p->Navigator);
+  kit_mark(p->RemainingView);
+  for (Core::String* c : p->Captions) kit_mark(c);
+  for (MenuItem::CyclingMenuItem* r : p->Rows) kit_mark(r);
+}
+
+int32_t SleepPopup::HandleEvent(XObject* self, XObject* event) {
+  SleepPopup* p = as_popup(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (!k) return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+  switch (k->Code) {
+    case kKeyUp:
+      if (p->Index > p->FirstIndex) focus_index(p, p->Index - 1);
+      dialogs::restart(p->InactivityTimer);
+      return 1;
+    case kKeyDown:
+      if (p->Index < kLastIndex) focus_index(p, p->Index + 1);
+      dialogs::restart(p->InactivityTimer);
+      return 1;
+    case kKeySleep:
+      if (::CyclingMenu::row_count(p) > 0) {
+        focus_index(p, p->Index >= kLastIndex ? p->FirstIndex : p->Index + 1);
+        p->ApplySleep();
+      }
+      dialogs::restart(p->InactivityTimer);
+      return 1;
+    default: break;
+  }
+  return ::CyclingMenu::CyclingMenu::HandleEvent(self, event);
+}
+
 ::DialogBox::DialogBoxKitClass SleepPopupClass =
     widget_class<::DialogBox::DialogBoxKitClass>("SleepPopup::SleepPopup", &::CyclingMenu::CyclingMenuClass,
                                                  sizeof(SleepPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = sleep_init;
-                                                   c.Mark = sleep_mark;
-                                                   c.HandleEvent = sleep_handle;
+                                                   c.Init = SleepPopup::Init;
+                                                   c.Mark = SleepPopup::Mark;
+                                                   c.HandleEvent = SleepPopup::HandleEvent;
                                                  });
 
 // ---- The reminder -----------------------------------------------------------------------------
@@ -186,7 +186,6 @@ SleepReminder* as_reminder(XObject* self) { return static_cast<SleepReminder*>(s
 
 void on_standby_now(XObject* self, XObject*) { as_reminder(self)->OnStandbyNow(); }
 void on_cancel_timer(XObject* self, XObject*) { as_reminder(self)->OnCancelTimer(); }
-void on_dismiss(XObject* self, XObject*) { as_reminder(self)->OnCancelTimer(); }
 
 SkinBin::Button* reminder_button(SleepReminder* d, const KitRect& bounds, uint32_t caption, uint32_t help,
                                  KitSlotFn chosen) {
@@ -202,53 +201,6 @@ SkinBin::Button* reminder_button(SleepReminder* d, const KitRect& bounds, uint32
   b->SetCaptionAlignment(1);
   b->OnActivate = kit_slot(d, chosen);
   return b;
-}
-
-void reminder_init(XObject* self) {
-  SleepReminder* d = as_reminder(self);
-  kit_set_bounds(d, {0, 0, 400, 230});
-  d->SetTitle(dialogs::text(kDialogTexts_SLEEP_TITLE));
-  d->MessageView = kit_multiline_view(d, {40, 70, 330, 120}, &kSkinBook20, dialogs::text(kDialogTexts_SLEEP_REMINDER));
-  if (d->MessageView) kit_text_set_colour(d->MessageView, kSleepTextColour);
-  d->TurnOffButton = reminder_button(d, {40, 122, 160, 152}, kDialogTexts_SLEEP_TITLE, kDialogTexts_SLEEP_TURN_OFF_HELP,
-                                     on_standby_now);
-  d->CancelButton = reminder_button(d, {170, 122, 310, 152}, kDialogTexts_SLEEP_CANCEL, kDialogTexts_SLEEP_CANCEL_HELP,
-                                    on_cancel_timer);
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  kit_set_bounds(d->Navigator, {150, 110, 284, 164});
-  if (d->TurnOffButton) {
-    d->TurnOffButton->SetNavRight(1);
-    d->TurnOffButton->Navigator = d->Navigator;
-  }
-  if (d->CancelButton) {
-    d->CancelButton->SetNavLeft(1);
-    d->CancelButton->Navigator = d->Navigator;
-  }
-  kit_group_focus(d, d->CancelButton);
-}
-
-void reminder_mark(XObject* self) {
-  SleepReminder* d = as_reminder(self);
-  kit_mark(d->MessageView);
-  kit_mark(d->TurnOffButton);
-  kit_mark(d->CancelButton);
-  kit_mark(d->Navigator);
-}
-
-int32_t reminder_handle(XObject* self, XObject* event) {
-  SleepReminder* d = as_reminder(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kKeyLeft && d->focus != d->TurnOffButton) {
-    dialogs::restart(d->InactivityTimer);
-    kit_group_focus(d, d->TurnOffButton);
-    return 1;
-  }
-  if (k && k->Code == kKeyRight) {
-    dialogs::restart(d->InactivityTimer);
-    kit_group_focus(d, d->CancelButton);
-    return 1;
-  }
-  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
 }  // namespace
@@ -273,13 +225,62 @@ void SleepReminder::Close() {
   if (modal) kit_modal_end(this);
 }
 
+void SleepReminder::Init(XObject* self) {
+  SleepReminder* d = as_reminder(self);
+  kit_set_bounds(d, {0, 0, 400, 230});
+  d->SetTitle(dialogs::text(kDialogTexts_SLEEP_TITLE));
+  d->MessageView = kit_multiline_view(d, {40, 70, 330, 120}, &kSkinBook20, dialogs::text(kDialogTexts_SLEEP_REMINDER));
+  if (d->MessageView) kit_text_set_colour(d->MessageView, kSleepTextColour);
+  d->TurnOffButton = reminder_button(d, {40, 122, 160, 152}, kDialogTexts_SLEEP_TITLE, kDialogTexts_SLEEP_TURN_OFF_HELP,
+                                     on_standby_now);
+  d->CancelButton = reminder_button(d, {170, 122, 310, 152}, kDialogTexts_SLEEP_CANCEL, kDialogTexts_SLEEP_CANCEL_HELP,
+                                    on_cancel_timer);
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  kit_set_bounds(d->Navigator, {150, 110, 284, 164});
+  if (d->TurnOffButton) {
+    d->TurnOffButton->SetNavRight(1);
+    d->TurnOffButton->Navigator = d->Navigator;
+  }
+  if (d->CancelButton) {
+    d->CancelButton->SetNavLeft(1);
+    d->CancelButton->Navigator = d->Navigator;
+  }
+  kit_group_focus(d, d->CancelButton);
+}
+
+void SleepReminder::Mark(XObject* self) {
+  SleepReminder* d = as_reminder(self);
+  kit_mark(d->MessageView);
+  kit_mark(d->TurnOffButton);
+  kit_mark(d->CancelButton);
+  kit_mark(d->Navigator);
+}
+
+int32_t SleepReminder::HandleEvent(XObject* self, XObject* event) {
+  SleepReminder* d = as_reminder(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && k->Code == kKeyLeft && d->focus != d->TurnOffButton) {
+    dialogs::restart(d->InactivityTimer);
+    kit_group_focus(d, d->TurnOffButton);
+    return 1;
+  }
+  if (k && k->Code == kKeyRight) {
+    dialogs::restart(d->InactivityTimer);
+    kit_group_focus(d, d->CancelButton);
+    return 1;
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void SleepReminder::OnDismiss(XObject* self, XObject*) { as_reminder(self)->OnCancelTimer(); }
+
 ::DialogBox::DialogBoxKitClass SleepReminderClass =
     widget_class<::DialogBox::DialogBoxKitClass>("SleepPopup::SleepReminder", &SkinBin::DialogBoxClass,
                                                  sizeof(SleepReminder), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = reminder_init;
-                                                   c.Mark = reminder_mark;
-                                                   c.HandleEvent = reminder_handle;
-                                                   c.OnDismiss = on_dismiss;
+                                                   c.Init = SleepReminder::Init;
+                                                   c.Mark = SleepReminder::Mark;
+                                                   c.HandleEvent = SleepReminder::HandleEvent;
+                                                   c.OnDismiss = SleepReminder::OnDismiss;
                                                  });
 
 }  // namespace SleepPopup

@@ -39,6 +39,11 @@ struct SleepPopup : CyclingMenu::CyclingMenu {
   void SetSleepTimer(int32_t minutes);
   void ShowRemainingTime(Views::Text* view);
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern ::DialogBox::DialogBoxKitClass SleepPopupClass;
 
@@ -52,6 +57,12 @@ struct SleepReminder : SkinBin::DialogBox {
   void OnCancelTimer();
   // Ends the modal display at the root, which then removes the reminder.
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject*);
 };
 extern ::DialogBox::DialogBoxKitClass SleepReminderClass;
 

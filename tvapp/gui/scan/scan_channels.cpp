@@ -122,41 +122,18 @@ void make_parts(ScanDialog* d, bool stb) {
   }
 }
 
-void scan_init(XObject* self) { make_parts(as_scan(self), false); }
-void scan_stb_init(XObject* self) { make_parts(as_scan(self), true); }
-
-void scan_done(XObject* self) {
-  ScanDialog* d = as_scan(self);
-  d->Navigator = nullptr;
-  d->ActionButton = nullptr;
-  d->List = nullptr;
-  d->Bar = nullptr;
-  d->Texts.fill(nullptr);
-  d->AnimationTimer = nullptr;
-}
-
-void scan_mark(XObject* self) {
-  ScanDialog* d = as_scan(self);
-  kit_mark(d->Navigator);
-  kit_mark(d->ActionButton);
-  kit_mark(d->List);
-  kit_mark(d->Bar);
-  for (Views::Text* t : d->Texts) kit_mark(t);
-  kit_mark(d->AnimationTimer);
-}
-
 // ---- the class's operations ----
 
 void close(ScanDialog* d) {
   if (is_stb(d)) {
-    ScanChannelsSTB_Close(d);
+    ::ScanChannels::ScanChannelsSTB::Close(d);
   } else {
-    ScanChannels_Close(d);
+    ::ScanChannels::ScanChannels::Close(d);
   }
 }
 void abort_scan(ScanDialog* d) {
   if (is_stb(d)) {
-    ScanChannelsSTB_AbortScan(d);
+    ::ScanChannels::ScanChannelsSTB::AbortScan(d);
   } else {
     TMW_AbortChannelScan();
   }
@@ -213,7 +190,7 @@ void end_state(ScanDialog* d, bool completed) {
 void start(ScanDialog* d) {
   if (MenuSystem::MenuSystem* m = menu_owner(d)) {
     if (is_stb(d)) {
-      MenuSystem_MenuSystem_ShowFrame(m, 0);
+      MenuSystem::MenuSystem::ShowFrame(m, 0);
     } else {
       show_panes(m, 0);
     }
@@ -231,21 +208,6 @@ void start(ScanDialog* d) {
     kit_trace_num(text(kScanTexts_TRACE_START_FAILED), rc);
     end_state(d, false);
   }
-}
-
-int32_t scan_focus(XObject* self, uint8_t focused) {
-  ScanDialog* d = as_scan(self);
-  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (focused) {
-    start(d);
-  } else if (MenuSystem::MenuSystem* m = menu_owner(d)) {
-    if (is_stb(d)) {
-      MenuSystem_MenuSystem_ShowFrame(m, 1);
-    } else {
-      show_panes(m, 1);
-    }
-  }
-  return r;
 }
 
 void progress(ScanDialog* d, Events::ChannelScanProgressEvent* e) {
@@ -290,84 +252,123 @@ int32_t keys(ScanDialog* d, Core::KeyEvent* k) {
   }
 }
 
-void scan_dismiss(XObject* self, XObject*) { kit_post(kit_slot(self, close_slot), self); }
-
-void stb_close_op(XObject* self) { ScanChannelsSTB_CloseBase(self); }
-void stb_abort_op(XObject* self) { ScanChannelsSTB_AbortScanBase(self); }
-
 }  // namespace
+
+void ScanDialog::Done(XObject* self) {
+  ScanDialog* d = as_scan(self);
+  d->Navigator = nullptr;
+  d->ActionButton = nullptr;
+  d->List = nullptr;
+  d->Bar = nullptr;
+  d->Texts.fill(nullptr);
+  d->AnimationTimer = nullptr;
+}
+
+void ScanDialog::Mark(XObject* self) {
+  ScanDialog* d = as_scan(self);
+  kit_mark(d->Navigator);
+  kit_mark(d->ActionButton);
+  kit_mark(d->List);
+  kit_mark(d->Bar);
+  for (Views::Text* t : d->Texts) kit_mark(t);
+  kit_mark(d->AnimationTimer);
+}
+
+int32_t ScanDialog::OnFocusChanged(XObject* self, uint8_t focused) {
+  ScanDialog* d = as_scan(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    start(d);
+  } else if (::MenuSystem::MenuSystem* m = menu_owner(d)) {
+    if (is_stb(d)) {
+      ::MenuSystem::MenuSystem::ShowFrame(m, 1);
+    } else {
+      show_panes(m, 1);
+    }
+  }
+  return r;
+}
+
+void ScanDialog::OnDismiss(XObject* self, XObject*) { kit_post(kit_slot(self, close_slot), self); }
+
+void ScanChannels::Init(XObject* self) { make_parts(as_scan(self), false); }
+
+void ScanChannelsSTB::Init(XObject* self) { make_parts(as_scan(self), true); }
+
+void ScanChannelsSTB::BaseClose(XObject* self) { ::ScanChannels::ScanChannels::Close(static_cast<ScanDialog*>(self)); }
+
+void ScanChannelsSTB::BaseAbortScan(XObject*) { TMW_AbortChannelScan(); }
 
 ::DialogBox::DialogBoxKitClass ScanChannelsClass =
     widget_class<::DialogBox::DialogBoxKitClass>("ScanChannels::ScanChannels", &SkinBin::DialogBoxClass,
                                                  sizeof(ScanChannels), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = scan_init;
-                                                   c.Done = scan_done;
-                                                   c.Mark = scan_mark;
-                                                   c.HandleEvent = ScanChannelsSTB_HandleEvent;
-                                                   c.OnFocusChanged = scan_focus;
-                                                   c.OnDismiss = scan_dismiss;
+                                                   c.Init = ScanChannels::Init;
+                                                   c.Done = ScanChannels::Done;
+                                                   c.Mark = ScanChannels::Mark;
+                                                   c.HandleEvent = ScanChannels::HandleEvent;
+                                                   c.OnFocusChanged = ScanChannels::OnFocusChanged;
+                                                   c.OnDismiss = ScanChannels::OnDismiss;
                                                  });
 
 ScanChannelsSTBKitClass ScanChannelsSTBClass = widget_class<ScanChannelsSTBKitClass>(
     "ScanChannels::ScanChannelsSTB", &SkinBin::DialogBoxClass, sizeof(ScanChannelsSTB), [](ScanChannelsSTBKitClass& c) {
-      c.Init = scan_stb_init;
-      c.Done = scan_done;
-      c.Mark = scan_mark;
-      c.HandleEvent = ScanChannelsSTB_HandleEvent;
-      c.OnFocusChanged = scan_focus;
-      c.OnDismiss = scan_dismiss;
-      c.Close = stb_close_op;
-      c.AbortScan = stb_abort_op;
+      c.Init = ScanChannelsSTB::Init;
+      c.Done = ScanChannelsSTB::Done;
+      c.Mark = ScanChannelsSTB::Mark;
+      c.HandleEvent = ScanChannelsSTB::HandleEvent;
+      c.OnFocusChanged = ScanChannelsSTB::OnFocusChanged;
+      c.OnDismiss = ScanChannelsSTB::OnDismiss;
+      c.Close = ScanChannelsSTB::BaseClose;
+      c.AbortScan = ScanChannelsSTB::BaseAbortScan;
     });
 
 }  // namespace ScanChannels
 
 using ScanChannels::ScanDialog;
 
-ScanChannels::ScanChannels* ScanChannels_New(int32_t medium) {
-  auto* d = static_cast<ScanChannels::ScanChannels*>(kit_new(&ScanChannels::ScanChannelsClass, nullptr));
+::ScanChannels::ScanChannels* ScanChannels_New(int32_t medium) {
+  auto* d = static_cast<::ScanChannels::ScanChannels*>(kit_new(&::ScanChannels::ScanChannelsClass, nullptr));
   if (d) d->Medium = medium;
   return d;
 }
 
-ScanChannels::ScanChannelsSTB* ScanChannelsSTB_New(int32_t medium, int32_t keep_map) {
-  auto* d = static_cast<ScanChannels::ScanChannelsSTB*>(kit_new(&ScanChannels::ScanChannelsSTBClass, nullptr));
+::ScanChannels::ScanChannelsSTB* ScanChannelsSTB_New(int32_t medium, int32_t keep_map) {
+  auto* d = static_cast<::ScanChannels::ScanChannelsSTB*>(kit_new(&::ScanChannels::ScanChannelsSTBClass, nullptr));
   if (!d) return nullptr;
   d->Medium = medium;
   d->KeepMap = static_cast<uint16_t>(keep_map == 1 ? 1 : 0);
   return d;
 }
 
-void ScanChannels_Close(ScanDialog* self) {
+void ScanChannels::ScanChannels::Close(ScanDialog* self) {
   if (!self) return;
   kit_timer_enable(self->InactivityTimer, 0);
   if (Core::View* top = kit_modal_top()) kit_modal_end(top);
 }
 
-void ScanChannelsSTB_Close(ScanDialog* self) {
-  if (auto op = kit_op(self, &ScanChannels::ScanChannelsSTBKitClass::Close, &ScanChannels::ScanChannelsSTBClass))
+void ScanChannels::ScanChannelsSTB::Close(ScanDialog* self) {
+  if (auto op = kit_op(self, &::ScanChannels::ScanChannelsSTBKitClass::Close, &::ScanChannels::ScanChannelsSTBClass))
     op(self);
 }
-void ScanChannelsSTB_AbortScan(ScanDialog* self) {
-  if (auto op = kit_op(self, &ScanChannels::ScanChannelsSTBKitClass::AbortScan, &ScanChannels::ScanChannelsSTBClass))
+void ScanChannels::ScanChannelsSTB::AbortScan(ScanDialog* self) {
+  if (auto op =
+          kit_op(self, &::ScanChannels::ScanChannelsSTBKitClass::AbortScan, &::ScanChannels::ScanChannelsSTBClass))
     op(self);
 }
-void ScanChannelsSTB_CloseBase(XObject* self) { ScanChannels_Close(static_cast<ScanDialog*>(self)); }
-void ScanChannelsSTB_AbortScanBase(XObject*) { TMW_AbortChannelScan(); }
 
-int32_t ScanChannelsSTB_HandleEvent(XObject* self, XObject* event) {
+int32_t ScanChannels::ScanDialog::HandleEvent(XObject* self, XObject* event) {
   ScanDialog* d = static_cast<ScanDialog*>(self);
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) return ScanChannels::keys(d, k);
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) return ::ScanChannels::keys(d, k);
   if (auto* p = kit_as<Events::ChannelScanProgressEvent>(event, Events::ChannelScanProgressEventClass)) {
-    ScanChannels::progress(d, p);
+    ::ScanChannels::progress(d, p);
     return 1;
   }
   if (kit_is(event, &Events::FullScanCompletedEventClass)) {
-    ScanChannels::scan_end(d, true);
+    ::ScanChannels::scan_end(d, true);
     return 1;
   }
   if (kit_is(event, &Events::FullScanAbortedEventClass)) {
-    ScanChannels::scan_end(d, false);
+    ::ScanChannels::scan_end(d, false);
     return 1;
   }
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
@@ -383,10 +384,10 @@ void ScanChannels_RestoreScreenSaver() {
   int32_t minutes = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const uint16_t c = kit_string_at(v, i);
-    if (c < '0' || c > '9' || minutes > ScanChannels::kMaxSaverMinutes) return;
+    if (c < '0' || c > '9' || minutes > ::ScanChannels::kMaxSaverMinutes) return;
     minutes = minutes * 10 + (c - '0');
   }
-  if (minutes >= 1 && minutes <= ScanChannels::kMaxSaverMinutes) root->SetScreenSaverTimer(1, minutes);
+  if (minutes >= 1 && minutes <= ::ScanChannels::kMaxSaverMinutes) root->SetScreenSaverTimer(1, minutes);
 }
 
 void ScanChannels_TuneFirstChannel() {
@@ -397,7 +398,7 @@ void ScanChannels_TuneFirstChannel() {
     MainApp::Root* root = MainApp::Root::Get();
     if (!e || !root) return;
     e->Window = 0;
-    e->Status = ScanChannels::kNoChannelStatus;
+    e->Status = ::ScanChannels::kNoChannelStatus;
     e->Channel.Major = first.major;
     e->Channel.Minor = first.minor;
     if (auto f = kit_op(root, &KitClass::HandleEvent, nullptr)) f(root, e);

@@ -65,10 +65,29 @@ struct ScanDialog : SkinBin::DialogBox {
 
   // The scan has ended (the button shows its left arrow).
   bool Ended() const { return ActionButton && ActionButton->LeftArrow; }
+
+  // The slots both dialogs' tables bind (each Init is its own): the views let go and marked, the keys, the scan's
+  // progress, completion and abort, the scan started at the focus gain, Close posted when dismissed.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 
-struct ScanChannels : ScanDialog {};
-struct ScanChannelsSTB : ScanDialog {};
+struct ScanChannels : ScanDialog {
+  static void Init(XObject* self);
+  // The time-out disabled, the root's top modal group ended (not through the class).
+  static void Close(ScanDialog* self);
+};
+struct ScanChannelsSTB : ScanDialog {
+  static void Init(XObject* self);
+  // The virtual operations (through the class), and their bodies, for the classes that override them.
+  static void Close(ScanDialog* self);
+  static void AbortScan(ScanDialog* self);
+  static void BaseClose(XObject* self);
+  static void BaseAbortScan(XObject* self);
+};
 
 struct ScanChannelsSTBKitClass : ::DialogBox::DialogBoxKitClass {
   void (*Close)(XObject* self);
@@ -84,16 +103,6 @@ extern ScanChannelsSTBKitClass ScanChannelsSTBClass;
 ScanChannels::ScanChannels* ScanChannels_New(int32_t medium);
 // The menu skin's scan dialog with its medium and keep-map flag.
 ScanChannels::ScanChannelsSTB* ScanChannelsSTB_New(int32_t medium, int32_t keep_map);
-// `ScanChannels::ScanChannels::Close`: the time-out disabled, the root's top modal group ended.
-void ScanChannels_Close(ScanChannels::ScanDialog* self);
-// The virtual operations of a ScanChannelsSTB (through its class).
-void ScanChannelsSTB_Close(ScanChannels::ScanDialog* self);
-void ScanChannelsSTB_AbortScan(ScanChannels::ScanDialog* self);
-// Their base behaviour, for the classes that override them.
-void ScanChannelsSTB_CloseBase(XObject* self);
-void ScanChannelsSTB_AbortScanBase(XObject* self);
-// ScanChannelsSTB's event handling, for the classes built on it.
-int32_t ScanChannelsSTB_HandleEvent(XObject* self, XObject* event);
 // The stored screen-saver delay put back after the scan (1 to 30 minutes; else nothing).
 void ScanChannels_RestoreScreenSaver();
 // The first channel of the map tuned; an empty map sends the root the type-129 channel event.

@@ -65,59 +65,8 @@ void make(ScanListForm* l, const Layout& g) {
   l->Reload();
 }
 
-void list_done(XObject* self) {
-  ScanListForm* l = as_list(self);
-  l->Table = nullptr;
-  l->LowerIndicator_ = l->UpperIndicator_ = nullptr;
-  l->Rows.fill(nullptr);
-  l->Navigator = nullptr;
-  l->FocusFrame = nullptr;
-  l->Remembered = nullptr;
-  l->Owner = nullptr;
-}
-
-void list_mark(XObject* self) {
-  ScanListForm* l = as_list(self);
-  kit_mark(l->Table);
-  kit_mark(l->LowerIndicator_);
-  kit_mark(l->UpperIndicator_);
-  for (::Button::ButtonClass* r : l->Rows) kit_mark(r);
-  kit_mark(l->Navigator);
-  kit_mark(l->FocusFrame);
-  kit_mark(l->Remembered);
-  kit_mark(l->OnSelection.receiver);
-  kit_mark(l->Owner);
-}
-
-XObject* list_item(XObject* self, int32_t row_item) {
-  ScanListForm* l = as_list(self);
-  if (row_item < 0 || row_item >= count(l)) return nullptr;
-  const Structures::ChannelData* e = l->Table->Channels[static_cast<size_t>(row_item)];
-  if (!e) return nullptr;
-  Structures::ChannelData* d = Structures::ChannelData::New(e->Major, e->Minor);
-  if (!d) return nullptr;
-  d->Name = e->Name;
-  d->SignalStrength = e->SignalStrength;
-  d->Digital = e->Digital;
-  return d;
-}
-
 bool is_row(const ScanListForm* l, const Core::View* v) {
   return v && std::find(l->Rows.begin(), l->Rows.end(), v) != l->Rows.end();
-}
-
-int32_t list_focus(XObject* self, uint8_t focused) {
-  ScanListForm* l = as_list(self);
-  if (focused) {
-    if (l->Remembered && kit_can_focus(l->Remembered)) kit_group_focus(l, l->Remembered);
-  } else if (is_row(l, l->focus)) {
-    l->Remembered = static_cast<::Button::ButtonClass*>(l->focus);
-  }
-  const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  l->UpdateArrows();
-  // A list without the focus shows no focus frame and no lit arrows beside the control that has it.
-  if (!focused) ::Button::hide_focus_companions(l->FocusFrame, l->Navigator);
-  return r;
 }
 
 void move(ScanListForm* l, bool down) {
@@ -149,46 +98,6 @@ void trace_channels(const Events::ChannelScanProgressEvent* e) {
     gui_console("%s%i%s%i\n", "ScanList: found ", static_cast<int>(e->Channels[i]->Major), ".",
                 static_cast<int>(e->Channels[i]->Minor));
   }
-}
-
-int32_t list_handle(XObject* self, XObject* event) {
-  ScanListForm* l = as_list(self);
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
-    move(l, k->Code == kKeyDown);
-    l->UpdateArrows();
-    kit_raise(l->OnSelection, l);
-    return 1;
-  }
-  if (auto* p = kit_as<Events::ChannelScanProgressEvent>(event, Events::ChannelScanProgressEventClass)) {
-    trace_channels(p);
-    Structures::TMW_Channels::LoadFromScanEvent(l->Table, p);
-    if (l->First < 0 && count(l) > 0) l->First = 0;
-    l->Reload();
-    bool known_owner = false;
-    for (const KitClass* c : l->OwnerClasses) known_owner |= c && kit_is(l->Owner, c);
-    const auto* owner_view = kit_as<Core::Group>(l->Owner, Core::GroupClass);
-    if (known_owner && !(owner_view && owner_view->focus == l)) return 1;  // the owner handed it down
-    return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
-  }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
-}
-
-void scan_list_init(XObject* self) {
-  make(as_list(self), {&SkinBin::ChannelScanItemClass, 8, {0, 0, 350, 340}, 339, {34, 311, 64, 331}});
-}
-void scan_list_stb_init(XObject* self) {
-  make(as_list(self), {&SkinBin::ChannelScanItemClass, 8, {0, 0, 350, 340}, 339, {34, 313, 64, 333}});
-}
-void find_list_init(XObject* self) {
-  make(as_list(self), {&SkinBin::ChannelScanItemSTBClass, 7, {0, 0, 230, 300}, 219, {34, 311, 64, 331}});
-}
-
-void define(Forms::ListFormKitClass& c) {
-  c.Done = list_done;
-  c.Mark = list_mark;
-  c.HandleEvent = list_handle;
-  c.OnFocusChanged = list_focus;
-  c.GetItem = list_item;
 }
 
 }  // namespace
@@ -241,23 +150,120 @@ void FindChannelList::Clear() {
   Reload();
 }
 
+void ScanListForm::Done(XObject* self) {
+  ScanListForm* l = as_list(self);
+  l->Table = nullptr;
+  l->LowerIndicator_ = l->UpperIndicator_ = nullptr;
+  l->Rows.fill(nullptr);
+  l->Navigator = nullptr;
+  l->FocusFrame = nullptr;
+  l->Remembered = nullptr;
+  l->Owner = nullptr;
+}
+
+void ScanListForm::Mark(XObject* self) {
+  ScanListForm* l = as_list(self);
+  kit_mark(l->Table);
+  kit_mark(l->LowerIndicator_);
+  kit_mark(l->UpperIndicator_);
+  for (::Button::ButtonClass* r : l->Rows) kit_mark(r);
+  kit_mark(l->Navigator);
+  kit_mark(l->FocusFrame);
+  kit_mark(l->Remembered);
+  kit_mark(l->OnSelection.receiver);
+  kit_mark(l->Owner);
+}
+
+int32_t ScanListForm::HandleEvent(XObject* self, XObject* event) {
+  ScanListForm* l = as_list(self);
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
+    move(l, k->Code == kKeyDown);
+    l->UpdateArrows();
+    kit_raise(l->OnSelection, l);
+    return 1;
+  }
+  if (auto* p = kit_as<::Events::ChannelScanProgressEvent>(event, ::Events::ChannelScanProgressEventClass)) {
+    trace_channels(p);
+    Structures::TMW_Channels::LoadFromScanEvent(l->Table, p);
+    if (l->First < 0 && count(l) > 0) l->First = 0;
+    l->Reload();
+    bool known_owner = false;
+    for (const KitClass* c : l->OwnerClasses) known_owner |= c && kit_is(l->Owner, c);
+    const auto* owner_view = kit_as<Core::Group>(l->Owner, Core::GroupClass);
+    if (known_owner && !(owner_view && owner_view->focus == l)) return 1;  // the owner handed it down
+    return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t ScanListForm::OnFocusChanged(XObject* self, uint8_t focused) {
+  ScanListForm* l = as_list(self);
+  if (focused) {
+    if (l->Remembered && kit_can_focus(l->Remembered)) kit_group_focus(l, l->Remembered);
+  } else if (is_row(l, l->focus)) {
+    l->Remembered = static_cast<::Button::ButtonClass*>(l->focus);
+  }
+  const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  l->UpdateArrows();
+  // A list without the focus shows no focus frame and no lit arrows beside the control that has it.
+  if (!focused) ::Button::hide_focus_companions(l->FocusFrame, l->Navigator);
+  return r;
+}
+
+XObject* ScanListForm::GetItem(XObject* self, int32_t row_item) {
+  ScanListForm* l = as_list(self);
+  if (row_item < 0 || row_item >= count(l)) return nullptr;
+  const Structures::ChannelData* e = l->Table->Channels[static_cast<size_t>(row_item)];
+  if (!e) return nullptr;
+  Structures::ChannelData* d = Structures::ChannelData::New(e->Major, e->Minor);
+  if (!d) return nullptr;
+  d->Name = e->Name;
+  d->SignalStrength = e->SignalStrength;
+  d->Digital = e->Digital;
+  return d;
+}
+
+void ChannelScanList::Init(XObject* self) {
+  make(as_list(self), {&SkinBin::ChannelScanItemClass, 8, {0, 0, 350, 340}, 339, {34, 311, 64, 331}});
+}
+
+void ChannelScanListSTB::Init(XObject* self) {
+  make(as_list(self), {&SkinBin::ChannelScanItemClass, 8, {0, 0, 350, 340}, 339, {34, 313, 64, 333}});
+}
+
 Forms::ListFormKitClass ChannelScanListClass =
     widget_class<Forms::ListFormKitClass>("ScanChannels::ChannelScanList", &KeyRouters::KeyRoutingListFormClass,
-                                          sizeof(ScanListForm), [](Forms::ListFormKitClass& c) {
-                                            define(c);
-                                            c.Init = scan_list_init;
+                                          sizeof(ChannelScanList), [](Forms::ListFormKitClass& c) {
+                                            c.Done = ChannelScanList::Done;
+                                            c.Mark = ChannelScanList::Mark;
+                                            c.HandleEvent = ChannelScanList::HandleEvent;
+                                            c.OnFocusChanged = ChannelScanList::OnFocusChanged;
+                                            c.GetItem = ChannelScanList::GetItem;
+                                            c.Init = ChannelScanList::Init;
                                           });
 Forms::ListFormKitClass ChannelScanListSTBClass =
     widget_class<Forms::ListFormKitClass>("ScanChannels::ChannelScanListSTB", &KeyRouters::KeyRoutingListFormClass,
-                                          sizeof(ScanListForm), [](Forms::ListFormKitClass& c) {
-                                            define(c);
-                                            c.Init = scan_list_stb_init;
+                                          sizeof(ChannelScanListSTB), [](Forms::ListFormKitClass& c) {
+                                            c.Done = ChannelScanListSTB::Done;
+                                            c.Mark = ChannelScanListSTB::Mark;
+                                            c.HandleEvent = ChannelScanListSTB::HandleEvent;
+                                            c.OnFocusChanged = ChannelScanListSTB::OnFocusChanged;
+                                            c.GetItem = ChannelScanListSTB::GetItem;
+                                            c.Init = ChannelScanListSTB::Init;
                                           });
+void FindChannelList::Init(XObject* self) {
+  make(as_list(self), {&SkinBin::ChannelScanItemSTBClass, 7, {0, 0, 230, 300}, 219, {34, 311, 64, 331}});
+}
+
 Forms::ListFormKitClass FindChannelListClass =
     widget_class<Forms::ListFormKitClass>("ScanChannels::FindChannelList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(FindChannelList), [](Forms::ListFormKitClass& c) {
-                                            define(c);
-                                            c.Init = find_list_init;
+                                            c.Done = FindChannelList::Done;
+                                            c.Mark = FindChannelList::Mark;
+                                            c.HandleEvent = FindChannelList::HandleEvent;
+                                            c.OnFocusChanged = FindChannelList::OnFocusChanged;
+                                            c.GetItem = FindChannelList::GetItem;
+                                            c.Init = FindChannelList::Init;
                                           });
 
 }  // namespace ScanChannels

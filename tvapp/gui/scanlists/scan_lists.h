@@ -45,11 +45,28 @@ struct ScanListForm : KeyRouters::KeyRoutingListForm {
   // Index of the focused row, -1 for none.
   int32_t FocusedRow() const;
   void UpdateArrows();
+
+  // The slots the three lists' tables bind (each Init is its own).
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* GetItem(XObject* self, int32_t index);
+};
+
+struct ChannelScanList : ScanListForm {
+  static void Init(XObject* self);
+};
+struct ChannelScanListSTB : ScanListForm {
+  static void Init(XObject* self);
 };
 
 // `FindChannelList::Clear`: the table emptied, every row hidden.
 struct FindChannelList : ScanListForm {
   void Clear();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
 };
 
 extern Forms::ListFormKitClass ChannelScanListClass;

@@ -91,7 +91,7 @@ void centre(Core::View* v) {
 void update_banner(ActiveApp* a) { a->programManager->UpdateBanner(); }
 
 void close_menu(ActiveApp* a) {
-  if (a->menuSystem) MenuSystem_MenuSystem_CloseAll(a->menuSystem);
+  if (a->menuSystem) MenuSystem::MenuSystem::CloseAll(a->menuSystem);
 }
 
 void drop_popup(ActiveApp* a) {
@@ -225,7 +225,7 @@ void open_menu(ActiveApp* a, Core::KeyEvent* k) {
   if (a->menuSystem) return;
   auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
   if (!m) return;
-  MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
+  MenuSystem::MenuSystem::SetVolumeView(m, a->volumeBar);
   a->menuSystem = m;
   m->OnClosed = kit_slot(a, ActiveApp::OnMenuClosed);
   a->Add(m);
@@ -597,12 +597,15 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
 
 // ---- Kit operations ---------------------------------------------------------------------------
 
-void app_init(XObject* self) {
+}  // namespace
+
+namespace MainApp {
+void ActiveApp::Init(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   a->bounds = {0, 0, kGuiWidth, kGuiHeight};
   a->navigator = static_cast<Structures::ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, self));
   if (a->navigator) a->navigator->Owner = self;
-  a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&ProgramManager::ProgramManagerClass, self));
+  a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&::ProgramManager::ProgramManagerClass, self));
   if (a->programManager) {
     a->programManager->Owner = a;
     a->programManager->Watch(Structures::AcquiredStatus::Shared());
@@ -613,14 +616,14 @@ void app_init(XObject* self) {
   a->shortTimer = kit_timer(self, kShortTimerMs, kShortTimerMs, kit_slot(self, ActiveApp::OnShortTimer));
 }
 
-void app_done(XObject* self) {
+void ActiveApp::Done(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   for (Core::Timer* t : {a->surfTimer, a->timeShiftTimer, a->shortTimer}) kit_timer_enable(t, 0);
   if (a->programManager) a->programManager->StopTimer();
   a->surfTimer = a->timeShiftTimer = a->shortTimer = nullptr;
 }
 
-void app_mark(XObject* self) {
+void ActiveApp::Mark(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   for (XObject* o :
        {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
@@ -633,14 +636,11 @@ void app_mark(XObject* self) {
     kit_mark(o);
 }
 
-}  // namespace
-
-namespace MainApp {
 KitClass ActiveAppClass =
     widget_class<KitClass>("MainApp::ActiveApp", &Core::GroupClass, sizeof(ActiveApp), [](KitClass& c) {
-      c.Init = app_init;
-      c.Done = app_done;
-      c.Mark = app_mark;
+      c.Init = ActiveApp::Init;
+      c.Done = ActiveApp::Done;
+      c.Mark = ActiveApp::Mark;
       c.HandleEvent = ActiveApp::HandleEvent;
     });
 }  // namespace MainApp
@@ -674,7 +674,7 @@ void ActiveApp::Remove(Core::View* child) {
 
 void ActiveApp::SetVolumeView(Core::View* view) {
   volumeBar = view;
-  if (menuSystem) MenuSystem_MenuSystem_SetVolumeView(menuSystem, view);
+  if (menuSystem) MenuSystem::MenuSystem::SetVolumeView(menuSystem, view);
 }
 
 void ActiveApp::CloseVolumeView() {
@@ -853,7 +853,7 @@ void ActiveApp::OnShortTimer(XObject* self, XObject*) {
   log("short timer");
 }
 
-bool ActiveApp::IsMenuAnimating() { return menuSystem && MenuSystem_MenuSystem_IsAnimating(menuSystem); }
+bool ActiveApp::IsMenuAnimating() { return menuSystem && MenuSystem::MenuSystem::IsAnimating(menuSystem); }
 
 void ActiveApp::OnMenuClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);

@@ -172,71 +172,6 @@ void language_focus_slot(XObject* self, XObject* sender) {
   }
 }
 
-void language_relabel(XObject* self) {
-  LanguageDialog* d = as_language(self);
-  relabel_base(d);
-  if (d->Body2) kit_text_set(d->Body2, lang(kOutOfBoxTexts_LANG_BODY2_0));
-  for (int32_t i = 0; i < 3; ++i) {
-    if (d->Languages[static_cast<size_t>(i)])
-      d->Languages[static_cast<size_t>(i)]->SetCaption(lang(kLanguageCaptions[i]));
-  }
-}
-
-void language_init(XObject* self) {
-  LanguageDialog* d = as_language(self);
-  base_init(d, kOutOfBoxTexts_LANG_TITLE_0, kOutOfBoxTexts_LANG_BODY_0, kOutOfBoxTexts_LANG_MESSAGE_0);
-  d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kOutOfBoxTexts_LANG_BODY2_0));
-  if (d->Body2) kit_text_set_colour(d->Body2, kWhite);
-  // The rows first, then the frame and the navigator, so both are drawn over the opaque rows.
-  for (int32_t i = 0; i < 3; ++i) {
-    SkinBin::Button* b = button(d, {310, 110 + 40 * i, 470, 150 + 40 * i}, kLanguageCaptions[i], nullptr, nullptr);
-    if (!b) continue;
-    b->SetNavDown(i < 2 ? 1 : 0);
-    b->SetNavUp(i > 0 ? 1 : 0);
-    b->OnFocus = kit_slot(d, language_focus_slot);
-    b->OnActivate = kit_slot(d, next_slot);
-    d->Languages[static_cast<size_t>(i)] = b;
-  }
-  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
-  d->Navigator = navigator(d, {310, 90, 460, 180});
-  if (d->Navigator) d->Navigator->SetDownArrow(1);
-  for (SkinBin::Button* b : d->Languages) {
-    if (!b) continue;
-    b->FocusFrame = d->FocusFrame;
-    b->Navigator = d->Navigator;
-  }
-  if (d->Languages[0]) kit_group_focus(d, d->Languages[0]);
-}
-
-void language_done(XObject* self) {
-  LanguageDialog* d = as_language(self);
-  box_done(self);
-  d->Body2 = nullptr;
-  d->Languages.fill(nullptr);
-  d->FocusFrame = nullptr;
-  d->Navigator = nullptr;
-}
-void language_mark(XObject* self) {
-  LanguageDialog* d = as_language(self);
-  box_mark(self);
-  kit_mark(d->Body2);
-  for (SkinBin::Button* b : d->Languages) kit_mark(b);
-  kit_mark(d->FocusFrame);
-  kit_mark(d->Navigator);
-}
-
-int32_t language_focus(XObject* self, uint8_t focused) {
-  LanguageDialog* d = as_language(self);
-  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (focused) {
-    SetupWizard* w = wizard_of(d);
-    const int32_t n = w && w->answers ? w->answers->language : 0;
-    if (n >= 1 && n <= 3 && d->Languages[static_cast<size_t>(n - 1)])
-      kit_group_focus(d, d->Languages[static_cast<size_t>(n - 1)]);
-  }
-  return r;
-}
-
 // ---- 2 time zone ----
 
 TimeZoneList* as_zones(XObject* self) { return static_cast<TimeZoneList*>(self); }
@@ -273,127 +208,6 @@ void zone_row_activated(XObject* self, XObject*) {
   if (l->Dialog) kit_post(kit_slot(l->Dialog, next_slot), l->Dialog);
 }
 
-void zones_init(XObject* self) {
-  TimeZoneList* l = as_zones(self);
-  kit_set_bounds(l, {0, 0, 250, 300});
-  l->UpperIndicator_ = kit_image_indicator(l, {25, 0, 59, 30}, &kSkinIndicatorUp);
-  l->LowerIndicator_ = kit_image_indicator(l, {25, 270, 59, 300}, &kSkinIndicatorDown);
-  // Their boxes lie in the list's margins, under the dialog's title and help bars: they keep their state (the top
-  // row's up arrow follows the upper one) and are not drawn, the focused top row's arrows saying the same.
-  kit_view_show(l->UpperIndicator_, 0);
-  kit_view_show(l->LowerIndicator_, 0);
-  for (int32_t k = 0; k < kZoneRows; ++k) {
-    auto* row = static_cast<SkinBin::Button*>(kit_new(&TZItemClass, l));
-    if (!row) continue;
-    kit_set_bounds(row, {25, 30 + 40 * k, 235, 70 + 40 * k});
-    row->SetNavLeft(1);
-    row->SetNavDown(k < kZoneRows - 1 ? 1 : 0);
-    row->SetNavUp(k > 0 ? 1 : 0);
-    if (k == 0) row->SetNavDown(1);
-    row->OnActivate = kit_slot(l, zone_row_activated);
-    l->Rows[static_cast<size_t>(k)] = row;
-  }
-  // The frame and the navigator after the rows: drawn over them.
-  l->Navigator = navigator(l, {10, 15, 250, 85});
-  l->FocusFrame = focus_frame(l, {22, 27, 238, 73});
-  if (l->Navigator) kit_view_show(l->Navigator, 0);
-  for (SkinBin::Button* row : l->Rows) {
-    if (!row) continue;
-    row->FocusFrame = l->FocusFrame;
-    row->Navigator = l->Navigator;
-  }
-  if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
-  zones_show(l);
-}
-
-void zones_done(XObject* self) {
-  TimeZoneList* l = as_zones(self);
-  l->UpperIndicator_ = l->LowerIndicator_ = nullptr;
-  l->Rows.fill(nullptr);
-  l->Remembered = nullptr;
-  l->Navigator = nullptr;
-  l->FocusFrame = nullptr;
-  l->Dialog = nullptr;
-}
-void zones_mark(XObject* self) {
-  TimeZoneList* l = as_zones(self);
-  kit_mark(l->UpperIndicator_);
-  kit_mark(l->LowerIndicator_);
-  for (SkinBin::Button* r : l->Rows) kit_mark(r);
-  kit_mark(l->Remembered);
-  kit_mark(l->Navigator);
-  kit_mark(l->FocusFrame);
-  kit_mark(l->Dialog);
-}
-
-int32_t zones_handle(XObject* self, XObject* event) {
-  TimeZoneList* l = as_zones(self);
-  if (auto* k = kit_pressed_key(event)) {
-    if (k->Code == kKeyUp || k->Code == kKeyDown) {
-      l->Scroll(1, k->Code == kKeyUp ? -1 : 1);
-      kit_post(kit_slot(l, zones_arrows), l);
-      return 1;
-    }
-    if (l->Dialog) {
-      if (auto f = kit_op(l->Dialog, &KitClass::HandleEvent, nullptr)) return f(l->Dialog, event);
-    }
-    return 0;
-  }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
-}
-
-int32_t zones_focus(XObject* self, uint8_t focused) {
-  TimeZoneList* l = as_zones(self);
-  if (focused) {
-    if (l->Remembered) kit_group_focus(l, l->Remembered);
-    if (l->Navigator) kit_view_show(l->Navigator, 1);
-    if (l->Dialog) {
-      l->Dialog->SetMessage(lang(l->Dialog->MessageText));
-      l->Scroll(0, l->Dialog->Zone);
-    }
-  } else if (std::find(l->Rows.begin(), l->Rows.end(), l->focus) != l->Rows.end()) {
-    l->Remembered = static_cast<SkinBin::Button*>(l->focus);
-  }
-  const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  if (focused) zones_arrows(l, nullptr);
-  return r;
-}
-
-void zone_relabel(XObject* self) {
-  TimeZoneDialog* d = as_zone_dialog(self);
-  relabel_base(d);
-  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
-  if (d->List) zones_show(d->List);
-}
-
-void zone_init(XObject* self) {
-  TimeZoneDialog* d = as_zone_dialog(self);
-  base_init(d, kOutOfBoxTexts_ZONE_TITLE_0, kOutOfBoxTexts_ZONE_BODY_0, kOutOfBoxTexts_ZONE_MESSAGE_0);
-  d->Navigator = navigator(d, {300, 170, 450, 260});
-  d->Back = back_button(d, d->Navigator);
-  d->List = static_cast<TimeZoneList*>(kit_new(&TimeZoneListClass, d));
-  if (d->List) {
-    kit_set_bounds(d->List, {260, 20, 510, 320});
-    d->List->Dialog = d;
-    kit_group_focus(d, d->List);
-  }
-}
-
-void zone_done(XObject* self) {
-  TimeZoneDialog* d = as_zone_dialog(self);
-  box_done(self);
-  d->Navigator = nullptr;
-  d->Back = nullptr;
-  d->List = nullptr;
-}
-void zone_mark(XObject* self) {
-  TimeZoneDialog* d = as_zone_dialog(self);
-  box_mark(self);
-  kit_mark(d->Navigator);
-  kit_mark(d->Back);
-  kit_mark(d->List);
-}
-
 // LEFT and RIGHT move between the Back button and the form or list; UP and DOWN stop here.
 int32_t step_keys(Core::Group* d, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
@@ -405,20 +219,6 @@ int32_t step_keys(Core::Group* d, XObject* event) {
     case kKeyDown: return 1;
     default: return -1;
   }
-}
-
-int32_t zone_handle(XObject* self, XObject* event) {
-  const int32_t r = step_keys(as_zone_dialog(self), event);
-  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-}
-
-int32_t zone_focus(XObject* self, uint8_t focused) {
-  TimeZoneDialog* d = as_zone_dialog(self);
-  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (focused) {
-    if (SetupWizard* w = wizard_of(d)) d->Zone = MainApp::WizardData::GetTimeZone(w->answers);
-  }
-  return r;
 }
 
 // ---- 3 daylight saving, 4 antenna or cable ----
@@ -466,142 +266,6 @@ void back_focus_slot(XObject* self, XObject*) {
   d->SetMessage(lang(kOutOfBoxTexts_BACK_MESSAGE_0));
 }
 
-void form_init(XObject* self) {
-  ChoiceForm* f = as_form(self);
-  kit_set_bounds(f, kChoiceFormSize);
-  const bool dst = kit_is(f, &YesNoFormClass);
-  f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, nullptr, nullptr);
-  f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, nullptr, nullptr);
-  // The frame and the navigator after the two buttons: drawn over them.
-  f->FocusFrame = focus_frame(f, {22, 12, 208, 58});
-  f->Navigator = navigator(f, {10, 0, 220, 70});
-  if (f->Navigator) kit_view_show(f->Navigator, 0);
-  for (SkinBin::Button* b : {f->First, f->Second}) {
-    if (!b) continue;
-    b->FocusFrame = f->FocusFrame;
-    b->Navigator = f->Navigator;
-  }
-  if (f->First) {
-    f->First->SetNavDown(1);
-    f->First->SetNavLeft(1);
-    kit_group_focus(f, f->First);
-  }
-  if (f->Second) {
-    f->Second->SetNavUp(1);
-    f->Second->SetNavLeft(1);
-  }
-  for (SkinBin::Button* b : {f->First, f->Second}) {
-    if (!b) continue;
-    if (dst) {
-      b->OnFocus = kit_slot(f, daylight_focus_slot);
-      b->OnActivate = kit_slot(f, daylight_activate_slot);
-    } else {
-      b->OnFocus = kit_slot(f, input_focus_slot);
-      b->OnActivate = kit_slot(f, input_activate_slot);
-    }
-  }
-}
-
-void form_done(XObject* self) {
-  ChoiceForm* f = as_form(self);
-  f->First = f->Second = nullptr;
-  f->FocusFrame = nullptr;
-  f->Navigator = nullptr;
-  f->Dialog = nullptr;
-}
-void form_mark(XObject* self) {
-  ChoiceForm* f = as_form(self);
-  kit_mark(f->First);
-  kit_mark(f->Second);
-  kit_mark(f->FocusFrame);
-  kit_mark(f->Navigator);
-  kit_mark(f->Dialog);
-}
-
-int32_t form_handle(XObject* self, XObject* event) {
-  ChoiceForm* f = as_form(self);
-  if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    if (k->Code == kKeyUp) return kit_focus_next(f, 0), 1;
-    if (k->Code == kKeyDown) return kit_focus_next(f, 1), 1;
-    if (f->Dialog) {
-      if (auto h = kit_op(f->Dialog, &KitClass::HandleEvent, nullptr)) return h(f->Dialog, event);
-    }
-    return 0;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-}
-
-int32_t form_focus(XObject* self, uint8_t focused) {
-  ChoiceForm* f = as_form(self);
-  if (focused) {
-    if (f->Dialog) f->Dialog->SetMessage(lang(f->Dialog->MessageText));
-    if (f->Navigator) kit_view_show(f->Navigator, 1);
-    if (SetupWizard* w = wizard_of(f->Dialog)) {
-      const bool first =
-          kit_is(f, &YesNoFormClass) ? MainApp::WizardData::GetDaylightSaving(w->answers) : w->answers->rfInput == 0;
-      SkinBin::Button* b = first ? f->First : f->Second;
-      if (b) kit_group_focus(f, b);
-    }
-  }
-  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-}
-
-void choice_relabel(XObject* self) {
-  ChoiceDialog* d = as_choice(self);
-  relabel_base(d);
-  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
-  if (ChoiceForm* f = d->Form) {
-    const bool dst = is_dst(d);
-    if (f->First) f->First->SetCaption(lang(dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0));
-    if (f->Second) f->Second->SetCaption(lang(dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0));
-  }
-}
-
-void choice_init(XObject* self) {
-  ChoiceDialog* d = as_choice(self);
-  const bool dst = is_dst(d);
-  if (dst) {
-    base_init(d, kOutOfBoxTexts_DST_TITLE_0, kOutOfBoxTexts_DST_BODY_0, kOutOfBoxTexts_DST_MESSAGE_0);
-  } else {
-    base_init(d, kOutOfBoxTexts_INPUT_TITLE_0, kOutOfBoxTexts_INPUT_BODY_0, kOutOfBoxTexts_INPUT_MESSAGE_0);
-  }
-  d->Navigator = navigator(d, dst ? KitRect{530, 0, 680, 90} : KitRect{530, -10, 680, 80});
-  d->Back = back_button(d, d->Navigator);
-  if (d->Back && !dst) d->Back->OnFocus = kit_slot(d, back_focus_slot);
-  d->Form = static_cast<ChoiceForm*>(kit_new(dst ? &YesNoFormClass : &AntennaCableFormClass, d));
-  if (d->Form) {
-    kit_set_bounds(d->Form, {290, 90, 290 + kChoiceFormSize.x2, 90 + kChoiceFormSize.y2});
-    d->Form->Dialog = d;
-    kit_group_focus(d, d->Form);
-  }
-}
-
-void choice_done(XObject* self) {
-  ChoiceDialog* d = as_choice(self);
-  box_done(self);
-  d->Navigator = nullptr;
-  d->Back = nullptr;
-  d->Form = nullptr;
-}
-void choice_mark(XObject* self) {
-  ChoiceDialog* d = as_choice(self);
-  box_mark(self);
-  kit_mark(d->Navigator);
-  kit_mark(d->Back);
-  kit_mark(d->Form);
-}
-
-int32_t choice_handle(XObject* self, XObject* event) {
-  ChoiceDialog* d = as_choice(self);
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kKeyEnter && is_dst(d)) {
-    kit_post(kit_slot(d, next_with_time_zone), d);
-    return 1;
-  }
-  const int32_t r = step_keys(d, event);
-  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-}
-
 // ---- 5 the scan ----
 
 ScanChannels::ScanDialog* as_scan(XObject* self) { return static_cast<ScanChannels::ScanDialog*>(self); }
@@ -611,40 +275,7 @@ bool found_any(const ScanChannels::ScanDialog* d) {
   return t && t->DigitalCount + t->AnalogueCount != 0;
 }
 
-void scan_init(XObject* self) {
-  ScanChannels::ScanDialog* d = as_scan(self);
-  d->OnSetTitleColor(kTitleColour);
-  d->OnSetMessageColor(kMessageColour);
-  d->SetTitle(lang(kOutOfBoxTexts_SCAN_TITLE_0));
-  if (d->ActionButton) d->ActionButton->SetTextColorSelected(kWhite);
-  d->NoRetune = 1;
-  d->KeepMap = 0;
-}
-
-void scan_close(XObject* self) {
-  ScanChannels::ScanDialog* d = as_scan(self);
-  const int32_t step = found_any(d) ? kCompletedStep : kNoChannelsStep;
-  kit_timer_enable(d->InactivityTimer, 0);
-  go_to(d, step);
-}
-
-void scan_abort(XObject*) {
-  TMW_AbortChannelScan();
-  if (MainApp::Root* root = MainApp::Root::Get()) root->SetScreenSaverTimer(0, 1);
-}
-
-int32_t scan_handle(XObject* self, XObject* event) {
-  ScanChannels::ScanDialog* d = as_scan(self);
-  if (kit_is(event, &Events::FullScanAbortedEventClass)) {
-    d->Scanning = 0;
-    go_to(d, found_any(d) ? kStoppedStep : kNoChannelsStep);
-    return 1;
-  }
-  return ScanChannelsSTB_HandleEvent(self, event);
-}
-
-void scan_abort_slot(XObject* self, XObject*) { ScanChannelsSTB_AbortScan(as_scan(self)); }
-void scan_dismiss(XObject* self, XObject*) { kit_post(kit_slot(self, scan_abort_slot), self); }
+void scan_abort_slot(XObject* self, XObject*) { ScanChannels::ScanChannelsSTB::AbortScan(as_scan(self)); }
 
 // ---- 6 scan stopped, 7 no channels, 8 completed ----
 
@@ -661,17 +292,6 @@ void result_focus_slot(XObject* self, XObject* sender) {
 }
 void rescan_slot(XObject* self, XObject*) { go_to(as_result(self), kInputStep); }
 void finish_slot(XObject* self, XObject*) { go_to(as_result(self), kFinishStep); }
-
-void result_relabel(XObject* self) {
-  ResultDialog* d = as_result(self);
-  relabel_base(d);
-  if (kit_is(d, &SetupCompletedDialogClass)) {
-    if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_DONE_BUTTON_0));
-    return;
-  }
-  if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_RESCAN_0));
-  if (d->Buttons[1]) d->Buttons[1]->SetCaption(lang(kOutOfBoxTexts_FINISH_0));
-}
 
 void two_button_init(ResultDialog* d, bool stopped) {
   if (stopped) {
@@ -710,10 +330,225 @@ void two_button_init(ResultDialog* d, bool stopped) {
     kit_timer_enable(d->InactivityTimer, 0);
   }
 }
-void stopped_init(XObject* self) { two_button_init(as_result(self), true); }
-void none_init(XObject* self) { two_button_init(as_result(self), false); }
 
-void completed_init(XObject* self) {
+using DialogKit = ::DialogBox::DialogBoxKitClass;
+
+}  // namespace
+
+void LanguageDialog::Init(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  base_init(d, kOutOfBoxTexts_LANG_TITLE_0, kOutOfBoxTexts_LANG_BODY_0, kOutOfBoxTexts_LANG_MESSAGE_0);
+  d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kOutOfBoxTexts_LANG_BODY2_0));
+  if (d->Body2) kit_text_set_colour(d->Body2, kWhite);
+  // The rows first, then the frame and the navigator, so both are drawn over the opaque rows.
+  for (int32_t i = 0; i < 3; ++i) {
+    SkinBin::Button* b = button(d, {310, 110 + 40 * i, 470, 150 + 40 * i}, kLanguageCaptions[i], nullptr, nullptr);
+    if (!b) continue;
+    b->SetNavDown(i < 2 ? 1 : 0);
+    b->SetNavUp(i > 0 ? 1 : 0);
+    b->OnFocus = kit_slot(d, language_focus_slot);
+    b->OnActivate = kit_slot(d, next_slot);
+    d->Languages[static_cast<size_t>(i)] = b;
+  }
+  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
+  d->Navigator = navigator(d, {310, 90, 460, 180});
+  if (d->Navigator) d->Navigator->SetDownArrow(1);
+  for (SkinBin::Button* b : d->Languages) {
+    if (!b) continue;
+    b->FocusFrame = d->FocusFrame;
+    b->Navigator = d->Navigator;
+  }
+  if (d->Languages[0]) kit_group_focus(d, d->Languages[0]);
+}
+
+void LanguageDialog::ReInit(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  relabel_base(d);
+  if (d->Body2) kit_text_set(d->Body2, lang(kOutOfBoxTexts_LANG_BODY2_0));
+  for (int32_t i = 0; i < 3; ++i) {
+    if (d->Languages[static_cast<size_t>(i)])
+      d->Languages[static_cast<size_t>(i)]->SetCaption(lang(kLanguageCaptions[i]));
+  }
+}
+
+void LanguageDialog::Done(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  box_done(self);
+  d->Body2 = nullptr;
+  d->Languages.fill(nullptr);
+  d->FocusFrame = nullptr;
+  d->Navigator = nullptr;
+}
+
+void LanguageDialog::Mark(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  box_mark(self);
+  kit_mark(d->Body2);
+  for (SkinBin::Button* b : d->Languages) kit_mark(b);
+  kit_mark(d->FocusFrame);
+  kit_mark(d->Navigator);
+}
+
+int32_t LanguageDialog::OnFocusChanged(XObject* self, uint8_t focused) {
+  LanguageDialog* d = as_language(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    SetupWizard* w = wizard_of(d);
+    const int32_t n = w && w->answers ? w->answers->language : 0;
+    if (n >= 1 && n <= 3 && d->Languages[static_cast<size_t>(n - 1)])
+      kit_group_focus(d, d->Languages[static_cast<size_t>(n - 1)]);
+  }
+  return r;
+}
+
+void TimeZoneDialog::Init(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  base_init(d, kOutOfBoxTexts_ZONE_TITLE_0, kOutOfBoxTexts_ZONE_BODY_0, kOutOfBoxTexts_ZONE_MESSAGE_0);
+  d->Navigator = navigator(d, {300, 170, 450, 260});
+  d->Back = back_button(d, d->Navigator);
+  d->List = static_cast<TimeZoneList*>(kit_new(&TimeZoneListClass, d));
+  if (d->List) {
+    kit_set_bounds(d->List, {260, 20, 510, 320});
+    d->List->Dialog = d;
+    kit_group_focus(d, d->List);
+  }
+}
+
+void TimeZoneDialog::ReInit(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  relabel_base(d);
+  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
+  if (d->List) zones_show(d->List);
+}
+
+void TimeZoneDialog::Done(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  box_done(self);
+  d->Navigator = nullptr;
+  d->Back = nullptr;
+  d->List = nullptr;
+}
+
+void TimeZoneDialog::Mark(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  box_mark(self);
+  kit_mark(d->Navigator);
+  kit_mark(d->Back);
+  kit_mark(d->List);
+}
+
+int32_t TimeZoneDialog::HandleEvent(XObject* self, XObject* event) {
+  const int32_t r = step_keys(as_zone_dialog(self), event);
+  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+int32_t TimeZoneDialog::OnFocusChanged(XObject* self, uint8_t focused) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    if (SetupWizard* w = wizard_of(d)) d->Zone = MainApp::WizardData::GetTimeZone(w->answers);
+  }
+  return r;
+}
+
+void ChoiceDialog::Init(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  const bool dst = is_dst(d);
+  if (dst) {
+    base_init(d, kOutOfBoxTexts_DST_TITLE_0, kOutOfBoxTexts_DST_BODY_0, kOutOfBoxTexts_DST_MESSAGE_0);
+  } else {
+    base_init(d, kOutOfBoxTexts_INPUT_TITLE_0, kOutOfBoxTexts_INPUT_BODY_0, kOutOfBoxTexts_INPUT_MESSAGE_0);
+  }
+  d->Navigator = navigator(d, dst ? KitRect{530, 0, 680, 90} : KitRect{530, -10, 680, 80});
+  d->Back = back_button(d, d->Navigator);
+  if (d->Back && !dst) d->Back->OnFocus = kit_slot(d, back_focus_slot);
+  d->Form = static_cast<ChoiceForm*>(kit_new(dst ? &YesNoFormClass : &AntennaCableFormClass, d));
+  if (d->Form) {
+    kit_set_bounds(d->Form, {290, 90, 290 + kChoiceFormSize.x2, 90 + kChoiceFormSize.y2});
+    d->Form->Dialog = d;
+    kit_group_focus(d, d->Form);
+  }
+}
+
+void ChoiceDialog::ReInit(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  relabel_base(d);
+  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
+  if (ChoiceForm* f = d->Form) {
+    const bool dst = is_dst(d);
+    if (f->First) f->First->SetCaption(lang(dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0));
+    if (f->Second) f->Second->SetCaption(lang(dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0));
+  }
+}
+
+void ChoiceDialog::Done(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  box_done(self);
+  d->Navigator = nullptr;
+  d->Back = nullptr;
+  d->Form = nullptr;
+}
+
+void ChoiceDialog::Mark(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  box_mark(self);
+  kit_mark(d->Navigator);
+  kit_mark(d->Back);
+  kit_mark(d->Form);
+}
+
+int32_t ChoiceDialog::HandleEvent(XObject* self, XObject* event) {
+  ChoiceDialog* d = as_choice(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && k->Code == kKeyEnter && is_dst(d)) {
+    kit_post(kit_slot(d, next_with_time_zone), d);
+    return 1;
+  }
+  const int32_t r = step_keys(d, event);
+  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void ResultDialog::ReInit(XObject* self) {
+  ResultDialog* d = as_result(self);
+  relabel_base(d);
+  if (kit_is(d, &SetupCompletedDialogClass)) {
+    if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_DONE_BUTTON_0));
+    return;
+  }
+  if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_RESCAN_0));
+  if (d->Buttons[1]) d->Buttons[1]->SetCaption(lang(kOutOfBoxTexts_FINISH_0));
+}
+
+void ResultDialog::Done(XObject* self) {
+  ResultDialog* d = as_result(self);
+  box_done(self);
+  d->Buttons.fill(nullptr);
+  d->FocusFrame = nullptr;
+  d->Navigator = nullptr;
+}
+
+void ResultDialog::Mark(XObject* self) {
+  ResultDialog* d = as_result(self);
+  box_mark(self);
+  for (SkinBin::Button* b : d->Buttons) kit_mark(b);
+  kit_mark(d->FocusFrame);
+  kit_mark(d->Navigator);
+}
+
+int32_t ResultDialog::HandleEvent(XObject* self, XObject* event) {
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
+    kit_focus_next(as_result(self), k->Code == kKeyDown ? 1 : 0);
+    return 1;
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void ScanStoppedDialog::Init(XObject* self) { two_button_init(as_result(self), true); }
+
+void NoChannelsFoundDialog::Init(XObject* self) { two_button_init(as_result(self), false); }
+
+void SetupCompletedDialog::Init(XObject* self) {
   ResultDialog* d = as_result(self);
   base_init(d, kOutOfBoxTexts_DONE_TITLE_0, kOutOfBoxTexts_DONE_BODY_0, 0);
   d->Buttons[0] = button(d, {320, 100, 480, 140}, kOutOfBoxTexts_DONE_BUTTON_0, nullptr, nullptr);
@@ -727,31 +562,7 @@ void completed_init(XObject* self) {
   d->OnTimeoutSignal = kit_slot(d, finish_slot);
 }
 
-void result_done(XObject* self) {
-  ResultDialog* d = as_result(self);
-  box_done(self);
-  d->Buttons.fill(nullptr);
-  d->FocusFrame = nullptr;
-  d->Navigator = nullptr;
-}
-void result_mark(XObject* self) {
-  ResultDialog* d = as_result(self);
-  box_mark(self);
-  for (SkinBin::Button* b : d->Buttons) kit_mark(b);
-  kit_mark(d->FocusFrame);
-  kit_mark(d->Navigator);
-}
-
-int32_t two_button_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
-    kit_focus_next(as_result(self), k->Code == kKeyDown ? 1 : 0);
-    return 1;
-  }
-  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-}
-
-int32_t completed_handle(XObject* self, XObject* event) {
+int32_t SetupCompletedDialog::HandleEvent(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
   if (k && (k->Code == kKeyLeft || k->Code == kKeyRight)) {
     kit_focus_next(as_result(self), k->Code == kKeyRight ? 1 : 0);
@@ -760,97 +571,325 @@ int32_t completed_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-int32_t completed_focus(XObject* self, uint8_t focused) {
+int32_t SetupCompletedDialog::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) kit_timer_enable(as_result(self)->InactivityTimer, 1);
   return r;
 }
 
-using DialogKit = ::DialogBox::DialogBoxKitClass;
-
-DialogKit dialog_class(const char* name, uint32_t size, void (*init)(XObject*), void (*relabel)(XObject*),
-                       void (*done)(XObject*), void (*mark)(XObject*), int32_t (*handle)(XObject*, XObject*),
-                       int32_t (*focus)(XObject*, uint8_t)) {
-  DialogKit c = widget_class<DialogKit>(name, &SkinBin::DialogBoxClass, size);
-  c.Init = init;
-  c.ReInit = relabel;
-  c.Done = done;
-  c.Mark = mark;
-  if (handle) c.HandleEvent = handle;
-  if (focus) c.OnFocusChanged = focus;
-  return c;
+void ScanProgressDialog::Init(XObject* self) {
+  ::ScanChannels::ScanDialog* d = as_scan(self);
+  d->OnSetTitleColor(kTitleColour);
+  d->OnSetMessageColor(kMessageColour);
+  d->SetTitle(lang(kOutOfBoxTexts_SCAN_TITLE_0));
+  if (d->ActionButton) d->ActionButton->SetTextColorSelected(kWhite);
+  d->NoRetune = 1;
+  d->KeepMap = 0;
 }
 
-}  // namespace
+int32_t ScanProgressDialog::HandleEvent(XObject* self, XObject* event) {
+  ::ScanChannels::ScanDialog* d = as_scan(self);
+  if (kit_is(event, &::Events::FullScanAbortedEventClass)) {
+    d->Scanning = 0;
+    go_to(d, found_any(d) ? kStoppedStep : kNoChannelsStep);
+    return 1;
+  }
+  return ::ScanChannels::ScanChannelsSTB::HandleEvent(self, event);
+}
 
-// clang-format off
-DialogKit LanguageDialogClass = dialog_class("OutOfBox::LanguageDialog", sizeof(LanguageDialog), language_init,
-    language_relabel, language_done, language_mark, nullptr, language_focus);
-DialogKit TimeZoneDialogClass = dialog_class("OutOfBox::TimeZoneDialog", sizeof(TimeZoneDialog), zone_init,
-    zone_relabel, zone_done, zone_mark, zone_handle, zone_focus);
-DialogKit DaylightSavingDialogClass = dialog_class("OutOfBox::DaylightSavingDialog", sizeof(ChoiceDialog),
-    choice_init, choice_relabel, choice_done, choice_mark, choice_handle, nullptr);
-DialogKit RFInputSourceDialogClass = dialog_class("OutOfBox::RFInputSourceDialog", sizeof(ChoiceDialog),
-    choice_init, choice_relabel, choice_done, choice_mark, choice_handle, nullptr);
-DialogKit ScanStoppedDialogClass = dialog_class("OutOfBox::ScanStoppedDialog", sizeof(ResultDialog), stopped_init,
-    result_relabel, result_done, result_mark, two_button_handle, nullptr);
-DialogKit NoChannelsFoundDialogClass = dialog_class("OutOfBox::NoChannelsFoundDialog", sizeof(ResultDialog),
-    none_init, result_relabel, result_done, result_mark, two_button_handle, nullptr);
-DialogKit SetupCompletedDialogClass = dialog_class("OutOfBox::SetupCompletedDialog", sizeof(ResultDialog),
-    completed_init, result_relabel, result_done, result_mark, completed_handle, completed_focus);
-// clang-format on
+void ScanProgressDialog::OnDismiss(XObject* self, XObject*) { kit_post(kit_slot(self, scan_abort_slot), self); }
+
+void ScanProgressDialog::Close(XObject* self) {
+  ::ScanChannels::ScanDialog* d = as_scan(self);
+  const int32_t step = found_any(d) ? kCompletedStep : kNoChannelsStep;
+  kit_timer_enable(d->InactivityTimer, 0);
+  go_to(d, step);
+}
+
+void ScanProgressDialog::AbortScan(XObject*) {
+  TMW_AbortChannelScan();
+  if (MainApp::Root* root = MainApp::Root::Get()) root->SetScreenSaverTimer(0, 1);
+}
+
+void TimeZoneList::Init(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  kit_set_bounds(l, {0, 0, 250, 300});
+  l->UpperIndicator_ = kit_image_indicator(l, {25, 0, 59, 30}, &kSkinIndicatorUp);
+  l->LowerIndicator_ = kit_image_indicator(l, {25, 270, 59, 300}, &kSkinIndicatorDown);
+  // Their boxes lie in the list's margins, under the dialog's title and help bars: they keep their state (the top
+  // row's up arrow follows the upper one) and are not drawn, the focused top row's arrows saying the same.
+  kit_view_show(l->UpperIndicator_, 0);
+  kit_view_show(l->LowerIndicator_, 0);
+  for (int32_t k = 0; k < kZoneRows; ++k) {
+    auto* row = static_cast<SkinBin::Button*>(kit_new(&TZItemClass, l));
+    if (!row) continue;
+    kit_set_bounds(row, {25, 30 + 40 * k, 235, 70 + 40 * k});
+    row->SetNavLeft(1);
+    row->SetNavDown(k < kZoneRows - 1 ? 1 : 0);
+    row->SetNavUp(k > 0 ? 1 : 0);
+    if (k == 0) row->SetNavDown(1);
+    row->OnActivate = kit_slot(l, zone_row_activated);
+    l->Rows[static_cast<size_t>(k)] = row;
+  }
+  // The frame and the navigator after the rows: drawn over them.
+  l->Navigator = navigator(l, {10, 15, 250, 85});
+  l->FocusFrame = focus_frame(l, {22, 27, 238, 73});
+  if (l->Navigator) kit_view_show(l->Navigator, 0);
+  for (SkinBin::Button* row : l->Rows) {
+    if (!row) continue;
+    row->FocusFrame = l->FocusFrame;
+    row->Navigator = l->Navigator;
+  }
+  if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
+  zones_show(l);
+}
+
+void TimeZoneList::Done(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  l->UpperIndicator_ = l->LowerIndicator_ = nullptr;
+  l->Rows.fill(nullptr);
+  l->Remembered = nullptr;
+  l->Navigator = nullptr;
+  l->FocusFrame = nullptr;
+  l->Dialog = nullptr;
+}
+
+void TimeZoneList::Mark(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  kit_mark(l->UpperIndicator_);
+  kit_mark(l->LowerIndicator_);
+  for (SkinBin::Button* r : l->Rows) kit_mark(r);
+  kit_mark(l->Remembered);
+  kit_mark(l->Navigator);
+  kit_mark(l->FocusFrame);
+  kit_mark(l->Dialog);
+}
+
+int32_t TimeZoneList::HandleEvent(XObject* self, XObject* event) {
+  TimeZoneList* l = as_zones(self);
+  if (auto* k = kit_pressed_key(event)) {
+    if (k->Code == kKeyUp || k->Code == kKeyDown) {
+      l->Scroll(1, k->Code == kKeyUp ? -1 : 1);
+      kit_post(kit_slot(l, zones_arrows), l);
+      return 1;
+    }
+    if (l->Dialog) {
+      if (auto f = kit_op(l->Dialog, &KitClass::HandleEvent, nullptr)) return f(l->Dialog, event);
+    }
+    return 0;
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t TimeZoneList::OnFocusChanged(XObject* self, uint8_t focused) {
+  TimeZoneList* l = as_zones(self);
+  if (focused) {
+    if (l->Remembered) kit_group_focus(l, l->Remembered);
+    if (l->Navigator) kit_view_show(l->Navigator, 1);
+    if (l->Dialog) {
+      l->Dialog->SetMessage(lang(l->Dialog->MessageText));
+      l->Scroll(0, l->Dialog->Zone);
+    }
+  } else if (std::find(l->Rows.begin(), l->Rows.end(), l->focus) != l->Rows.end()) {
+    l->Remembered = static_cast<SkinBin::Button*>(l->focus);
+  }
+  const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  if (focused) zones_arrows(l, nullptr);
+  return r;
+}
+
+void ChoiceForm::Init(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  kit_set_bounds(f, kChoiceFormSize);
+  const bool dst = kit_is(f, &YesNoFormClass);
+  f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, nullptr, nullptr);
+  f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, nullptr, nullptr);
+  // The frame and the navigator after the two buttons: drawn over them.
+  f->FocusFrame = focus_frame(f, {22, 12, 208, 58});
+  f->Navigator = navigator(f, {10, 0, 220, 70});
+  if (f->Navigator) kit_view_show(f->Navigator, 0);
+  for (SkinBin::Button* b : {f->First, f->Second}) {
+    if (!b) continue;
+    b->FocusFrame = f->FocusFrame;
+    b->Navigator = f->Navigator;
+  }
+  if (f->First) {
+    f->First->SetNavDown(1);
+    f->First->SetNavLeft(1);
+    kit_group_focus(f, f->First);
+  }
+  if (f->Second) {
+    f->Second->SetNavUp(1);
+    f->Second->SetNavLeft(1);
+  }
+  for (SkinBin::Button* b : {f->First, f->Second}) {
+    if (!b) continue;
+    if (dst) {
+      b->OnFocus = kit_slot(f, daylight_focus_slot);
+      b->OnActivate = kit_slot(f, daylight_activate_slot);
+    } else {
+      b->OnFocus = kit_slot(f, input_focus_slot);
+      b->OnActivate = kit_slot(f, input_activate_slot);
+    }
+  }
+}
+
+void ChoiceForm::Done(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  f->First = f->Second = nullptr;
+  f->FocusFrame = nullptr;
+  f->Navigator = nullptr;
+  f->Dialog = nullptr;
+}
+
+void ChoiceForm::Mark(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  kit_mark(f->First);
+  kit_mark(f->Second);
+  kit_mark(f->FocusFrame);
+  kit_mark(f->Navigator);
+  kit_mark(f->Dialog);
+}
+
+int32_t ChoiceForm::HandleEvent(XObject* self, XObject* event) {
+  ChoiceForm* f = as_form(self);
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
+    if (k->Code == kKeyUp) return kit_focus_next(f, 0), 1;
+    if (k->Code == kKeyDown) return kit_focus_next(f, 1), 1;
+    if (f->Dialog) {
+      if (auto h = kit_op(f->Dialog, &KitClass::HandleEvent, nullptr)) return h(f->Dialog, event);
+    }
+    return 0;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+int32_t ChoiceForm::OnFocusChanged(XObject* self, uint8_t focused) {
+  ChoiceForm* f = as_form(self);
+  if (focused) {
+    if (f->Dialog) f->Dialog->SetMessage(lang(f->Dialog->MessageText));
+    if (f->Navigator) kit_view_show(f->Navigator, 1);
+    if (SetupWizard* w = wizard_of(f->Dialog)) {
+      const bool first =
+          kit_is(f, &YesNoFormClass) ? MainApp::WizardData::GetDaylightSaving(w->answers) : w->answers->rfInput == 0;
+      SkinBin::Button* b = first ? f->First : f->Second;
+      if (b) kit_group_focus(f, b);
+    }
+  }
+  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+}
+
+DialogKit LanguageDialogClass = widget_class<DialogKit>("OutOfBox::LanguageDialog", &SkinBin::DialogBoxClass,
+                                                        sizeof(LanguageDialog), [](DialogKit& c) {
+                                                          c.Init = LanguageDialog::Init;
+                                                          c.ReInit = LanguageDialog::ReInit;
+                                                          c.Done = LanguageDialog::Done;
+                                                          c.Mark = LanguageDialog::Mark;
+                                                          c.OnFocusChanged = LanguageDialog::OnFocusChanged;
+                                                        });
+DialogKit TimeZoneDialogClass = widget_class<DialogKit>("OutOfBox::TimeZoneDialog", &SkinBin::DialogBoxClass,
+                                                        sizeof(TimeZoneDialog), [](DialogKit& c) {
+                                                          c.Init = TimeZoneDialog::Init;
+                                                          c.ReInit = TimeZoneDialog::ReInit;
+                                                          c.Done = TimeZoneDialog::Done;
+                                                          c.Mark = TimeZoneDialog::Mark;
+                                                          c.HandleEvent = TimeZoneDialog::HandleEvent;
+                                                          c.OnFocusChanged = TimeZoneDialog::OnFocusChanged;
+                                                        });
+DialogKit DaylightSavingDialogClass = widget_class<DialogKit>(
+    "OutOfBox::DaylightSavingDialog", &SkinBin::DialogBoxClass, sizeof(DaylightSavingDialog), [](DialogKit& c) {
+      c.Init = DaylightSavingDialog::Init;
+      c.ReInit = DaylightSavingDialog::ReInit;
+      c.Done = DaylightSavingDialog::Done;
+      c.Mark = DaylightSavingDialog::Mark;
+      c.HandleEvent = DaylightSavingDialog::HandleEvent;
+    });
+DialogKit RFInputSourceDialogClass = widget_class<DialogKit>("OutOfBox::RFInputSourceDialog", &SkinBin::DialogBoxClass,
+                                                             sizeof(RFInputSourceDialog), [](DialogKit& c) {
+                                                               c.Init = RFInputSourceDialog::Init;
+                                                               c.ReInit = RFInputSourceDialog::ReInit;
+                                                               c.Done = RFInputSourceDialog::Done;
+                                                               c.Mark = RFInputSourceDialog::Mark;
+                                                               c.HandleEvent = RFInputSourceDialog::HandleEvent;
+                                                             });
+DialogKit ScanStoppedDialogClass = widget_class<DialogKit>("OutOfBox::ScanStoppedDialog", &SkinBin::DialogBoxClass,
+                                                           sizeof(ScanStoppedDialog), [](DialogKit& c) {
+                                                             c.Init = ScanStoppedDialog::Init;
+                                                             c.ReInit = ScanStoppedDialog::ReInit;
+                                                             c.Done = ScanStoppedDialog::Done;
+                                                             c.Mark = ScanStoppedDialog::Mark;
+                                                             c.HandleEvent = ScanStoppedDialog::HandleEvent;
+                                                           });
+DialogKit NoChannelsFoundDialogClass = widget_class<DialogKit>(
+    "OutOfBox::NoChannelsFoundDialog", &SkinBin::DialogBoxClass, sizeof(NoChannelsFoundDialog), [](DialogKit& c) {
+      c.Init = NoChannelsFoundDialog::Init;
+      c.ReInit = NoChannelsFoundDialog::ReInit;
+      c.Done = NoChannelsFoundDialog::Done;
+      c.Mark = NoChannelsFoundDialog::Mark;
+      c.HandleEvent = NoChannelsFoundDialog::HandleEvent;
+    });
+DialogKit SetupCompletedDialogClass = widget_class<DialogKit>(
+    "OutOfBox::SetupCompletedDialog", &SkinBin::DialogBoxClass, sizeof(SetupCompletedDialog), [](DialogKit& c) {
+      c.Init = SetupCompletedDialog::Init;
+      c.ReInit = SetupCompletedDialog::ReInit;
+      c.Done = SetupCompletedDialog::Done;
+      c.Mark = SetupCompletedDialog::Mark;
+      c.HandleEvent = SetupCompletedDialog::HandleEvent;
+      c.OnFocusChanged = SetupCompletedDialog::OnFocusChanged;
+    });
 
 ScanChannels::ScanChannelsSTBKitClass ScanProgressDialogClass = widget_class<ScanChannels::ScanChannelsSTBKitClass>(
     "OutOfBox::ScanProgressDialog", &ScanChannels::ScanChannelsSTBClass, sizeof(ScanProgressDialog),
     [](ScanChannels::ScanChannelsSTBKitClass& c) {
-      c.Init = scan_init;
-      c.HandleEvent = scan_handle;
-      c.OnDismiss = scan_dismiss;
-      c.Close = scan_close;
-      c.AbortScan = scan_abort;
+      c.Init = ScanProgressDialog::Init;
+      c.HandleEvent = ScanProgressDialog::HandleEvent;
+      c.OnDismiss = ScanProgressDialog::OnDismiss;
+      c.Close = ScanProgressDialog::Close;
+      c.AbortScan = ScanProgressDialog::AbortScan;
     });
 
 Forms::ListFormKitClass TimeZoneListClass =
     widget_class<Forms::ListFormKitClass>("OutOfBox::TimeZoneList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(TimeZoneList), [](Forms::ListFormKitClass& c) {
-                                            c.Init = zones_init;
-                                            c.Done = zones_done;
-                                            c.Mark = zones_mark;
-                                            c.HandleEvent = zones_handle;
-                                            c.OnFocusChanged = zones_focus;
+                                            c.Init = TimeZoneList::Init;
+                                            c.Done = TimeZoneList::Done;
+                                            c.Mark = TimeZoneList::Mark;
+                                            c.HandleEvent = TimeZoneList::HandleEvent;
+                                            c.OnFocusChanged = TimeZoneList::OnFocusChanged;
                                           });
 
 KeyRouters::KeyRoutingFormKitClass YesNoFormClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("OutOfBox::YesNoForm", &KeyRouters::KeyRoutingFormClass,
-                                                     sizeof(ChoiceForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = form_init;
-                                                       c.Done = form_done;
-                                                       c.Mark = form_mark;
-                                                       c.HandleEvent = form_handle;
-                                                       c.OnFocusChanged = form_focus;
+                                                     sizeof(YesNoForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = YesNoForm::Init;
+                                                       c.Done = YesNoForm::Done;
+                                                       c.Mark = YesNoForm::Mark;
+                                                       c.HandleEvent = YesNoForm::HandleEvent;
+                                                       c.OnFocusChanged = YesNoForm::OnFocusChanged;
                                                      });
-KeyRouters::KeyRoutingFormKitClass AntennaCableFormClass =
-    widget_class<KeyRouters::KeyRoutingFormKitClass>("OutOfBox::AntennaCableForm", &KeyRouters::KeyRoutingFormClass,
-                                                     sizeof(ChoiceForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = form_init;
-                                                       c.Done = form_done;
-                                                       c.Mark = form_mark;
-                                                       c.HandleEvent = form_handle;
-                                                       c.OnFocusChanged = form_focus;
-                                                     });
-
-SkinBin::ButtonClassKitClass TZItemClass = widget_class<SkinBin::ButtonClassKitClass>(
-    "OutOfBox::TZItem", &SkinBin::ButtonTemplateClass, sizeof(SkinBin::Button), [](SkinBin::ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) {
-        auto* b = static_cast<SkinBin::Button*>(self);
-        b->SetColorNormal(kButtonColour);
-        b->SetColorFocused(kButtonColour);
-        b->SetFrameNormal(&kSkinSubMenuFrame);
-        b->SetFrameFocused(&kSkinSubMenuFrame);
-        b->SetTextColorNormal(kWhite);
-        b->SetTextColorFocused(kWhite);
-      };
+KeyRouters::KeyRoutingFormKitClass AntennaCableFormClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "OutOfBox::AntennaCableForm", &KeyRouters::KeyRoutingFormClass, sizeof(AntennaCableForm),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = AntennaCableForm::Init;
+      c.Done = AntennaCableForm::Done;
+      c.Mark = AntennaCableForm::Mark;
+      c.HandleEvent = AntennaCableForm::HandleEvent;
+      c.OnFocusChanged = AntennaCableForm::OnFocusChanged;
     });
+
+void TZItem::Init(XObject* self) {
+  auto* b = static_cast<SkinBin::Button*>(self);
+  b->SetColorNormal(kButtonColour);
+  b->SetColorFocused(kButtonColour);
+  b->SetFrameNormal(&kSkinSubMenuFrame);
+  b->SetFrameFocused(&kSkinSubMenuFrame);
+  b->SetTextColorNormal(kWhite);
+  b->SetTextColorFocused(kWhite);
+}
+
+SkinBin::ButtonClassKitClass TZItemClass =
+    widget_class<SkinBin::ButtonClassKitClass>("OutOfBox::TZItem", &SkinBin::ButtonTemplateClass, sizeof(TZItem),
+                                               [](SkinBin::ButtonClassKitClass& c) { c.Init = TZItem::Init; });
 
 int32_t TimeZoneList::Scroll(int32_t mode, int32_t value) {
   int32_t target = 0;

@@ -41,6 +41,13 @@ struct LanguageDialog : OutOfBoxDialog {
   std::array<SkinBin::Button*, 3> Languages;
   SkinBin::FocusFrame* FocusFrame;
   SkinBin::Navigator* Navigator;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 
 struct TimeZoneDialog;
@@ -58,6 +65,13 @@ struct TimeZoneList : KeyRouters::KeyRoutingListForm {
   // Mode 0 to `value`, 1 by `value`, 2 to value + 9, other: 0; the new
   // zone kept within 0 to 8 and set through the dialog; answers new - old.
   int32_t Scroll(int32_t mode, int32_t value);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 
 struct TimeZoneDialog : OutOfBoxDialog {
@@ -67,6 +81,14 @@ struct TimeZoneDialog : OutOfBoxDialog {
   int32_t Zone;  // the zone index last set, 0 to 8
 
   void SetZone(int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 
 // The two-button forms of steps 3 and 4.
@@ -76,28 +98,68 @@ struct ChoiceForm : KeyRouters::KeyRoutingForm {
   SkinBin::FocusFrame* FocusFrame;
   SkinBin::Navigator* Navigator;
   OutOfBoxDialog* Dialog;
+
+  // The slots both forms' tables bind.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
-using YesNoForm = ChoiceForm;
-using AntennaCableForm = ChoiceForm;
+struct YesNoForm : ChoiceForm {};
+struct AntennaCableForm : ChoiceForm {};
 
 struct ChoiceDialog : OutOfBoxDialog {
   SkinBin::Navigator* Navigator;
   SkinBin::Button* Back;
   ChoiceForm* Form;
+
+  // The slots both dialogs' tables bind.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
-using DaylightSavingDialog = ChoiceDialog;
-using RFInputSourceDialog = ChoiceDialog;
+struct DaylightSavingDialog : ChoiceDialog {};
+struct RFInputSourceDialog : ChoiceDialog {};
 
 struct ResultDialog : OutOfBoxDialog {
   std::array<SkinBin::Button*, 2> Buttons;  // the setup completed dialog uses the first only
   SkinBin::FocusFrame* FocusFrame;
   SkinBin::Navigator* Navigator;
-};
-using ScanStoppedDialog = ResultDialog;
-using NoChannelsFoundDialog = ResultDialog;
-using SetupCompletedDialog = ResultDialog;
 
-struct ScanProgressDialog : ScanChannels::ScanChannelsSTB {};
+  // The slots the three dialogs' tables bind (each Init is its own).
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
+struct ScanStoppedDialog : ResultDialog {
+  static void Init(XObject* self);
+};
+struct NoChannelsFoundDialog : ResultDialog {
+  static void Init(XObject* self);
+};
+struct SetupCompletedDialog : ResultDialog {
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+};
+
+struct ScanProgressDialog : ScanChannels::ScanChannelsSTB {
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
+  static void Close(XObject* self);
+  static void AbortScan(XObject* self);
+};
+
+// A zone row: the list's button in the wizard's colours and frames.
+struct TZItem : SkinBin::Button {
+  static void Init(XObject* self);
+};
 
 extern ::DialogBox::DialogBoxKitClass LanguageDialogClass, TimeZoneDialogClass, DaylightSavingDialogClass,
     RFInputSourceDialogClass, ScanStoppedDialogClass, NoChannelsFoundDialogClass, SetupCompletedDialogClass;

@@ -78,18 +78,20 @@ void drop_banner(PM* self) {
   trace("banner closed");
 }
 
-void pm_init(XObject* object) {
+}  // namespace
+
+void Structures::ProgramManager::Init(XObject* object) {
   auto* self = static_cast<PM*>(object);
   self->Timer = kit_timer(self, 0, kProgramCheckMs, kit_slot(self, check_slot));
 }
 
-void pm_done(XObject* object) {
+void Structures::ProgramManager::Done(XObject* object) {
   auto* self = static_cast<PM*>(object);
   kit_timer_enable(self->Timer, 0);
   self->Timer = nullptr;
 }
 
-void pm_mark(XObject* object) {
+void Structures::ProgramManager::Mark(XObject* object) {
   auto* self = static_cast<PM*>(object);
   for (XObject* o : {static_cast<XObject*>(self->Timer), static_cast<XObject*>(self->Owner),
                      static_cast<XObject*>(self->Banner), static_cast<XObject*>(self->PinDialog),
@@ -97,14 +99,12 @@ void pm_mark(XObject* object) {
     kit_mark(o);
 }
 
-}  // namespace
-
 namespace ProgramManager {
 KitClass ProgramManagerClass =
     widget_class<KitClass>("ProgramManager::ProgramManager", &XObjectClass, sizeof(PM), [](KitClass& c) {
-      c.Init = pm_init;
-      c.Done = pm_done;
-      c.Mark = pm_mark;
+      c.Init = Structures::ProgramManager::Init;
+      c.Done = Structures::ProgramManager::Done;
+      c.Mark = Structures::ProgramManager::Mark;
     });
 }  // namespace ProgramManager
 

@@ -48,6 +48,11 @@ struct ProgramManager : XObject {
 
   // Posts the PIN dialog's close when one is open (the media browser opens over it).
   void ClosePinDialog();
+
+  // The class slots its table binds.
+  static void Init(XObject* object);
+  static void Done(XObject* object);
+  static void Mark(XObject* object);
 };
 }  // namespace Structures
 

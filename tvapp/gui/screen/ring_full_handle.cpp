@@ -24,13 +24,13 @@ MainApp::ActiveApp* screen(XObject* self) {
   return kit_as<MainApp::ActiveApp>(static_cast<ChannelRingFullHandle*>(self)->Owner, MainApp::ActiveAppClass);
 }
 
-void handle_mark(XObject* self) { kit_mark(static_cast<ChannelRingFullHandle*>(self)->Owner); }
-
 }  // namespace
+
+void ChannelRingFullHandle::Mark(XObject* self) { kit_mark(static_cast<ChannelRingFullHandle*>(self)->Owner); }
 
 KitClass ChannelRingFullHandleClass =
     widget_class<KitClass>("VerifyPopup::ChannelRingFullHandle", &XObjectClass, sizeof(ChannelRingFullHandle),
-                           [](KitClass& c) { c.Mark = handle_mark; });
+                           [](KitClass& c) { c.Mark = ChannelRingFullHandle::Mark; });
 
 }  // namespace VerifyPopup
 

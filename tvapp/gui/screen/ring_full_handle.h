@@ -21,6 +21,9 @@ struct ChannelRingFullHandle : XObject {
   // The right button's deferred slot: posts OpenScan (the handle as sender).
   static void OnConfirmed(XObject* self, XObject* sender);
   static void OpenScan(XObject* self, XObject* sender);
+
+  // The class slot its table binds.
+  static void Mark(XObject* self);
 };
 extern KitClass ChannelRingFullHandleClass;
 

@@ -49,29 +49,6 @@ PersistentData::PersistentData* store() {
 
 bool is_number_text(const Core::String* text, int32_t n) { return kit_string_equal(text, kit_string_int(n)) != 0; }
 
-void data_init(XObject* self) {
-  auto* d = static_cast<WizardData*>(self);
-  d->daylightSaving = 1;
-  d->rfInput = 1;
-  d->language = 1;
-  d->timeZone = 1;
-}
-void data_mark(XObject* self) { kit_mark(static_cast<WizardData*>(self)->owner); }
-
-void wizard_init(XObject* self) {
-  auto* w = static_cast<SetupWizard*>(self);
-  w->answers = static_cast<WizardData*>(kit_new(&MainApp::WizardDataClass, self));
-  if (w->answers) w->answers->owner = w;
-  w->bounds = {0, 0, kGuiWidth, kGuiHeight};
-}
-void wizard_done(XObject* self) { static_cast<SetupWizard*>(self)->answers = nullptr; }
-void wizard_mark(XObject* self) {
-  auto* w = static_cast<SetupWizard*>(self);
-  kit_mark(w->finished.receiver);
-  kit_mark(w->answers);
-  kit_mark(w->ratingEvent);
-}
-
 KitClass* const kStepDialogs[] = {nullptr,
                                   &OutOfBox::LanguageDialogClass,
                                   &OutOfBox::TimeZoneDialogClass,
@@ -113,16 +90,42 @@ void show_step(SetupWizard* w) {
 }  // namespace
 
 namespace MainApp {
+void WizardData::Init(XObject* self) {
+  auto* d = static_cast<WizardData*>(self);
+  d->daylightSaving = 1;
+  d->rfInput = 1;
+  d->language = 1;
+  d->timeZone = 1;
+}
+
+void WizardData::Mark(XObject* self) { kit_mark(static_cast<WizardData*>(self)->owner); }
+
 KitClass WizardDataClass =
     widget_class<KitClass>("MainApp::WizardData", &XObjectClass, sizeof(WizardData), [](KitClass& c) {
-      c.Init = data_init;
-      c.Mark = data_mark;
+      c.Init = WizardData::Init;
+      c.Mark = WizardData::Mark;
     });
+void SetupWizard::Init(XObject* self) {
+  auto* w = static_cast<SetupWizard*>(self);
+  w->answers = static_cast<WizardData*>(kit_new(&MainApp::WizardDataClass, self));
+  if (w->answers) w->answers->owner = w;
+  w->bounds = {0, 0, kGuiWidth, kGuiHeight};
+}
+
+void SetupWizard::Done(XObject* self) { static_cast<SetupWizard*>(self)->answers = nullptr; }
+
+void SetupWizard::Mark(XObject* self) {
+  auto* w = static_cast<SetupWizard*>(self);
+  kit_mark(w->finished.receiver);
+  kit_mark(w->answers);
+  kit_mark(w->ratingEvent);
+}
+
 KitClass SetupWizardClass =
     widget_class<KitClass>("MainApp::SetupWizard", &Core::GroupClass, sizeof(SetupWizard), [](KitClass& c) {
-      c.Init = wizard_init;
-      c.Done = wizard_done;
-      c.Mark = wizard_mark;
+      c.Init = SetupWizard::Init;
+      c.Done = SetupWizard::Done;
+      c.Mark = SetupWizard::Mark;
       c.HandleEvent = SetupWizard::HandleEvent;
       c.OnFocusChanged = SetupWizard::OnFocusChanged;
     });

@@ -38,3 +38,7 @@ void submit(AdccRenderContext* r);
 void start_thread(AdccInstance* instance);
 
 }  // namespace adccrender
+
+// The render thread's body (its argument the AdccInstance): a pass every
+// 22 ms (the flash phase every 15th, the smooth scroll), until it is stopped.
+void adcc_render_thread(void* instance);

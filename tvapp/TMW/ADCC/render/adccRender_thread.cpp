@@ -110,7 +110,14 @@ void caption_pass(AdccRenderContext* r, AdccService* service, uint32_t& c) {
   if (compose) PMCM_ComposeNow(0);
 }
 
-void render_thread(void* arg) {
+void wait_for_thread(AdccRenderContext* r) {
+  r->stop = 1;
+  while (__atomic_load_n(&r->thread, __ATOMIC_ACQUIRE) != nullptr) VyrCore_Sleep(kStopStepMs);
+}
+
+}  // namespace
+
+void adcc_render_thread(void* arg) {
   auto* inst = static_cast<AdccInstance*>(arg);
   AdccRenderContext* r = inst->render;
   uint32_t c = 0;
@@ -152,13 +159,6 @@ void render_thread(void* arg) {
   __atomic_store_n(&r->thread, nullptr, __ATOMIC_RELEASE);
 }
 
-void wait_for_thread(AdccRenderContext* r) {
-  r->stop = 1;
-  while (__atomic_load_n(&r->thread, __ATOMIC_ACQUIRE) != nullptr) VyrCore_Sleep(kStopStepMs);
-}
-
-}  // namespace
-
 namespace adccrender {
 
 void start_thread(AdccInstance* inst) {
@@ -172,7 +172,7 @@ void start_thread(AdccInstance* inst) {
   // The handle is in place before the thread can clear it as it ends.
   static_assert(sizeof(VyrCore_TaskId) == sizeof(void*));
   r->thread = reinterpret_cast<void*>(1);
-  void* t = VyrCore_TaskCreate(render_thread, inst, VYRCORE_PRIO_70);
+  void* t = VyrCore_TaskCreate(adcc_render_thread, inst, VYRCORE_PRIO_70);
   if (!t) {
     r->thread = nullptr;
     return;

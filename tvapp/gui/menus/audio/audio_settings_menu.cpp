@@ -79,7 +79,32 @@ int32_t read_or_zero(int32_t (*get)(int32_t*)) {
   return v;
 }
 
-void page_init(XObject* self) {
+void show_value(SkinBin::SubMenuItemSlider* r, int32_t minimum, int32_t maximum, int32_t value) {
+  if (!r) return;
+  r->OnSetMinValue(minimum);
+  r->OnSetMaxValue(maximum);
+  r->OnSetValue(value);
+}
+
+// Which rows may take the focus: none without sound settings, else balance and, unless locked, bass and treble.
+void set_rows_focusable(Page* p, bool available) {
+  for (int32_t i = 0; i < kSoundRows; ++i) {
+    if (p->Rows[i]) p->Rows[i]->focusable = available && (i == kBalance || !p->ToneLocked) ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+bool SoundSettingsAvailable(const Core::View* view) {
+  MainApp::Root* root = root_of(view);
+  if (root && root->pictureInWindow0) return true;
+  auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
+  if (!sources || !sources->IsMainSourceTV()) return false;
+  TMW_CURRENT_CHANNEL_INFO info{};
+  return TMW_GetCurrentChannelInfo(0, &info) == 0 && info.channel.type == kDigitalChannelType;
+}
+
+void AudioSettingsMenu::Init(XObject* self) {
   Page* p = as_page(self);
   pagecontrols::page_frame(
       p, {.title = text(kAudioTexts_SOUND_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
@@ -99,7 +124,7 @@ void page_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 300, 350});
 }
 
-void page_mark(XObject* self) {
+void AudioSettingsMenu::Mark(XObject* self) {
   Page* p = as_page(self);
   for (XObject* o :
        {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->Navigator),
@@ -108,21 +133,7 @@ void page_mark(XObject* self) {
   for (SkinBin::SubMenuItemSlider* r : p->Rows) kit_mark(r);
 }
 
-void show_value(SkinBin::SubMenuItemSlider* r, int32_t minimum, int32_t maximum, int32_t value) {
-  if (!r) return;
-  r->OnSetMinValue(minimum);
-  r->OnSetMaxValue(maximum);
-  r->OnSetValue(value);
-}
-
-// Which rows may take the focus: none without sound settings, else balance and, unless locked, bass and treble.
-void set_rows_focusable(Page* p, bool available) {
-  for (int32_t i = 0; i < kSoundRows; ++i) {
-    if (p->Rows[i]) p->Rows[i]->focusable = available && (i == kBalance || !p->ToneLocked) ? 1 : 0;
-  }
-}
-
-void page_update(XObject* self) {
+void AudioSettingsMenu::UpdateFocusedItem(XObject* self) {
   Page* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   if (!SoundSettingsAvailable(p)) return;
@@ -156,13 +167,13 @@ void page_update(XObject* self) {
   }
 }
 
-int32_t page_focus_changed(XObject* self, uint8_t focused) {
+int32_t AudioSettingsMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   Page* p = as_page(self);
   const bool available = !focused || SoundSettingsAvailable(p);
   // A page placed while the channel was still being acquired read nothing: it still shows its rows' first values
   // with every row open. It reads the set's values and the tone lock once they can be read, before a row takes the
   // focus, so that the owner neither sees nor edits values the set does not hold.
-  if (focused && available && !p->Refreshed) page_update(self);
+  if (focused && available && !p->Refreshed) AudioSettingsMenu::UpdateFocusedItem(self);
   if (focused) set_rows_focusable(p, available);
   const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
   if (available) return result;
@@ -186,23 +197,12 @@ int32_t page_focus_changed(XObject* self, uint8_t focused) {
   return result;
 }
 
-}  // namespace
-
-bool SoundSettingsAvailable(const Core::View* view) {
-  MainApp::Root* root = root_of(view);
-  if (root && root->pictureInWindow0) return true;
-  auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  if (!sources || !sources->IsMainSourceTV()) return false;
-  TMW_CURRENT_CHANNEL_INFO info{};
-  return TMW_GetCurrentChannelInfo(0, &info) == 0 && info.channel.type == kDigitalChannelType;
-}
-
 Menu::MenuKitClass AudioSettingsMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::AudioSettingsMenu", &SkinBin::MenuClass, sizeof(AudioSettingsMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.Mark = page_mark;
-      c.UpdateFocusedItem = page_update;
-      c.OnFocusChanged = page_focus_changed;
+      c.Init = AudioSettingsMenu::Init;
+      c.Mark = AudioSettingsMenu::Mark;
+      c.UpdateFocusedItem = AudioSettingsMenu::UpdateFocusedItem;
+      c.OnFocusChanged = AudioSettingsMenu::OnFocusChanged;
     });
 
 }  // namespace MenuSystem

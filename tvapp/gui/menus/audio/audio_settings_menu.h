@@ -32,6 +32,14 @@ struct AudioSettingsMenu : SkinBin::Menu {
   uint8_t ToneLocked;      // bass and treble take no focus (set at each refresh)
   uint8_t Refreshed;       // a refresh has read the values (none does while the settings are not available)
   uint8_t pad2[2];
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass AudioSettingsMenuClass;
 

@@ -47,7 +47,18 @@ void row_pressed(XObject* self, XObject* sender) {
   kit_raise(p->OnValueChanged, p);
 }
 
-void page_init(XObject* self) {
+}  // namespace
+
+uint32_t EqualizerBands(int32_t row) { return row >= 0 && row < kEqualizerPresets ? kBands[row] : kBands[5]; }
+
+void EqualizerMenu::PlaceFloater() {
+  if (!Floater) return;
+  kit_view_move_to(Floater, kFloaterX, Floater->bounds.y1);
+  Core::View* row = GetFocusedItem();
+  if (row) kit_view_move_to(Floater, kFloaterX, row->bounds.y1 - kFloaterAbove);
+}
+
+void EqualizerMenu::Init(XObject* self) {
   EqualizerMenu* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 350});
   pagecontrols::page_frame(
@@ -74,7 +85,7 @@ void page_init(XObject* self) {
   }
 }
 
-void page_mark(XObject* self) {
+void EqualizerMenu::Mark(XObject* self) {
   EqualizerMenu* p = as_page(self);
   for (MenuItem::STBSubMenuSwitchItem* r : p->Rows) kit_mark(r);
   for (XObject* o :
@@ -83,7 +94,7 @@ void page_mark(XObject* self) {
     kit_mark(o);
 }
 
-void page_update(XObject* self) {
+void EqualizerMenu::UpdateFocusedItem(XObject* self) {
   EqualizerMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   int32_t preset = 0;
@@ -93,30 +104,19 @@ void page_update(XObject* self) {
   p->PlaceFloater();
 }
 
-int32_t page_focus_changed(XObject* self, uint8_t focused) {
+int32_t EqualizerMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
   EqualizerMenu* p = as_page(self);
   if (p->Floater) kit_view_show(p->Floater, focused ? 1 : 0);
   return result;
 }
 
-}  // namespace
-
-uint32_t EqualizerBands(int32_t row) { return row >= 0 && row < kEqualizerPresets ? kBands[row] : kBands[5]; }
-
-void EqualizerMenu::PlaceFloater() {
-  if (!Floater) return;
-  kit_view_move_to(Floater, kFloaterX, Floater->bounds.y1);
-  Core::View* row = GetFocusedItem();
-  if (row) kit_view_move_to(Floater, kFloaterX, row->bounds.y1 - kFloaterAbove);
-}
-
 Menu::MenuKitClass EqualizerMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::EqualizerMenu", &SkinBin::MenuClass, sizeof(EqualizerMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.Mark = page_mark;
-      c.UpdateFocusedItem = page_update;
-      c.OnFocusChanged = page_focus_changed;
+      c.Init = EqualizerMenu::Init;
+      c.Mark = EqualizerMenu::Mark;
+      c.UpdateFocusedItem = EqualizerMenu::UpdateFocusedItem;
+      c.OnFocusChanged = EqualizerMenu::OnFocusChanged;
     });
 
 }  // namespace MenuSystem

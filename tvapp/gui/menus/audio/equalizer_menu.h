@@ -25,6 +25,14 @@ struct EqualizerMenu : SkinBin::Menu {
   MenuItem::STBSubMenuSwitchItem* Marked;  // the row with the on mark
 
   void PlaceFloater();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass EqualizerMenuClass;
 

@@ -76,7 +76,17 @@ MenuItem::MainMenuItem* make_row(MainMenuSTB* p, int32_t i) {
   return r;
 }
 
-void main_init(XObject* self) {
+// A row the main source makes no sense for: disabled, grey, forgotten.
+void disable(MainMenuSTB* p, MenuItem::MainMenuItem* r) {
+  if (!r) return;
+  kit_ctrl_enable(r, 0);
+  r->SetTextColorNormal(kDisabledTextColor);
+  if (p->LastMainMenuItem == r) p->LastMainMenuItem = nullptr;
+}
+
+}  // namespace
+
+void MainMenuSTB::Init(XObject* self) {
   MainMenuSTB* p = as_main(self);
   for (int32_t i = 0; i < 5; ++i) p->Lines[i] = line(p, kLineY[i], i == 0 ? 0xFFAAAAAA : 0xFAAAAAAA);
   for (int32_t i = 0; i < 6; ++i) p->Rows[i] = make_row(p, i);
@@ -90,31 +100,23 @@ void main_init(XObject* self) {
   p->IsSubMenu = 0;
 }
 
-void main_reinit(XObject* self) {
+void MainMenuSTB::ReInit(XObject* self) {
   MainMenuSTB* p = as_main(self);
   for (int32_t i = 0; i < kMainRows; ++i) {
     if (p->Rows[i]) p->Rows[i]->SetCaption(caption(i));
   }
 }
 
-void main_mark(XObject* self) {
+void MainMenuSTB::Mark(XObject* self) {
   MainMenuSTB* p = as_main(self);
   for (Views::Line* l : p->Lines) kit_mark(l);
   for (MenuItem::MainMenuItem* r : p->Rows) kit_mark(r);
   kit_mark(p->Navigator);
 }
 
-// A row the main source makes no sense for: disabled, grey, forgotten.
-void disable(MainMenuSTB* p, MenuItem::MainMenuItem* r) {
-  if (!r) return;
-  kit_ctrl_enable(r, 0);
-  r->SetTextColorNormal(kDisabledTextColor);
-  if (p->LastMainMenuItem == r) p->LastMainMenuItem = nullptr;
-}
-
-void main_update_focused_item(XObject* self) {
+void MainMenuSTB::UpdateFocusedItem(XObject* self) {
   MainMenuSTB* p = as_main(self);
-  Menu::MenuClass::OnUpdateFocusedItem(self);
+  ::Menu::MenuClass::OnUpdateFocusedItem(self);
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!source) return;
   const uint32_t type = source->GetMainSourceType();
@@ -125,14 +127,12 @@ void main_update_focused_item(XObject* self) {
   if (!source->IsMainSourceTV()) disable(p, p->Rows[kChannel]);
 }
 
-}  // namespace
-
-Menu::MenuKitClass MainMenuSTBClass = widget_class<Menu::MenuKitClass>("MenuSystem::MainMenuSTB", &SkinBin::MenuClass,
-                                                                       sizeof(MainMenuSTB), [](Menu::MenuKitClass& c) {
-                                                                         c.Init = main_init;
-                                                                         c.ReInit = main_reinit;
-                                                                         c.Mark = main_mark;
-                                                                         c.UpdateFocusedItem = main_update_focused_item;
-                                                                       });
+Menu::MenuKitClass MainMenuSTBClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::MainMenuSTB", &SkinBin::MenuClass, sizeof(MainMenuSTB), [](Menu::MenuKitClass& c) {
+      c.Init = MainMenuSTB::Init;
+      c.ReInit = MainMenuSTB::ReInit;
+      c.Mark = MainMenuSTB::Mark;
+      c.UpdateFocusedItem = MainMenuSTB::UpdateFocusedItem;
+    });
 
 }  // namespace MenuSystem

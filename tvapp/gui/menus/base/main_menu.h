@@ -26,6 +26,14 @@ struct MainMenuSTB : SkinBin::Menu {
   Views::Line* Lines[6];  // five above the sixth row, the sixth above the seventh
   MenuItem::MainMenuItem* Rows[kMainRows];
   SkinBin::Navigator* Navigator;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass MainMenuSTBClass;
 

@@ -45,35 +45,44 @@ struct MenuSystem : Core::Group {
   KitSlot OnClosed;        // signalled, the manager as sender, when the main page goes
   SkinBin::DialogBoxBG* Background;
   SkinBin::InnerDialogBoxBG* InnerBackground;
+
+  // The class slots: the two panels made; the pages, panels and the closed slot's receiver marked; the keys.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  static void CloseAll(MenuSystem* self);
+  static void CloseMainPage(MenuSystem* self);
+  static void ShowFrame(MenuSystem* self, uint8_t visible);
+  static void SetVolumeView(MenuSystem* self, Core::View* volume_view);
+  // The manager runs no animation effect of its own.
+  static bool IsAnimating(const MenuSystem* self);
+  static void OpenCategory(MenuSystem* self, MenuItem::MainMenuItem* row);
+  static void OpenPage(MenuSystem* self, MenuItem::SubMenuItem* row);
+  static void OpenChoicePage(MenuSystem* self, MenuItem::SubMenuStateItem* row);
+  static void OpenParentalMenu(MenuSystem* self);
+
+  // Slot methods (receiver: the manager).
+  static void CloseAllSlot(XObject* self, XObject* sender);  // every page's OnTimeout
+  static void OnItemHighlight(XObject* self, XObject* sender_page);
+  static void OnItemAction(XObject* self, XObject* sender_page);
+  static void RemoveForm(XObject* self, XObject* sender);
+  // The modal-end callback of the dialogs opened over the menu: removes a sending form.
+  static void RemoveDialog(XObject* self, XObject* sender);
+  static void FocusLeftPane(XObject* self, XObject* sender);
+  // A choice page's OnValueChanged: the category list's row that leads to the
+  // page shows the new value (the first of the table's page classes the sender
+  // is one of; nothing for another page or while another category's list is shown).
+  static void OnChoiceChanged(XObject* self, XObject* sender_page);
+  static void FocusMainPage(XObject* self, XObject* sender);
+  static void CheckLocks(XObject* self, XObject* sender);
+  static void OnLocksWarningClosed(XObject* self, XObject* sender);
+
+  // OK on the focused row of a page: a category, a page or a choice page (its id checked, its page focused).
+  static void ActivateCategory(MenuSystem* self, MenuItem::MainMenuItem* row);
+  static void ActivatePage(MenuSystem* self, MenuItem::SubMenuItem* row);
+  static void ActivateChoice(MenuSystem* self, MenuItem::SubMenuStateItem* row);
 };
 extern KitClass MenuSystemClass;
 
 }  // namespace MenuSystem
-
-int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event);
-void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self);
-void MenuSystem_MenuSystem_CloseMainPage(MenuSystem::MenuSystem* self);
-void MenuSystem_MenuSystem_ShowFrame(MenuSystem::MenuSystem* self, uint8_t visible);
-void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_view);
-// The manager runs no animation effect of its own.
-bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self);
-void MenuSystem_MenuSystem_OpenCategory(MenuSystem::MenuSystem* self, MenuItem::MainMenuItem* row);
-void MenuSystem_MenuSystem_OpenPage(MenuSystem::MenuSystem* self, MenuItem::SubMenuItem* row);
-void MenuSystem_MenuSystem_OpenChoicePage(MenuSystem::MenuSystem* self, MenuItem::SubMenuStateItem* row);
-void MenuSystem_MenuSystem_OpenParentalMenu(MenuSystem::MenuSystem* self);
-
-// Slot methods (receiver: the manager).
-void MenuSystem_MenuSystem_CloseAllSlot(XObject* self, XObject* sender);  // every page's OnTimeout
-void MenuSystem_MenuSystem_OnItemHighlight(XObject* self, XObject* sender_page);
-void MenuSystem_MenuSystem_OnItemAction(XObject* self, XObject* sender_page);
-void MenuSystem_MenuSystem_RemoveForm(XObject* self, XObject* sender);
-// The modal-end callback of the dialogs opened over the menu: removes a sending form.
-void MenuSystem_MenuSystem_RemoveDialog(XObject* self, XObject* sender);
-void MenuSystem_MenuSystem_FocusLeftPane(XObject* self, XObject* sender);
-// A choice page's OnValueChanged: the category list's row that leads to the
-// page shows the new value (the first of the table's page classes the sender
-// is one of; nothing for another page or while another category's list is shown).
-void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
-void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject* sender);
-void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject* sender);
-void MenuSystem_MenuSystem_OnLocksWarningClosed(XObject* self, XObject* sender);

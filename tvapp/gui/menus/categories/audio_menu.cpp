@@ -102,23 +102,6 @@ const ListRow kListRows[kAudioListRows] = {
 };
 // clang-format on
 
-void list_init(XObject* self) {
-  AudioMenuSTB* p = as_list(self);
-  kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
-  for (int32_t i = 0; i < kAudioListRows; ++i) {
-    const ListRow& r = kListRows[i];
-    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kAudioListRows, r.state, r.id, text(r.caption));
-  }
-  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
-}
-
-void list_mark(XObject* self) {
-  AudioMenuSTB* p = as_list(self);
-  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
-  kit_mark(p->Navigator);
-}
-
 void set_state(AudioMenuSTB* p, int32_t row, Core::String* state) {
   if (auto* s = kit_as<SkinBin::SubMenuStateItem>(p->Rows[row], SkinBin::SubMenuStateItemClass)) {
     s->OnSetStateText(state);
@@ -138,27 +121,6 @@ void allow_row(AudioMenuSTB* p, int32_t row, bool allowed) {
 void hold_effect_rows(AudioMenuSTB* p) {
   if (!p->NoEffects) return;
   for (int32_t row : {kAudioListSurround, kAudioListTruVolume, kAudioListEqualizer}) allow_row(p, row, false);
-}
-
-void list_refresh(XObject* self) {
-  AudioMenuSTB* p = as_list(self);
-  p->ShowLevelSetState();
-  p->ShowOpticalOutState();
-  p->ShowAnalogAudioState();
-  p->ShowDigitalAudioState();
-  p->ShowSurroundState();
-  p->ShowTruVolumeState();
-  p->ShowEqualizerState();
-  hold_effect_rows(p);
-}
-
-void list_update(XObject* self) {
-  AudioMenuSTB* p = as_list(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  p->RefreshItems();
-  TMW_VIDEO_OUTPUT_PROPERTIES output{};
-  p->NoEffects = TMW_GetVideoOutputProperties(0, &output) == 0 && output.outputType == kOutputKindNoEffects;
-  hold_effect_rows(p);
 }
 
 // --- The choice pages. ---
@@ -288,15 +250,6 @@ void choice_update(XObject* self) {
   if (c.on_off) p->On = static_cast<uint8_t>(c.values[row]);
 }
 
-Menu::MenuKitClass choice_class(const char* name) {
-  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(AudioChoicePage),
-                                          [](Menu::MenuKitClass& c) {
-                                            c.Init = choice_init;
-                                            c.Mark = choice_mark;
-                                            c.UpdateFocusedItem = choice_update;
-                                          });
-}
-
 }  // namespace
 
 void AudioMenuSTB::ShowLevelSetState() { set_state(this, kAudioListLevelSet, on_off_text(read_levelling())); }
@@ -336,19 +289,97 @@ void AudioMenuSTB::ShowAdvancedAudioState() {
                                   : text(kAudioTexts_OFF));
 }
 
+void AudioMenuSTB::Init(XObject* self) {
+  AudioMenuSTB* p = as_list(self);
+  kit_set_bounds(p, {0, 0, 300, 350});
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
+  for (int32_t i = 0; i < kAudioListRows; ++i) {
+    const ListRow& r = kListRows[i];
+    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kAudioListRows, r.state, r.id, text(r.caption));
+  }
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+}
+
+void AudioMenuSTB::Mark(XObject* self) {
+  AudioMenuSTB* p = as_list(self);
+  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+}
+
+void AudioMenuSTB::RefreshItems(XObject* self) {
+  AudioMenuSTB* p = as_list(self);
+  p->ShowLevelSetState();
+  p->ShowOpticalOutState();
+  p->ShowAnalogAudioState();
+  p->ShowDigitalAudioState();
+  p->ShowSurroundState();
+  p->ShowTruVolumeState();
+  p->ShowEqualizerState();
+  hold_effect_rows(p);
+}
+
+void AudioMenuSTB::UpdateFocusedItem(XObject* self) {
+  AudioMenuSTB* p = as_list(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  p->RefreshItems();
+  TMW_VIDEO_OUTPUT_PROPERTIES output{};
+  p->NoEffects = TMW_GetVideoOutputProperties(0, &output) == 0 && output.outputType == kOutputKindNoEffects;
+  hold_effect_rows(p);
+}
+
 Menu::MenuKitClass AudioMenuSTBClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::AudioMenuSTB", &SkinBin::MenuClass, sizeof(AudioMenuSTB), [](Menu::MenuKitClass& c) {
-      c.Init = list_init;
-      c.Mark = list_mark;
-      c.RefreshItems = list_refresh;
-      c.UpdateFocusedItem = list_update;
+      c.Init = AudioMenuSTB::Init;
+      c.Mark = AudioMenuSTB::Mark;
+      c.RefreshItems = AudioMenuSTB::RefreshItems;
+      c.UpdateFocusedItem = AudioMenuSTB::UpdateFocusedItem;
     });
 
-Menu::MenuKitClass LevelSetMenuClass = choice_class("MenuSystem::LevelSetMenu");
-Menu::MenuKitClass AnalogAudioMenuClass = choice_class("MenuSystem::AnalogAudioMenu");
-Menu::MenuKitClass AdvancedAudioMenuClass = choice_class("MenuSystem::AdvancedAudioMenu");
-Menu::MenuKitClass SRSMenuClass = choice_class("MenuSystem::SRSMenu");
-Menu::MenuKitClass TruVolumeMenuClass = choice_class("MenuSystem::TruVolumeMenu");
+void LevelSetMenu::Init(XObject* self) { choice_init(self); }
+void LevelSetMenu::Mark(XObject* self) { choice_mark(self); }
+void LevelSetMenu::UpdateFocusedItem(XObject* self) { choice_update(self); }
+Menu::MenuKitClass LevelSetMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::LevelSetMenu", &SkinBin::MenuClass, sizeof(LevelSetMenu), [](Menu::MenuKitClass& c) {
+      c.Init = LevelSetMenu::Init;
+      c.Mark = LevelSetMenu::Mark;
+      c.UpdateFocusedItem = LevelSetMenu::UpdateFocusedItem;
+    });
+void AnalogAudioMenu::Init(XObject* self) { choice_init(self); }
+void AnalogAudioMenu::Mark(XObject* self) { choice_mark(self); }
+void AnalogAudioMenu::UpdateFocusedItem(XObject* self) { choice_update(self); }
+Menu::MenuKitClass AnalogAudioMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AnalogAudioMenu", &SkinBin::MenuClass, sizeof(AnalogAudioMenu), [](Menu::MenuKitClass& c) {
+      c.Init = AnalogAudioMenu::Init;
+      c.Mark = AnalogAudioMenu::Mark;
+      c.UpdateFocusedItem = AnalogAudioMenu::UpdateFocusedItem;
+    });
+void AdvancedAudioMenu::Init(XObject* self) { choice_init(self); }
+void AdvancedAudioMenu::Mark(XObject* self) { choice_mark(self); }
+void AdvancedAudioMenu::UpdateFocusedItem(XObject* self) { choice_update(self); }
+Menu::MenuKitClass AdvancedAudioMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AdvancedAudioMenu", &SkinBin::MenuClass, sizeof(AdvancedAudioMenu), [](Menu::MenuKitClass& c) {
+      c.Init = AdvancedAudioMenu::Init;
+      c.Mark = AdvancedAudioMenu::Mark;
+      c.UpdateFocusedItem = AdvancedAudioMenu::UpdateFocusedItem;
+    });
+void SRSMenu::Init(XObject* self) { choice_init(self); }
+void SRSMenu::Mark(XObject* self) { choice_mark(self); }
+void SRSMenu::UpdateFocusedItem(XObject* self) { choice_update(self); }
+Menu::MenuKitClass SRSMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::SRSMenu", &SkinBin::MenuClass,
+                                                                   sizeof(SRSMenu), [](Menu::MenuKitClass& c) {
+                                                                     c.Init = SRSMenu::Init;
+                                                                     c.Mark = SRSMenu::Mark;
+                                                                     c.UpdateFocusedItem = SRSMenu::UpdateFocusedItem;
+                                                                   });
+void TruVolumeMenu::Init(XObject* self) { choice_init(self); }
+void TruVolumeMenu::Mark(XObject* self) { choice_mark(self); }
+void TruVolumeMenu::UpdateFocusedItem(XObject* self) { choice_update(self); }
+Menu::MenuKitClass TruVolumeMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::TruVolumeMenu", &SkinBin::MenuClass, sizeof(TruVolumeMenu), [](Menu::MenuKitClass& c) {
+      c.Init = TruVolumeMenu::Init;
+      c.Mark = TruVolumeMenu::Mark;
+      c.UpdateFocusedItem = TruVolumeMenu::UpdateFocusedItem;
+    });
 
 }  // namespace MenuSystem
 

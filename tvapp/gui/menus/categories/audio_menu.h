@@ -51,6 +51,15 @@ struct AudioMenuSTB : SkinBin::Menu {
   void ShowTruVolumeState();  // also keeps the value read in `TruVolume`
   void ShowEqualizerState();
   void ShowAdvancedAudioState();  // the surround row after the advanced-audio page
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass AudioMenuSTBClass;
 
@@ -65,6 +74,36 @@ struct AudioChoicePage : SkinBin::Menu {
   MenuItem::STBSubMenuSwitchItem* Marked;  // the row with the on mark
   uint8_t On;                              // the on/off pages: the flag last read or chosen
   uint8_t pad3[3];
+};
+struct LevelSetMenu : AudioChoicePage {
+  // The class slots: the rows built from the page's table; the members marked; the value read and its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct AnalogAudioMenu : AudioChoicePage {
+  // The class slots: the rows built from the page's table; the members marked; the value read and its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct AdvancedAudioMenu : AudioChoicePage {
+  // The class slots: the rows built from the page's table; the members marked; the value read and its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct SRSMenu : AudioChoicePage {
+  // The class slots: the rows built from the page's table; the members marked; the value read and its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct TruVolumeMenu : AudioChoicePage {
+  // The class slots: the rows built from the page's table; the members marked; the value read and its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
 };
 extern Menu::MenuKitClass LevelSetMenuClass;
 extern Menu::MenuKitClass AnalogAudioMenuClass;

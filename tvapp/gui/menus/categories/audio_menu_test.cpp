@@ -33,7 +33,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 std::vector<XObject*> g_signalled;
 void signalled(XObject* self, XObject* sender) {
   g_signalled.push_back(sender);
-  MenuSystem_MenuSystem_OnChoiceChanged(self, sender);
+  MenuSystem::MenuSystem::OnChoiceChanged(self, sender);
 }
 
 class AudioPages : public menutest::MenuBoard {
@@ -59,15 +59,15 @@ class AudioPages : public menutest::MenuBoard {
     if (!m_ && !open_audio()) return nullptr;
     auto* settings = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
     settings->PageId = 0x15;
-    MenuSystem_MenuSystem_OpenPage(m_, settings);
+    MenuSystem::MenuSystem::OpenPage(m_, settings);
     g_signalled.clear();
     auto* row = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
     row->ChoiceId = id;
-    out_ = guitest::printed([&] { MenuSystem_MenuSystem_OpenChoicePage(m_, row); });
+    out_ = guitest::printed([&] { MenuSystem::MenuSystem::OpenChoicePage(m_, row); });
     if (!m_->RightPage) return nullptr;
     auto* p = static_cast<AudioChoicePage*>(m_->RightPage);
     EXPECT_EQ(p->OnValueChanged.receiver, m_);
-    EXPECT_EQ(p->OnValueChanged.method, MenuSystem_MenuSystem_OnChoiceChanged) << "the manager's choice handling";
+    EXPECT_EQ(p->OnValueChanged.method, MenuSystem::MenuSystem::OnChoiceChanged) << "the manager's choice handling";
     p->OnValueChanged = kit_slot(m_, signalled);
     kit_focus(p);
     return p;
@@ -488,7 +488,7 @@ TEST_F(AudioPages, TheStateOperationsOnTheAudioListFollowWhatTheChoicePagesWrote
     SCOPED_TRACE(c.state);
     auto* row = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
     row->ChoiceId = c.id;
-    MenuSystem_MenuSystem_OpenChoicePage(m_, row);
+    MenuSystem::MenuSystem::OpenChoicePage(m_, row);
     Menu::MenuClass* p = m_->RightPage;
     kit_focus(p);
     for (int32_t i = 0; i < 3; ++i) press(kKeyUp);

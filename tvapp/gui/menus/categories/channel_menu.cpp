@@ -49,37 +49,6 @@ void set_state(ChannelMenu* p, int32_t row, Core::String* state) {
 
 // ---- The list ----
 
-void list_init(XObject* self) {
-  ChannelMenu* p = as_list(self);
-  p->Rows.fill(nullptr);
-  kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
-  for (int32_t i = 0; i < kChannelRows; ++i) {
-    const RowSpec& r = kRows[i];
-    p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
-                                                                 text(r.caption), i >= kChannelFavorite1 ? 288 : 287);
-  }
-  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
-}
-
-void list_mark(XObject* self) {
-  ChannelMenu* p = as_list(self);
-  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
-  kit_mark(p->Navigator);
-}
-
-void list_refresh(XObject* self) {
-  ChannelMenu* p = as_list(self);
-  p->RefreshTunerState();
-  p->RefreshAdditiveScanState();
-  for (int32_t list = 1; list <= 3; ++list) p->RefreshFavoriteName(list);
-}
-
-void list_update(XObject* self) {
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  as_list(self)->RefreshItems();
-}
-
 // ---- The additive-scan page ----
 
 void choice_pressed(XObject* self, XObject* sender) {
@@ -91,35 +60,7 @@ void choice_pressed(XObject* self, XObject* sender) {
   kit_raise(p->OnValueChanged, p);
 }
 
-void page_init(XObject* self) {
-  AdditiveScanMenu* p = as_page(self);
-  kit_set_bounds(p, {0, 0, 290, 350});
-  pagecontrols::page_frame(p, {.title = text(kChannelMenuTexts_ADDITIVE_SCAN), .navigator = {3, 56, 277, 110}},
-                           {&p->TitleLine, &p->Title, &p->Navigator});
-  p->OnRow = pagecontrols::switch_row(p, {15, 68, 265, 98}, text(kChannelMenuTexts_ON), choice_pressed);
-  p->OffRow = pagecontrols::switch_row(p, {15, 98, 265, 128}, text(kChannelMenuTexts_OFF), choice_pressed);
-  for (MenuItem::STBSubMenuSwitchItem* r : {p->OnRow, p->OffRow}) {
-    if (!r) continue;
-    pagecontrols::set_arrows(r, r == p->OffRow, r == p->OnRow, 1, 0);
-    r->Navigator = p->Navigator;
-    r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
-  }
-  p->Marked = nullptr;
-}
-
-void page_mark(XObject* self) {
-  AdditiveScanMenu* p = as_page(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->Navigator),
-        static_cast<XObject*>(p->OnRow), static_cast<XObject*>(p->OffRow), static_cast<XObject*>(p->Marked)})
-    kit_mark(o);
-}
-
-void page_update(XObject* self) {
-  AdditiveScanMenu* p = as_page(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  pagecontrols::move_mark(p->Marked, AdditiveScanFlag() == 1 ? p->OnRow : p->OffRow);
-}
+ChannelMenu* channel_pane(::Menu::MenuClass* pane) { return kit_as<ChannelMenu>(pane, ChannelMenuClass); }
 
 }  // namespace
 
@@ -128,10 +69,23 @@ int32_t AdditiveScanFlag() {
   return s && PersistentData::PersistentData::GetIntValue(s, additive_key()) == 1 ? 1 : 0;
 }
 
-void ChannelMenu::RefreshTunerState() { TunerMenu::ShowStateOnCategory(this); }
+void ChannelMenu::RefreshTunerState(::Menu::MenuClass* pane) {
+  if (channel_pane(pane)) TunerMenu::ShowStateOnCategory(pane);
+}
 
-void ChannelMenu::RefreshAdditiveScanState() {
-  set_state(this, kChannelAdditiveScan, text(AdditiveScanFlag() == 1 ? kChannelMenuTexts_ON : kChannelMenuTexts_OFF));
+void ChannelMenu::RefreshAdditiveScanState(::Menu::MenuClass* pane) {
+  if (ChannelMenu* p = channel_pane(pane))
+    set_state(p, kChannelAdditiveScan, text(AdditiveScanFlag() == 1 ? kChannelMenuTexts_ON : kChannelMenuTexts_OFF));
+}
+
+void ChannelMenu::RefreshFavoriteName1(::Menu::MenuClass* pane) {
+  if (ChannelMenu* p = channel_pane(pane)) p->RefreshFavoriteName(1);
+}
+void ChannelMenu::RefreshFavoriteName2(::Menu::MenuClass* pane) {
+  if (ChannelMenu* p = channel_pane(pane)) p->RefreshFavoriteName(2);
+}
+void ChannelMenu::RefreshFavoriteName3(::Menu::MenuClass* pane) {
+  if (ChannelMenu* p = channel_pane(pane)) p->RefreshFavoriteName(3);
 }
 
 void ChannelMenu::RefreshFavoriteName(int32_t list) {
@@ -153,41 +107,80 @@ void ChannelMenu::RefreshFavoriteName(int32_t list) {
   set_state(this, kChannelFavorite1 + list - 1, name);
 }
 
-Menu::MenuKitClass ChannelMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::ChannelMenu", &SkinBin::MenuClass,
-                                                                       sizeof(ChannelMenu), [](Menu::MenuKitClass& c) {
-                                                                         c.Init = list_init;
-                                                                         c.Mark = list_mark;
-                                                                         c.RefreshItems = list_refresh;
-                                                                         c.UpdateFocusedItem = list_update;
-                                                                       });
+void ChannelMenu::Init(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  p->Rows.fill(nullptr);
+  kit_set_bounds(p, {0, 0, 300, 350});
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
+  for (int32_t i = 0; i < kChannelRows; ++i) {
+    const RowSpec& r = kRows[i];
+    p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
+                                                                 text(r.caption), i >= kChannelFavorite1 ? 288 : 287);
+  }
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+}
+
+void ChannelMenu::Mark(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+}
+
+void ChannelMenu::RefreshItems(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  RefreshTunerState(p);
+  RefreshAdditiveScanState(p);
+  for (int32_t list = 1; list <= 3; ++list) p->RefreshFavoriteName(list);
+}
+
+void ChannelMenu::UpdateFocusedItem(XObject* self) {
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  as_list(self)->RefreshItems();
+}
+
+Menu::MenuKitClass ChannelMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::ChannelMenu", &SkinBin::MenuClass, sizeof(ChannelMenu), [](Menu::MenuKitClass& c) {
+      c.Init = ChannelMenu::Init;
+      c.Mark = ChannelMenu::Mark;
+      c.RefreshItems = ChannelMenu::RefreshItems;
+      c.UpdateFocusedItem = ChannelMenu::UpdateFocusedItem;
+    });
+
+void AdditiveScanMenu::Init(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 290, 350});
+  pagecontrols::page_frame(p, {.title = text(kChannelMenuTexts_ADDITIVE_SCAN), .navigator = {3, 56, 277, 110}},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
+  p->OnRow = pagecontrols::switch_row(p, {15, 68, 265, 98}, text(kChannelMenuTexts_ON), choice_pressed);
+  p->OffRow = pagecontrols::switch_row(p, {15, 98, 265, 128}, text(kChannelMenuTexts_OFF), choice_pressed);
+  for (MenuItem::STBSubMenuSwitchItem* r : {p->OnRow, p->OffRow}) {
+    if (!r) continue;
+    pagecontrols::set_arrows(r, r == p->OffRow, r == p->OnRow, 1, 0);
+    r->Navigator = p->Navigator;
+    r->OnFocus = kit_slot(p, ::Menu::Menu_NotifyFocus);
+  }
+  p->Marked = nullptr;
+}
+
+void AdditiveScanMenu::Mark(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->Navigator),
+        static_cast<XObject*>(p->OnRow), static_cast<XObject*>(p->OffRow), static_cast<XObject*>(p->Marked)})
+    kit_mark(o);
+}
+
+void AdditiveScanMenu::UpdateFocusedItem(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  pagecontrols::move_mark(p->Marked, AdditiveScanFlag() == 1 ? p->OnRow : p->OffRow);
+}
 
 Menu::MenuKitClass AdditiveScanMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::AdditiveScanMenu", &SkinBin::MenuClass, sizeof(AdditiveScanMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.Mark = page_mark;
-      c.UpdateFocusedItem = page_update;
+      c.Init = AdditiveScanMenu::Init;
+      c.Mark = AdditiveScanMenu::Mark;
+      c.UpdateFocusedItem = AdditiveScanMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem
-
-namespace {
-MenuSystem::ChannelMenu* channel_pane(Menu::MenuClass* pane) {
-  return kit_as<MenuSystem::ChannelMenu>(pane, MenuSystem::ChannelMenuClass);
-}
-}  // namespace
-
-void MenuSystem_ChannelMenu_RefreshTunerState(Menu::MenuClass* pane) {
-  if (auto* p = channel_pane(pane)) p->RefreshTunerState();
-}
-void MenuSystem_ChannelMenu_RefreshAdditiveScanState(Menu::MenuClass* pane) {
-  if (auto* p = channel_pane(pane)) p->RefreshAdditiveScanState();
-}
-void MenuSystem_ChannelMenu_RefreshFavoriteName1(Menu::MenuClass* pane) {
-  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(1);
-}
-void MenuSystem_ChannelMenu_RefreshFavoriteName2(Menu::MenuClass* pane) {
-  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(2);
-}
-void MenuSystem_ChannelMenu_RefreshFavoriteName3(Menu::MenuClass* pane) {
-  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(3);
-}

@@ -36,13 +36,27 @@ struct ChannelMenu : SkinBin::Menu {
   std::array<SkinBin::ButtonClass*, kChannelRows> Rows;  // top to bottom
   SkinBin::Navigator* Navigator;                         // hidden, shared by the rows
 
+  // The refreshes of the rows with a state text, on a pane that is a channel list (nothing on another page).
   // Row 0: the tuner's medium (TMW_GetMedium), cable for 1, antenna otherwise.
-  void RefreshTunerState();
+  static void RefreshTunerState(::Menu::MenuClass* pane);
   // Row 1: on for a stored 1, off otherwise.
-  void RefreshAdditiveScanState();
-  // Rows 6 to 8: the stored name of favourite list `list` (1 to 3), else its default "List", "Sports" or
+  static void RefreshAdditiveScanState(::Menu::MenuClass* pane);
+  // Rows 6 to 8: the stored name of favourite list 1, 2 or 3, else its default.
+  static void RefreshFavoriteName1(::Menu::MenuClass* pane);
+  static void RefreshFavoriteName2(::Menu::MenuClass* pane);
+  static void RefreshFavoriteName3(::Menu::MenuClass* pane);
+  // Row 5 + `list` (1 to 3): the stored name of favourite list `list`, else its default "List", "Sports" or
   // "News" in the current language.
   void RefreshFavoriteName(int32_t list);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass ChannelMenuClass;
 
@@ -53,6 +67,13 @@ struct AdditiveScanMenu : SkinBin::Menu {
   MenuItem::STBSubMenuSwitchItem* OnRow;
   MenuItem::STBSubMenuSwitchItem* OffRow;
   MenuItem::STBSubMenuSwitchItem* Marked;  // the row switched on
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass AdditiveScanMenuClass;
 
@@ -60,10 +81,3 @@ extern Menu::MenuKitClass AdditiveScanMenuClass;
 int32_t AdditiveScanFlag();
 
 }  // namespace MenuSystem
-
-// The list's refreshes as the manager's choice table calls them (nothing for another page).
-void MenuSystem_ChannelMenu_RefreshTunerState(Menu::MenuClass* pane);
-void MenuSystem_ChannelMenu_RefreshAdditiveScanState(Menu::MenuClass* pane);
-void MenuSystem_ChannelMenu_RefreshFavoriteName1(Menu::MenuClass* pane);
-void MenuSystem_ChannelMenu_RefreshFavoriteName2(Menu::MenuClass* pane);
-void MenuSystem_ChannelMenu_RefreshFavoriteName3(Menu::MenuClass* pane);

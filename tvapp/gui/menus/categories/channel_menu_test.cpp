@@ -344,7 +344,7 @@ TEST_F(ChoiceTable, EveryChoicePageClassRefreshesItsListsRowAndNothingElse) {
     XObject* page = page_of(c.page);
     ASSERT_NE(page, nullptr);
     steps::clear();
-    const std::string out = guitest::printed([&] { MenuSystem_MenuSystem_OnChoiceChanged(m_, page); });
+    const std::string out = guitest::printed([&] { MenuSystem::MenuSystem::OnChoiceChanged(m_, page); });
     if (c.step) {
       EXPECT_EQ(steps::count(c.step), 1u);
       EXPECT_EQ(steps::count(std::string(StandIn_Name(pane)).append("::RefreshItems").c_str()), 0u)
@@ -356,7 +356,7 @@ TEST_F(ChoiceTable, EveryChoicePageClassRefreshesItsListsRowAndNothingElse) {
       if (other == c.pane) continue;
       ASSERT_NE(show_pane(other), nullptr);
       steps::clear();
-      MenuSystem_MenuSystem_OnChoiceChanged(m_, page);
+      MenuSystem::MenuSystem::OnChoiceChanged(m_, page);
       EXPECT_EQ(steps::count(), 0u) << other->name << ": " << recorded();
     }
     kit_pass();  // the pages made for the case go
@@ -390,7 +390,7 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   };
   for (const Step& s : walk) {
     SCOPED_TRACE(s.page->name);
-    MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(s.page));
+    MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(s.page));
     const std::vector<std::string> shown = {
         state(list, MenuSystem::kChannelTuner), state(list, MenuSystem::kChannelAdditiveScan),
         state(list, MenuSystem::kChannelFavorite1), state(list, MenuSystem::kChannelFavorite2),
@@ -401,13 +401,13 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   app_->settings->SetValue(kit_string_c("FAV 2"), kit_string_c("Music"));
   static Menu::MenuKitClass derived = widget_class<Menu::MenuKitClass>(
       "test::OwnFavouritePage", &MenuSystem::FAV2MenuClass, sizeof(MenuSystem::FAV2Menu), [](Menu::MenuKitClass&) {});
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&derived));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&derived));
   EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Music");
   EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "News");
   // A page of no class in the table, and none at all, change nothing.
   g_medium = 0;
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page("NotAChoice"));
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, nullptr);
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page("NotAChoice"));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, nullptr);
   EXPECT_EQ(state(list, MenuSystem::kChannelTuner), "Cable") << "not read again";
 
   // The audio list: the levelling and analogue pages refresh their own rows from the middleware.
@@ -420,10 +420,10 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   const std::string analog = state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]);
   audiotest::g_audio.levelling = 1;
   audiotest::g_audio.btscMode = 2;
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::LevelSetMenuClass));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::LevelSetMenuClass));
   EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListLevelSet]), "On");
   EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]), analog) << "only the page's row";
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::AnalogAudioMenuClass));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::AnalogAudioMenuClass));
   EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]), "SAP");
 
   // The picture list: the dynamic-contrast page refreshes its row from the middleware.
@@ -436,22 +436,22 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   ASSERT_EQ(pstate(MenuSystem::kListDynamicContrast), "Off");
   picturetest::g_picture.onOff[0] = 1;
   picturetest::g_picture.onOff[1] = 1;
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::DynamicContrastMenuClass));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::DynamicContrastMenuClass));
   EXPECT_EQ(pstate(MenuSystem::kListDynamicContrast), "On");
   EXPECT_EQ(pstate(MenuSystem::kListFleshTone), "Off") << "only the page's row";
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::AdditiveScanMenuClass));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::AdditiveScanMenuClass));
   EXPECT_EQ(pstate(MenuSystem::kListFleshTone), "Off") << "another category's page";
-  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::FleshToneMenuClass));
+  MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::FleshToneMenuClass));
   EXPECT_EQ(pstate(MenuSystem::kListFleshTone), "On");
 
   // The parental list: the unrated-show page refreshes its row (the block read again).
   Menu::MenuClass* parental = show_pane(&MenuSystem::ParentalMenuClass);
   ASSERT_NE(parental, nullptr);
-  const std::string out =
-      guitest::printed([&] { MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::UnratedShowMenuClass)); });
+  const std::string out = guitest::printed(
+      [&] { MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::UnratedShowMenuClass)); });
   EXPECT_NE(out.find("TMW_GetUnratedContent returned"), std::string::npos) << out;
-  const std::string none =
-      guitest::printed([&] { MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::AdditiveScanMenuClass)); });
+  const std::string none = guitest::printed(
+      [&] { MenuSystem::MenuSystem::OnChoiceChanged(m_, page_of(&MenuSystem::AdditiveScanMenuClass)); });
   EXPECT_EQ(none.find("TMW_GetUnratedContent"), std::string::npos) << none;
 }
 

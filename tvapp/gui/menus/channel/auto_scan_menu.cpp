@@ -29,7 +29,14 @@ void set_texts(AutoScanMenu* p) {
   kit_text_set(p->Warning, lang(kScanPageTexts_WARNING_0));
 }
 
-void page_init(XObject* self) {
+}  // namespace
+
+void AutoScanMenu::NotifyOwner(XObject* self) {
+  VerifyPopup_StartNew(&VerifyPopup::ChannelScanPinSTBClass,
+                       kit_as<Core::View>(kit_owner(as_page(self)), Core::ViewClass));
+}
+
+void AutoScanMenu::Init(XObject* self) {
   AutoScanMenu* p = as_page(self);
   p->Title = pagecontrols::page_title(p, nullptr, &p->TitleRule);
   p->StartButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
@@ -43,7 +50,7 @@ void page_init(XObject* self) {
   if (SkinBin::Button* b = p->StartButton) {
     kit_set_bounds(b, {50, 270, 224, 300});
     b->HelpText = kit_string(nullptr, 0);
-    b->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
+    b->OnActivate = kit_slot(p, ::Menu::Menu_NotifyOwner);
     b->SetNavUp(0);
     b->SetNavDown(0);
     b->SetNavLeft(1);
@@ -65,7 +72,9 @@ void page_init(XObject* self) {
   if (p->StartButton) kit_group_focus(p, p->StartButton);
 }
 
-void page_done(XObject* self) {
+void AutoScanMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
+
+void AutoScanMenu::Done(XObject* self) {
   AutoScanMenu* p = as_page(self);
   p->TitleRule = nullptr;
   p->Title = nullptr;
@@ -75,7 +84,7 @@ void page_done(XObject* self) {
   p->Warning = nullptr;
 }
 
-void page_mark(XObject* self) {
+void AutoScanMenu::Mark(XObject* self) {
   AutoScanMenu* p = as_page(self);
   kit_mark(p->TitleRule);
   kit_mark(p->Title);
@@ -85,19 +94,12 @@ void page_mark(XObject* self) {
   kit_mark(p->Warning);
 }
 
-}  // namespace
-
-void AutoScanMenu::NotifyOwner(XObject* self) {
-  VerifyPopup_StartNew(&VerifyPopup::ChannelScanPinSTBClass,
-                       kit_as<Core::View>(kit_owner(as_page(self)), Core::ViewClass));
-}
-
 Menu::MenuKitClass AutoScanMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::AutoScanMenu", &SkinBin::MenuClass, sizeof(AutoScanMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = [](XObject* self) { set_texts(as_page(self)); };
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = AutoScanMenu::Init;
+      c.ReInit = AutoScanMenu::ReInit;
+      c.Done = AutoScanMenu::Done;
+      c.Mark = AutoScanMenu::Mark;
       c.NotifyOwner = AutoScanMenu::NotifyOwner;
     });
 

@@ -24,6 +24,12 @@ struct AutoScanMenu : SkinBin::Menu {
 
   // The notify-owner override (OK on "Start Scan"): a new scan PIN handle owned by the manager, started.
   static void NotifyOwner(XObject* self);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass AutoScanMenuClass;
 

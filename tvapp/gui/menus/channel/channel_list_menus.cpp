@@ -44,38 +44,6 @@ void name_texts(ChannelNameEditMenu* p) {
   kit_text_set(p->Title, ChannelToolText(kChannelToolTexts_NAME_EDIT_TITLE_0));
 }
 
-void name_init(XObject* self) {
-  ChannelNameEditMenu* p = as_name_page(self);
-  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {0, 13, 290, 43});
-  p->List =
-      static_cast<ChannelNameEdit::ChannelRenameListSTB*>(kit_new(&ChannelNameEdit::ChannelRenameListSTBClass, p));
-  if (p->List) {
-    kit_set_bounds(p->List, {0, 50, 280, 350});
-    p->List->OwnerPage = p;
-    p->List->OnChanged = kit_slot(p, ChannelNameEditMenu::RestartTimeout);
-  }
-  p->JumpDialog = nullptr;
-  name_texts(p);
-  kit_set_bounds(p, {0, 0, 290, 350});
-}
-
-void name_done(XObject* self) {
-  ChannelNameEditMenu* p = as_name_page(self);
-  stop_timer(p);
-  p->Separator = nullptr;
-  p->Title = nullptr;
-  p->List = nullptr;
-  p->JumpDialog = nullptr;
-}
-
-void name_mark(XObject* self) {
-  ChannelNameEditMenu* p = as_name_page(self);
-  kit_mark(p->Separator);
-  kit_mark(p->Title);
-  kit_mark(p->List);
-  kit_mark(p->JumpDialog);
-}
-
 // ---- The master list page ----
 
 MasterListMenu* as_master(XObject* self) { return static_cast<MasterListMenu*>(self); }
@@ -84,57 +52,6 @@ void master_texts(MasterListMenu* p) {
   kit_text_set(p->Title, ChannelToolText(kChannelToolTexts_MASTER_TITLE_0));
   if (p->ClearButton) p->ClearButton->SetCaption(ChannelToolText(kChannelToolTexts_CLEAR_0));
   if (p->AllButton) p->AllButton->SetCaption(ChannelToolText(kChannelToolTexts_ALL_0));
-}
-
-void master_init(XObject* self) {
-  MasterListMenu* p = as_master(self);
-  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {10, 13, 290, 43}, {18, 50, 290, 50});
-  p->ClearButton = ListPageButton(p, {17, 113, 93, 143}, MasterListMenu::OnClearPressed, true, false);
-  p->AllButton = ListPageButton(p, {17, 71, 93, 101}, MasterListMenu::OnAllPressed, false, true);
-  p->FocusFrame = pagecontrols::focus_frame(p, {12, 66, 92, 106}, 5);
-  p->List = static_cast<MasterList::MasterListSTB*>(kit_new(&MasterList::MasterListSTBClass, p));
-  if (p->List) {
-    kit_set_bounds(p->List, {84, 50, 314, 350});
-    p->List->OwnerPage = p;
-    p->List->OnChanged = kit_slot(p, MasterListMenu::RestartTimeout);
-  }
-  p->Navigator = pagecontrols::hidden_navigator(p, {0, 54, 104, 118});
-  pagecontrols::serve({p->ClearButton, p->AllButton}, p->FocusFrame, p->Navigator);
-  p->ReturnButton = p->LastFocus = p->AllButton;
-  p->JumpDialog = nullptr;
-  master_texts(p);
-  kit_set_bounds(p, {0, 0, 310, 350});
-  // Nothing has the focus yet; the group's own pick (its first focusable child, "Clear") must not win at the first
-  // gain.
-  if (p->AllButton) kit_group_focus(p, p->AllButton);
-}
-
-void master_done(XObject* self) {
-  MasterListMenu* p = as_master(self);
-  // Removed with its timer running (a jump box closed, then the menu gone): no time-out may fire after it.
-  stop_timer(p);
-  p->Separator = nullptr;
-  p->Title = nullptr;
-  p->ClearButton = p->AllButton = nullptr;
-  p->FocusFrame = nullptr;
-  p->List = nullptr;
-  p->Navigator = nullptr;
-  p->LastFocus = p->ReturnButton = nullptr;
-  p->JumpDialog = nullptr;
-}
-
-void master_mark(XObject* self) {
-  MasterListMenu* p = as_master(self);
-  kit_mark(p->Separator);
-  kit_mark(p->Title);
-  kit_mark(p->ClearButton);
-  kit_mark(p->AllButton);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->List);
-  kit_mark(p->Navigator);
-  kit_mark(p->LastFocus);
-  kit_mark(p->JumpDialog);
-  kit_mark(p->ReturnButton);
 }
 
 }  // namespace
@@ -300,21 +217,108 @@ int32_t MasterListMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   return 0;
 }
 
+void ChannelNameEditMenu::Init(XObject* self) {
+  ChannelNameEditMenu* p = as_name_page(self);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {0, 13, 290, 43});
+  p->List =
+      static_cast<ChannelNameEdit::ChannelRenameListSTB*>(kit_new(&ChannelNameEdit::ChannelRenameListSTBClass, p));
+  if (p->List) {
+    kit_set_bounds(p->List, {0, 50, 280, 350});
+    p->List->OwnerPage = p;
+    p->List->OnChanged = kit_slot(p, ChannelNameEditMenu::RestartTimeout);
+  }
+  p->JumpDialog = nullptr;
+  name_texts(p);
+  kit_set_bounds(p, {0, 0, 290, 350});
+}
+
+void ChannelNameEditMenu::ReInit(XObject* self) { name_texts(as_name_page(self)); }
+
+void ChannelNameEditMenu::Done(XObject* self) {
+  ChannelNameEditMenu* p = as_name_page(self);
+  stop_timer(p);
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->List = nullptr;
+  p->JumpDialog = nullptr;
+}
+
+void ChannelNameEditMenu::Mark(XObject* self) {
+  ChannelNameEditMenu* p = as_name_page(self);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->List);
+  kit_mark(p->JumpDialog);
+}
+
 Menu::MenuKitClass ChannelNameEditMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::ChannelNameEditMenu", &SkinBin::MenuClass, sizeof(ChannelNameEditMenu), [](Menu::MenuKitClass& c) {
-      c.Init = name_init;
-      c.ReInit = [](XObject* self) { name_texts(as_name_page(self)); };
-      c.Done = name_done;
-      c.Mark = name_mark;
+      c.Init = ChannelNameEditMenu::Init;
+      c.ReInit = ChannelNameEditMenu::ReInit;
+      c.Done = ChannelNameEditMenu::Done;
+      c.Mark = ChannelNameEditMenu::Mark;
       c.HandleEvent = ChannelNameEditMenu::HandleEvent;
     });
 
+void MasterListMenu::Init(XObject* self) {
+  MasterListMenu* p = as_master(self);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {10, 13, 290, 43}, {18, 50, 290, 50});
+  p->ClearButton = ListPageButton(p, {17, 113, 93, 143}, MasterListMenu::OnClearPressed, true, false);
+  p->AllButton = ListPageButton(p, {17, 71, 93, 101}, MasterListMenu::OnAllPressed, false, true);
+  p->FocusFrame = pagecontrols::focus_frame(p, {12, 66, 92, 106}, 5);
+  p->List = static_cast<MasterList::MasterListSTB*>(kit_new(&MasterList::MasterListSTBClass, p));
+  if (p->List) {
+    kit_set_bounds(p->List, {84, 50, 314, 350});
+    p->List->OwnerPage = p;
+    p->List->OnChanged = kit_slot(p, MasterListMenu::RestartTimeout);
+  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, 54, 104, 118});
+  pagecontrols::serve({p->ClearButton, p->AllButton}, p->FocusFrame, p->Navigator);
+  p->ReturnButton = p->LastFocus = p->AllButton;
+  p->JumpDialog = nullptr;
+  master_texts(p);
+  kit_set_bounds(p, {0, 0, 310, 350});
+  // Nothing has the focus yet; the group's own pick (its first focusable child, "Clear") must not win at the first
+  // gain.
+  if (p->AllButton) kit_group_focus(p, p->AllButton);
+}
+
+void MasterListMenu::ReInit(XObject* self) { master_texts(as_master(self)); }
+
+void MasterListMenu::Done(XObject* self) {
+  MasterListMenu* p = as_master(self);
+  // Removed with its timer running (a jump box closed, then the menu gone): no time-out may fire after it.
+  stop_timer(p);
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->ClearButton = p->AllButton = nullptr;
+  p->FocusFrame = nullptr;
+  p->List = nullptr;
+  p->Navigator = nullptr;
+  p->LastFocus = p->ReturnButton = nullptr;
+  p->JumpDialog = nullptr;
+}
+
+void MasterListMenu::Mark(XObject* self) {
+  MasterListMenu* p = as_master(self);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->ClearButton);
+  kit_mark(p->AllButton);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->List);
+  kit_mark(p->Navigator);
+  kit_mark(p->LastFocus);
+  kit_mark(p->JumpDialog);
+  kit_mark(p->ReturnButton);
+}
+
 Menu::MenuKitClass MasterListMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::MasterListMenu", &SkinBin::MenuClass, sizeof(MasterListMenu), [](Menu::MenuKitClass& c) {
-      c.Init = master_init;
-      c.ReInit = [](XObject* self) { master_texts(as_master(self)); };
-      c.Done = master_done;
-      c.Mark = master_mark;
+      c.Init = MasterListMenu::Init;
+      c.ReInit = MasterListMenu::ReInit;
+      c.Done = MasterListMenu::Done;
+      c.Mark = MasterListMenu::Mark;
       c.HandleEvent = MasterListMenu::HandleEvent;
       c.OnFocusChanged = MasterListMenu::OnFocusChanged;
     });

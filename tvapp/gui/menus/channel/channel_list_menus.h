@@ -34,6 +34,12 @@ struct ChannelNameEditMenu : SkinBin::Menu {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnJumpDialogClosed(XObject* self, XObject* sender);
   static void RestartTimeout(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass ChannelNameEditMenuClass;
 
@@ -55,6 +61,12 @@ struct MasterListMenu : SkinBin::Menu {
   static void OnAllPressed(XObject* self, XObject* sender);
   static void OnJumpDialogClosed(XObject* self, XObject* sender);
   static void RestartTimeout(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass MasterListMenuClass;
 

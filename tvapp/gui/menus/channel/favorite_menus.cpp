@@ -59,52 +59,8 @@ void page_init(FavoriteMenu* p, int32_t list, const KitRect& list_bounds) {
   if (p->ClearButton) kit_group_focus(p, p->ClearButton);
 }
 
-void page_done(XObject* self) {
-  FavoriteMenu* p = as_page(self);
-  // Removed with its timer running (a key, then the menu gone): no time-out may fire after it.
-  stop_timer(p);
-  p->Separator = nullptr;
-  p->Title = nullptr;
-  p->NameButton = p->ClearButton = nullptr;
-  p->FocusFrame = nullptr;
-  p->FavoriteList = nullptr;
-  p->Navigator = nullptr;
-  p->LastFocus = p->ReturnButton = nullptr;
-  p->JumpDialog = nullptr;
-  p->ListName = nullptr;
-}
-
-void page_mark(XObject* self) {
-  FavoriteMenu* p = as_page(self);
-  kit_mark(p->Separator);
-  kit_mark(p->Title);
-  kit_mark(p->NameButton);
-  kit_mark(p->ClearButton);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->FavoriteList);
-  kit_mark(p->Navigator);
-  kit_mark(p->LastFocus);
-  kit_mark(p->JumpDialog);
-  kit_mark(p->ReturnButton);
-  kit_mark(p->ListName);
-}
-
 bool has_channels(const FavoriteMenu* p) {
   return p->FavoriteList && p->FavoriteList->Table && p->FavoriteList->Table->Count > 0;
-}
-
-Menu::MenuKitClass favorite_class(const char* name, KitInitFn init) {
-  Menu::MenuKitClass c =
-      widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(FavoriteMenu), [](Menu::MenuKitClass& d) {
-        d.ReInit = [](XObject* self) { set_texts(as_page(self)); };
-        d.Done = page_done;
-        d.Mark = page_mark;
-        d.HandleEvent = FavoriteMenu::HandleEvent;
-        d.OnFocusChanged = FavoriteMenu::OnFocusChanged;
-        d.UpdateFocusedItem = FavoriteMenu::UpdateFocusedItem;
-      });
-  c.Init = init;
-  return c;
 }
 
 }  // namespace
@@ -244,11 +200,72 @@ int32_t FavoriteMenu::HandleEvent(XObject* self, XObject* event) {
   return Menu::MenuClass::HandleEvent(self, event);
 }
 
-Menu::MenuKitClass FAV1MenuClass =
-    favorite_class("MenuSystem::FAV1Menu", [](XObject* self) { page_init(as_page(self), 1, {85, 50, 305, 350}); });
-Menu::MenuKitClass FAV2MenuClass =
-    favorite_class("MenuSystem::FAV2Menu", [](XObject* self) { page_init(as_page(self), 2, {85, 50, 315, 350}); });
-Menu::MenuKitClass FAV3MenuClass =
-    favorite_class("MenuSystem::FAV3Menu", [](XObject* self) { page_init(as_page(self), 3, {85, 50, 305, 350}); });
+void FavoriteMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
+
+void FavoriteMenu::Done(XObject* self) {
+  FavoriteMenu* p = as_page(self);
+  // Removed with its timer running (a key, then the menu gone): no time-out may fire after it.
+  stop_timer(p);
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->NameButton = p->ClearButton = nullptr;
+  p->FocusFrame = nullptr;
+  p->FavoriteList = nullptr;
+  p->Navigator = nullptr;
+  p->LastFocus = p->ReturnButton = nullptr;
+  p->JumpDialog = nullptr;
+  p->ListName = nullptr;
+}
+
+void FavoriteMenu::Mark(XObject* self) {
+  FavoriteMenu* p = as_page(self);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->NameButton);
+  kit_mark(p->ClearButton);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->FavoriteList);
+  kit_mark(p->Navigator);
+  kit_mark(p->LastFocus);
+  kit_mark(p->JumpDialog);
+  kit_mark(p->ReturnButton);
+  kit_mark(p->ListName);
+}
+
+void FAV1Menu::Init(XObject* self) { page_init(as_page(self), 1, {85, 50, 305, 350}); }
+Menu::MenuKitClass FAV1MenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::FAV1Menu", &SkinBin::MenuClass,
+                                                                    sizeof(FAV1Menu), [](Menu::MenuKitClass& c) {
+                                                                      c.Init = FAV1Menu::Init;
+                                                                      c.ReInit = FAV1Menu::ReInit;
+                                                                      c.Done = FAV1Menu::Done;
+                                                                      c.Mark = FAV1Menu::Mark;
+                                                                      c.HandleEvent = FAV1Menu::HandleEvent;
+                                                                      c.OnFocusChanged = FAV1Menu::OnFocusChanged;
+                                                                      c.UpdateFocusedItem = FAV1Menu::UpdateFocusedItem;
+                                                                    });
+
+void FAV2Menu::Init(XObject* self) { page_init(as_page(self), 2, {85, 50, 315, 350}); }
+Menu::MenuKitClass FAV2MenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::FAV2Menu", &SkinBin::MenuClass,
+                                                                    sizeof(FAV2Menu), [](Menu::MenuKitClass& c) {
+                                                                      c.Init = FAV2Menu::Init;
+                                                                      c.ReInit = FAV2Menu::ReInit;
+                                                                      c.Done = FAV2Menu::Done;
+                                                                      c.Mark = FAV2Menu::Mark;
+                                                                      c.HandleEvent = FAV2Menu::HandleEvent;
+                                                                      c.OnFocusChanged = FAV2Menu::OnFocusChanged;
+                                                                      c.UpdateFocusedItem = FAV2Menu::UpdateFocusedItem;
+                                                                    });
+
+void FAV3Menu::Init(XObject* self) { page_init(as_page(self), 3, {85, 50, 305, 350}); }
+Menu::MenuKitClass FAV3MenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::FAV3Menu", &SkinBin::MenuClass,
+                                                                    sizeof(FAV3Menu), [](Menu::MenuKitClass& c) {
+                                                                      c.Init = FAV3Menu::Init;
+                                                                      c.ReInit = FAV3Menu::ReInit;
+                                                                      c.Done = FAV3Menu::Done;
+                                                                      c.Mark = FAV3Menu::Mark;
+                                                                      c.HandleEvent = FAV3Menu::HandleEvent;
+                                                                      c.OnFocusChanged = FAV3Menu::OnFocusChanged;
+                                                                      c.UpdateFocusedItem = FAV3Menu::UpdateFocusedItem;
+                                                                    });
 
 }  // namespace MenuSystem

@@ -42,10 +42,26 @@ struct FavoriteMenu : SkinBin::Menu {
   static void OnNameEntered(XObject* self, XObject* sender);
   static void OnClearPressed(XObject* self, XObject* sender);
   static void OnJumpDialogClosed(XObject* self, XObject* sender);
+
+  // The slots the three pages' tables bind (each page's Init is its own).
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
-struct FAV1Menu : FavoriteMenu {};
-struct FAV2Menu : FavoriteMenu {};
-struct FAV3Menu : FavoriteMenu {};
+struct FAV1Menu : FavoriteMenu {
+  // The page of list 1: its members built, the title and list of list 1.
+  static void Init(XObject* self);
+};
+struct FAV2Menu : FavoriteMenu {
+  // The page of list 2: its members built, the title and list of list 2.
+  static void Init(XObject* self);
+};
+struct FAV3Menu : FavoriteMenu {
+  // The page of list 3: its members built, the title and list of list 3.
+  static void Init(XObject* self);
+};
 extern Menu::MenuKitClass FAV1MenuClass, FAV2MenuClass, FAV3MenuClass;
 
 // The settings key of favourite list n's name ("FAV 2").

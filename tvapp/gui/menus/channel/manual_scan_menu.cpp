@@ -96,67 +96,8 @@ void seek_settings(ManualScanMenu* p) {
   b->SetCaptionAlignment(1);
 }
 
-void page_init(XObject* self) {
-  ManualScanMenu* p = as_page(self);
-  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleRule);
-  p->EntryBackground = kit_rectangle(p, {19, 86, 79, 116}, 0xFF000000);
-  p->EntryButton = static_cast<FindChannel::ChannelEntryButton*>(kit_new(&FindChannel::ChannelEntryButtonClass, p));
-  p->SeekButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->Hint = kit_multiline_view(p, {10, 126, 80, 276}, &kSkinBook23, nullptr);
-  if (p->Hint) {
-    kit_text_set_colour(p->Hint, kHintColour);
-    kit_text_set_align(p->Hint, 0, 1);
-  }
-  p->Navigator = pagecontrols::hidden_navigator(p, {1, 68, 97, 134});
-  p->FocusFrame = pagecontrols::focus_frame(p, {13, 80, 85, 122}, 6);
-  p->FoundList = static_cast<ScanChannels::FindChannelList*>(kit_new(&ScanChannels::FindChannelListClass, p));
-  if (p->FoundList) {
-    kit_set_bounds(p->FoundList, {70, 60, 300, 360});
-    p->FoundList->Owner = p;
-    p->FoundList->OwnerClasses[0] = &ManualScanMenuClass;
-  }
-  entry_settings(p);
-  seek_settings(p);
-  p->Scanning = 0;
-  p->ReturnButton = nullptr;
-  set_texts(p);
-  kit_set_bounds(p, {0, 0, 290, 370});
-  if (p->EntryButton) kit_group_focus(p, p->EntryButton);
-}
-
 void stop_timer(ManualScanMenu* p) {
   if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
-}
-
-void page_done(XObject* self) {
-  ManualScanMenu* p = as_page(self);
-  stop_timer(p);
-  p->TitleRule = nullptr;
-  p->Title = nullptr;
-  p->EntryBackground = nullptr;
-  p->EntryButton = nullptr;
-  p->SeekButton = nullptr;
-  p->Hint = nullptr;
-  p->Navigator = nullptr;
-  p->FocusFrame = nullptr;
-  p->FoundList = nullptr;
-  p->ReturnButton = nullptr;
-  p->OnBack = {};
-}
-
-void page_mark(XObject* self) {
-  ManualScanMenu* p = as_page(self);
-  kit_mark(p->TitleRule);
-  kit_mark(p->Title);
-  kit_mark(p->EntryBackground);
-  kit_mark(p->EntryButton);
-  kit_mark(p->SeekButton);
-  kit_mark(p->Hint);
-  kit_mark(p->Navigator);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->FoundList);
-  kit_mark(p->ReturnButton);
-  kit_mark(p->OnBack.receiver);
 }
 
 // The scan's result or abort: the page unlocked, the arrows as the list now stands.
@@ -274,12 +215,73 @@ KitSlot* ManualScan_BackSlot(Menu::MenuClass* page) {
   return p ? &p->OnBack : nullptr;
 }
 
+void ManualScanMenu::Init(XObject* self) {
+  ManualScanMenu* p = as_page(self);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleRule);
+  p->EntryBackground = kit_rectangle(p, {19, 86, 79, 116}, 0xFF000000);
+  p->EntryButton = static_cast<FindChannel::ChannelEntryButton*>(kit_new(&FindChannel::ChannelEntryButtonClass, p));
+  p->SeekButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->Hint = kit_multiline_view(p, {10, 126, 80, 276}, &kSkinBook23, nullptr);
+  if (p->Hint) {
+    kit_text_set_colour(p->Hint, kHintColour);
+    kit_text_set_align(p->Hint, 0, 1);
+  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {1, 68, 97, 134});
+  p->FocusFrame = pagecontrols::focus_frame(p, {13, 80, 85, 122}, 6);
+  p->FoundList = static_cast<::ScanChannels::FindChannelList*>(kit_new(&::ScanChannels::FindChannelListClass, p));
+  if (p->FoundList) {
+    kit_set_bounds(p->FoundList, {70, 60, 300, 360});
+    p->FoundList->Owner = p;
+    p->FoundList->OwnerClasses[0] = &ManualScanMenuClass;
+  }
+  entry_settings(p);
+  seek_settings(p);
+  p->Scanning = 0;
+  p->ReturnButton = nullptr;
+  set_texts(p);
+  kit_set_bounds(p, {0, 0, 290, 370});
+  if (p->EntryButton) kit_group_focus(p, p->EntryButton);
+}
+
+void ManualScanMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
+
+void ManualScanMenu::Done(XObject* self) {
+  ManualScanMenu* p = as_page(self);
+  stop_timer(p);
+  p->TitleRule = nullptr;
+  p->Title = nullptr;
+  p->EntryBackground = nullptr;
+  p->EntryButton = nullptr;
+  p->SeekButton = nullptr;
+  p->Hint = nullptr;
+  p->Navigator = nullptr;
+  p->FocusFrame = nullptr;
+  p->FoundList = nullptr;
+  p->ReturnButton = nullptr;
+  p->OnBack = {};
+}
+
+void ManualScanMenu::Mark(XObject* self) {
+  ManualScanMenu* p = as_page(self);
+  kit_mark(p->TitleRule);
+  kit_mark(p->Title);
+  kit_mark(p->EntryBackground);
+  kit_mark(p->EntryButton);
+  kit_mark(p->SeekButton);
+  kit_mark(p->Hint);
+  kit_mark(p->Navigator);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->FoundList);
+  kit_mark(p->ReturnButton);
+  kit_mark(p->OnBack.receiver);
+}
+
 Menu::MenuKitClass ManualScanMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::ManualScanMenu", &SkinBin::MenuClass, sizeof(ManualScanMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = [](XObject* self) { set_texts(as_page(self)); };
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = ManualScanMenu::Init;
+      c.ReInit = ManualScanMenu::ReInit;
+      c.Done = ManualScanMenu::Done;
+      c.Mark = ManualScanMenu::Mark;
       c.HandleEvent = ManualScanMenu::HandleEvent;
       c.OnFocusChanged = ManualScanMenu::OnFocusChanged;
     });

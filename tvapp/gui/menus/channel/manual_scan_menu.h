@@ -48,6 +48,12 @@ struct ManualScanMenu : SkinBin::Menu {
   static void OnBackKey(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass ManualScanMenuClass;
 

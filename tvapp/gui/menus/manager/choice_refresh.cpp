@@ -51,10 +51,10 @@ const ChoiceRow kChoiceRows[] = {
     {&MenuSystem::EqualizerMenuClass, &MenuSystem::AudioMenuSTBClass, MenuSystem_AudioMenuSTB_ShowEqualizerState},
     {&MenuSystem::OpticalOutMenuClass, &MenuSystem::AudioMenuSTBClass, MenuSystem::OpticalOutMenu::ShowStateOnCategory},
     {&MenuSystem::TunerMenuClass, &MenuSystem::ChannelMenuClass, MenuSystem::TunerMenu::ShowStateOnCategory},
-    {&MenuSystem::AdditiveScanMenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshAdditiveScanState},
-    {&MenuSystem::FAV1MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName1},
-    {&MenuSystem::FAV2MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName2},
-    {&MenuSystem::FAV3MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName3},
+    {&MenuSystem::AdditiveScanMenuClass, &MenuSystem::ChannelMenuClass, MenuSystem::ChannelMenu::RefreshAdditiveScanState},
+    {&MenuSystem::FAV1MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem::ChannelMenu::RefreshFavoriteName1},
+    {&MenuSystem::FAV2MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem::ChannelMenu::RefreshFavoriteName2},
+    {&MenuSystem::FAV3MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem::ChannelMenu::RefreshFavoriteName3},
     {&MenuSystem::CCModeMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshCCMode},
     {&MenuSystem::AnalogCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshBasicCC},
     {&MenuSystem::DTVCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshAdvancedCC},
@@ -66,8 +66,8 @@ static_assert(std::size(kChoiceRows) == 24, "one row per choice page class");
 
 }  // namespace
 
-void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page) {
-  auto* m = kit_as<MenuSystem::MenuSystem>(self, MenuSystem::MenuSystemClass);
+void MenuSystem::MenuSystem::OnChoiceChanged(XObject* self, XObject* sender_page) {
+  auto* m = kit_as<::MenuSystem::MenuSystem>(self, ::MenuSystem::MenuSystemClass);
   if (!m || !sender_page) return;
   for (const ChoiceRow& r : kChoiceRows) {
     if (!kit_is(sender_page, r.page)) continue;

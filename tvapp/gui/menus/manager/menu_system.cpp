@@ -193,8 +193,8 @@ PersistentData::PersistentData* root_store() {
 }
 
 void left_page_slots(Manager* m, Page* page) {
-  page->OnItemSelect = kit_slot(m, MenuSystem_MenuSystem_OnItemAction);
-  page->OnItemFocus = kit_slot(m, MenuSystem_MenuSystem_OnItemHighlight);
+  page->OnItemSelect = kit_slot(m, MenuSystem::MenuSystem::OnItemAction);
+  page->OnItemFocus = kit_slot(m, MenuSystem::MenuSystem::OnItemHighlight);
   if (m->MainPage) page->OnTimeout = m->MainPage->OnTimeout;
 }
 
@@ -215,10 +215,10 @@ DynamicRatings::DynamicRating* new_dynamic_rating() {
 void open_parental_gate(Manager* m) {
   ChangePIN::PinData* pin = new_pin_record();
   if (!pin) return;
-  pin->OnAccepted = kit_slot(m, MenuSystem_MenuSystem_CheckLocks);
+  pin->OnAccepted = kit_slot(m, MenuSystem::MenuSystem::CheckLocks);
   Page* page = MenuSystem_NewPINMenu_Create(pin);
   if (!page) return;
-  MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusMainPage));
+  MenuPages_SetBack(page, kit_slot(m, MenuSystem::MenuSystem::FocusMainPage));
   left_page_slots(m, page);
   m->LeftPage = page;
   place(m, page, "NewPINMenu", MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
@@ -234,9 +234,9 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
                                kit_as<DynamicRatings::RatingMenuItem>(row, DynamicRatings::RatingMenuItemClass))
                          : nullptr;
     if (!page) return;
-    page->OnItemSelect = kit_slot(m, MenuSystem_MenuSystem_OnItemAction);
+    page->OnItemSelect = kit_slot(m, MenuSystem::MenuSystem::OnItemAction);
     if (m->LeftPage) page->OnTimeout = m->LeftPage->OnTimeout;
-    page->OnItemFocus = kit_slot(m, MenuSystem_MenuSystem_OnItemHighlight);
+    page->OnItemFocus = kit_slot(m, MenuSystem::MenuSystem::OnItemHighlight);
     m->RightPage = page;
     place(m, page, e.name, MenuSystem::kRightPaneX, MenuSystem::kPaneY);
     volume_to_front(m);
@@ -247,11 +247,11 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
   Page* page = MenuPages_New(e.cls);
   if (!page) return;
   if (m->LeftPage) page->OnTimeout = m->LeftPage->OnTimeout;
-  if (choice) page->OnValueChanged = kit_slot(m, MenuSystem_MenuSystem_OnChoiceChanged);
-  if (e.special == kBackToLeft) MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusLeftPane));
+  if (choice) page->OnValueChanged = kit_slot(m, MenuSystem::MenuSystem::OnChoiceChanged);
+  if (e.special == kBackToLeft) MenuPages_SetBack(page, kit_slot(m, MenuSystem::MenuSystem::FocusLeftPane));
   if (e.special == kPinRecord) {
     MenuSystem_ChangePINMenu_SetPinRecord(page, new_pin_record());
-    MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusLeftPane));
+    MenuPages_SetBack(page, kit_slot(m, MenuSystem::MenuSystem::FocusLeftPane));
   }
   m->RightPage = page;
   const int32_t x = e.special == kNearer ? MenuSystem::kRightPaneNearX : MenuSystem::kRightPaneX;
@@ -259,7 +259,54 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
   volume_to_front(m);
 }
 
-void activate_category(Manager* m, MenuItem::MainMenuItem* row) {
+void open_main_page(Manager* m) {
+  auto* page = static_cast<Page*>(kit_new(&MenuSystem::MainMenuSTBClass, nullptr));
+  if (!page) return;
+  page->SetName("MainMenu");
+  page->OnItemSelect = kit_slot(m, MenuSystem::MenuSystem::OnItemAction);
+  page->OnTimeout = kit_slot(m, MenuSystem::MenuSystem::CloseAllSlot);
+  page->OnItemFocus = kit_slot(m, MenuSystem::MenuSystem::OnItemHighlight);
+  kit_view_move_to(page, MenuSystem::kMainPageX, MenuSystem::kPaneY);
+  m->MainPage = page;
+  kit_group_add(m, page);
+  page->UpdateFocusedItem();
+  kit_focus(page);
+  volume_to_front(m);
+}
+
+}  // namespace
+
+void MenuSystem::MenuSystem::Init(XObject* self) {
+  Manager* m = as_manager(self);
+  m->Background = static_cast<SkinBin::DialogBoxBG*>(kit_new(&SkinBin::DialogBoxBGClass, m));
+  m->InnerBackground = static_cast<SkinBin::InnerDialogBoxBG*>(kit_new(&SkinBin::InnerDialogBoxBGClass, m));
+  kit_view_set_bounds(m, {0, 0, 960, 540});
+  if (m->Background) {
+    kit_set_bounds(m->Background, ::MenuSystem::kBackgroundBounds);
+    m->Background->Opacity = 255;
+    m->Background->OnSetColor(::MenuSystem::kBackgroundColor);
+    m->Background->focusable = 0;
+    kit_view_show(m->Background, 1);
+  }
+  if (m->InnerBackground) {
+    kit_set_bounds(m->InnerBackground, ::MenuSystem::kInnerBackgroundBounds);
+    m->InnerBackground->Opacity = 255;
+    m->InnerBackground->OnSetColor(::MenuSystem::kInnerBackgroundColor);
+    m->InnerBackground->focusable = 0;
+    kit_view_show(m->InnerBackground, 1);
+  }
+}
+
+void MenuSystem::MenuSystem::Mark(XObject* self) {
+  Manager* m = as_manager(self);
+  for (XObject* o :
+       {static_cast<XObject*>(m->MainPage), static_cast<XObject*>(m->LeftPage), static_cast<XObject*>(m->RightPage),
+        static_cast<XObject*>(m->VolumeView), static_cast<XObject*>(m->Background),
+        static_cast<XObject*>(m->InnerBackground), m->OnClosed.receiver})
+    kit_mark(o);
+}
+
+void MenuSystem::MenuSystem::ActivateCategory(Manager* m, MenuItem::MainMenuItem* row) {
   if (!find_category(row->CategoryId)) {
     say("UNHANDLED main menu action triggered on", row->CategoryId);
     return;
@@ -267,12 +314,12 @@ void activate_category(Manager* m, MenuItem::MainMenuItem* row) {
   if (m->LeftPage) kit_focus(m->LeftPage);
 }
 
-void activate_page(Manager* m, MenuItem::SubMenuItem* row) {
+void MenuSystem::MenuSystem::ActivatePage(Manager* m, MenuItem::SubMenuItem* row) {
   if (row->PageId == kRatingDialogId) {
     Core::View* dialog = DynamicRatings::RatingItemList::CreateRatingDialog(
         kit_as<DynamicRatings::RatingMenuItem>(row, DynamicRatings::RatingMenuItemClass));
     if (!dialog) return;
-    dialog->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveForm);
+    dialog->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveForm);
     kit_group_add(m, dialog);
     kit_modal_begin(dialog);
     return;
@@ -284,7 +331,7 @@ void activate_page(Manager* m, MenuItem::SubMenuItem* row) {
   if (m->RightPage) kit_focus(m->RightPage);
 }
 
-void activate_choice(Manager* m, MenuItem::SubMenuStateItem* row) {
+void MenuSystem::MenuSystem::ActivateChoice(Manager* m, MenuItem::SubMenuStateItem* row) {
   if (!find(kChoices, row->ChoiceId)) {
     say("UNHANDLED sub menu action triggered on", row->ChoiceId);
     return;
@@ -292,69 +339,22 @@ void activate_choice(Manager* m, MenuItem::SubMenuStateItem* row) {
   if (m->RightPage) kit_focus(m->RightPage);
 }
 
-void menu_init(XObject* self) {
-  Manager* m = as_manager(self);
-  m->Background = static_cast<SkinBin::DialogBoxBG*>(kit_new(&SkinBin::DialogBoxBGClass, m));
-  m->InnerBackground = static_cast<SkinBin::InnerDialogBoxBG*>(kit_new(&SkinBin::InnerDialogBoxBGClass, m));
-  kit_view_set_bounds(m, {0, 0, 960, 540});
-  if (m->Background) {
-    kit_set_bounds(m->Background, MenuSystem::kBackgroundBounds);
-    m->Background->Opacity = 255;
-    m->Background->OnSetColor(MenuSystem::kBackgroundColor);
-    m->Background->focusable = 0;
-    kit_view_show(m->Background, 1);
-  }
-  if (m->InnerBackground) {
-    kit_set_bounds(m->InnerBackground, MenuSystem::kInnerBackgroundBounds);
-    m->InnerBackground->Opacity = 255;
-    m->InnerBackground->OnSetColor(MenuSystem::kInnerBackgroundColor);
-    m->InnerBackground->focusable = 0;
-    kit_view_show(m->InnerBackground, 1);
-  }
-}
-
-void menu_mark(XObject* self) {
-  Manager* m = as_manager(self);
-  for (XObject* o :
-       {static_cast<XObject*>(m->MainPage), static_cast<XObject*>(m->LeftPage), static_cast<XObject*>(m->RightPage),
-        static_cast<XObject*>(m->VolumeView), static_cast<XObject*>(m->Background),
-        static_cast<XObject*>(m->InnerBackground), m->OnClosed.receiver})
-    kit_mark(o);
-}
-
-void open_main_page(Manager* m) {
-  auto* page = static_cast<Page*>(kit_new(&MenuSystem::MainMenuSTBClass, nullptr));
-  if (!page) return;
-  page->SetName("MainMenu");
-  page->OnItemSelect = kit_slot(m, MenuSystem_MenuSystem_OnItemAction);
-  page->OnTimeout = kit_slot(m, MenuSystem_MenuSystem_CloseAllSlot);
-  page->OnItemFocus = kit_slot(m, MenuSystem_MenuSystem_OnItemHighlight);
-  kit_view_move_to(page, MenuSystem::kMainPageX, MenuSystem::kPaneY);
-  m->MainPage = page;
-  kit_group_add(m, page);
-  page->UpdateFocusedItem();
-  kit_focus(page);
-  volume_to_front(m);
-}
-
-}  // namespace
-
 namespace MenuSystem {
 KitClass MenuSystemClass =
     widget_class<KitClass>("MenuSystem::MenuSystem", &Core::GroupClass, sizeof(MenuSystem), [](KitClass& c) {
-      c.Init = menu_init;
-      c.Mark = menu_mark;
-      c.HandleEvent = MenuSystem_MenuSystem_HandleEvent;
+      c.Init = MenuSystem::MenuSystem::Init;
+      c.Mark = MenuSystem::MenuSystem::Mark;
+      c.HandleEvent = MenuSystem::MenuSystem::HandleEvent;
     });
 }  // namespace MenuSystem
 
-int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
+int32_t MenuSystem::MenuSystem::HandleEvent(XObject* self, XObject* event) {
   Manager* m = as_manager(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down && key->Code == kKeyMenu) {
     gui_console("Menu key received by MenuSystem\n");
     if (m->MainPage) {
-      MenuSystem_MenuSystem_CloseAll(m);
+      MenuSystem::MenuSystem::CloseAll(m);
     } else {
       open_main_page(m);
     }
@@ -367,7 +367,7 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
     } else if (m->LeftPage && m->LeftPage->focused && m->MainPage) {
       kit_focus(m->MainPage);
     } else if (m->MainPage) {
-      MenuSystem_MenuSystem_CloseAll(m);
+      MenuSystem::MenuSystem::CloseAll(m);
     }
     return 1;
   }
@@ -376,13 +376,13 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
     // The owner is taken first: closing makes the main screen remove the manager.
     XObject* owner = kit_owner(self);
     if (Core::View* modal = kit_modal_top()) kit_modal_end(modal);
-    MenuSystem_MenuSystem_CloseAll(m);
+    MenuSystem::MenuSystem::CloseAll(m);
     return owner ? kit_hand_to(owner, event) : 0;
   }
   return kit_pass_to_owner(self, event);
 }
 
-void MenuSystem_MenuSystem_CloseAll(Manager* self) {
+void MenuSystem::MenuSystem::CloseAll(Manager* self) {
   if (self->RightPage) {
     if (self->LeftPage) kit_focus(self->LeftPage);
     remove_page(self->RightPage);
@@ -393,16 +393,16 @@ void MenuSystem_MenuSystem_CloseAll(Manager* self) {
   }
   if (self->MainPage) {
     kit_group_focus(self, nullptr);
-    MenuSystem_MenuSystem_CloseMainPage(self);
+    MenuSystem::MenuSystem::CloseMainPage(self);
   }
 }
 
-void MenuSystem_MenuSystem_CloseMainPage(Manager* self) {
+void MenuSystem::MenuSystem::CloseMainPage(Manager* self) {
   remove_page(self->MainPage);
   kit_raise(self->OnClosed, self);
 }
 
-void MenuSystem_MenuSystem_ShowFrame(Manager* self, uint8_t visible) {
+void MenuSystem::MenuSystem::ShowFrame(Manager* self, uint8_t visible) {
   for (Core::View* v : {static_cast<Core::View*>(self->MainPage), static_cast<Core::View*>(self->LeftPage),
                         static_cast<Core::View*>(self->RightPage), static_cast<Core::View*>(self->Background),
                         static_cast<Core::View*>(self->InnerBackground)}) {
@@ -410,11 +410,13 @@ void MenuSystem_MenuSystem_ShowFrame(Manager* self, uint8_t visible) {
   }
 }
 
-void MenuSystem_MenuSystem_SetVolumeView(Manager* self, Core::View* volume_view) { self->VolumeView = volume_view; }
+void MenuSystem::MenuSystem::SetVolumeView(Manager* self, Core::View* volume_view) { self->VolumeView = volume_view; }
 
-bool MenuSystem_MenuSystem_IsAnimating(const Manager*) { return false; }
+bool MenuSystem::MenuSystem::IsAnimating(const Manager*) { return false; }
 
-void MenuSystem_MenuSystem_CloseAllSlot(XObject* self, XObject*) { MenuSystem_MenuSystem_CloseAll(as_manager(self)); }
+void MenuSystem::MenuSystem::CloseAllSlot(XObject* self, XObject*) {
+  MenuSystem::MenuSystem::CloseAll(as_manager(self));
+}
 
 namespace {
 
@@ -448,18 +450,19 @@ void on_focused_row(XObject* self, XObject* sender_page, const RowActions& a) {
 
 }  // namespace
 
-void MenuSystem_MenuSystem_OnItemHighlight(XObject* self, XObject* sender_page) {
+void MenuSystem::MenuSystem::OnItemHighlight(XObject* self, XObject* sender_page) {
   on_focused_row(self, sender_page,
-                 {"MenuSystem detected highlight on", MenuSystem_MenuSystem_OpenCategory,
-                  MenuSystem_MenuSystem_OpenPage, MenuSystem_MenuSystem_OpenChoicePage});
+                 {"MenuSystem detected highlight on", MenuSystem::MenuSystem::OpenCategory,
+                  MenuSystem::MenuSystem::OpenPage, MenuSystem::MenuSystem::OpenChoicePage});
 }
 
-void MenuSystem_MenuSystem_OnItemAction(XObject* self, XObject* sender_page) {
+void MenuSystem::MenuSystem::OnItemAction(XObject* self, XObject* sender_page) {
   on_focused_row(self, sender_page,
-                 {"MenuSystem detected action on", activate_category, activate_page, activate_choice});
+                 {"MenuSystem detected action on", MenuSystem::MenuSystem::ActivateCategory,
+                  MenuSystem::MenuSystem::ActivatePage, MenuSystem::MenuSystem::ActivateChoice});
 }
 
-void MenuSystem_MenuSystem_OpenCategory(Manager* self, MenuItem::MainMenuItem* row) {
+void MenuSystem::MenuSystem::OpenCategory(Manager* self, MenuItem::MainMenuItem* row) {
   const Category* c = find_category(row->CategoryId);
   if (!c) {
     say("UNHANDLED main menu highlight triggered on", row->CategoryId);
@@ -477,27 +480,27 @@ void MenuSystem_MenuSystem_OpenCategory(Manager* self, MenuItem::MainMenuItem* r
   if (!left) return;
   left_page_slots(self, left);
   self->LeftPage = left;
-  place(self, left, c->left_name, MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+  place(self, left, c->left_name, ::MenuSystem::kLeftPaneX, ::MenuSystem::kPaneY);
   Page* right = MenuPages_New(c->right);
   if (right) {
     if (self->MainPage) right->OnTimeout = self->MainPage->OnTimeout;
-    right->OnValueChanged = kit_slot(self, MenuSystem_MenuSystem_OnChoiceChanged);
+    right->OnValueChanged = kit_slot(self, MenuSystem::MenuSystem::OnChoiceChanged);
     self->RightPage = right;
     // The category's right page is its first row's page (id 0x10 + category): placed as that page.
     const PageEntry* e = find(kPages, c->id | 0x10);
     const Special special = e && e->cls == c->right ? e->special : kPlain;
-    place(self, right, c->right_name, special == kNearer ? MenuSystem::kRightPaneNearX : MenuSystem::kRightPaneX,
-          special == kHigher ? MenuSystem::kPaneHigherY : MenuSystem::kPaneY);
+    place(self, right, c->right_name, special == kNearer ? ::MenuSystem::kRightPaneNearX : ::MenuSystem::kRightPaneX,
+          special == kHigher ? ::MenuSystem::kPaneHigherY : ::MenuSystem::kPaneY);
   }
   if (auto* sub = kit_as<MenuItem::SubMenuItem>(left->LastSubMenuItem, MenuItem::SubMenuItemClass)) {
-    MenuSystem_MenuSystem_OpenPage(self, sub);
+    MenuSystem::MenuSystem::OpenPage(self, sub);
   } else if (auto* state = kit_as<MenuItem::SubMenuStateItem>(left->LastStateItem, MenuItem::SubMenuStateItemClass)) {
-    MenuSystem_MenuSystem_OpenChoicePage(self, state);
+    MenuSystem::MenuSystem::OpenChoicePage(self, state);
   }
   volume_to_front(self);
 }
 
-void MenuSystem_MenuSystem_OpenPage(Manager* self, MenuItem::SubMenuItem* row) {
+void MenuSystem::MenuSystem::OpenPage(Manager* self, MenuItem::SubMenuItem* row) {
   const PageEntry* e = find(kPages, row->PageId);
   if (!e) {
     say("UNHANDLED sub menu highlight triggered on", row->PageId);
@@ -506,7 +509,7 @@ void MenuSystem_MenuSystem_OpenPage(Manager* self, MenuItem::SubMenuItem* row) {
   open_right(self, *e, row, false);
 }
 
-void MenuSystem_MenuSystem_OpenChoicePage(Manager* self, MenuItem::SubMenuStateItem* row) {
+void MenuSystem::MenuSystem::OpenChoicePage(Manager* self, MenuItem::SubMenuStateItem* row) {
   const PageEntry* e = find(kChoices, row->ChoiceId);
   if (!e) {
     say("UNHANDLED sub menu highlight triggered on", row->ChoiceId);
@@ -515,55 +518,55 @@ void MenuSystem_MenuSystem_OpenChoicePage(Manager* self, MenuItem::SubMenuStateI
   open_right(self, *e, row, true);
 }
 
-void MenuSystem_MenuSystem_RemoveForm(XObject* self, XObject* sender) {
+void MenuSystem::MenuSystem::RemoveForm(XObject* self, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (v && v->parent == as_manager(self)) kit_group_remove(v);
 }
 
-void MenuSystem_MenuSystem_RemoveDialog(XObject* self, XObject* sender) {
-  if (kit_is(sender, &Forms::FormClass)) MenuSystem_MenuSystem_RemoveForm(self, sender);
+void MenuSystem::MenuSystem::RemoveDialog(XObject* self, XObject* sender) {
+  if (kit_is(sender, &Forms::FormClass)) MenuSystem::MenuSystem::RemoveForm(self, sender);
 }
 
-void MenuSystem_MenuSystem_FocusLeftPane(XObject* self, XObject*) {
+void MenuSystem::MenuSystem::FocusLeftPane(XObject* self, XObject*) {
   if (Manager* m = as_manager(self); m->LeftPage) kit_focus(m->LeftPage);
 }
 
-void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject*) {
+void MenuSystem::MenuSystem::FocusMainPage(XObject* self, XObject*) {
   if (Manager* m = as_manager(self); m->MainPage) kit_focus(m->MainPage);
 }
 
-void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject*) {
+void MenuSystem::MenuSystem::CheckLocks(XObject* self, XObject*) {
   Manager* m = as_manager(self);
   uint32_t mode = 0;
   if (TMW_GetLockMode(&mode) != 0 || mode == kLocksOn) {
-    MenuSystem_MenuSystem_OpenParentalMenu(m);
+    MenuSystem::MenuSystem::OpenParentalMenu(m);
     return;
   }
   Core::View* d = VerifyPopup::MakeNotice(lang(kMenuTexts_LOCKS_TITLE_0), lang(kMenuTexts_LOCKS_MESSAGE_0),
                                           lang(kMenuTexts_LOCKS_BUTTON_0));
   if (!d) {
-    MenuSystem_MenuSystem_OpenParentalMenu(m);
+    MenuSystem::MenuSystem::OpenParentalMenu(m);
     return;
   }
   kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);
-  d->closed = kit_slot(m, MenuSystem_MenuSystem_OnLocksWarningClosed);
+  d->closed = kit_slot(m, MenuSystem::MenuSystem::OnLocksWarningClosed);
   kit_group_add(m, d);
   kit_modal_begin(d);
 }
 
-void MenuSystem_MenuSystem_OnLocksWarningClosed(XObject* self, XObject* sender) {
-  MenuSystem_MenuSystem_RemoveForm(self, sender);
-  MenuSystem_MenuSystem_OpenParentalMenu(as_manager(self));
+void MenuSystem::MenuSystem::OnLocksWarningClosed(XObject* self, XObject* sender) {
+  MenuSystem::MenuSystem::RemoveForm(self, sender);
+  MenuSystem::MenuSystem::OpenParentalMenu(as_manager(self));
 }
 
-void MenuSystem_MenuSystem_OpenParentalMenu(Manager* self) {
+void MenuSystem::MenuSystem::OpenParentalMenu(Manager* self) {
   remove_page(self->LeftPage);
-  Page* page = MenuPages_New(&MenuSystem::ParentalMenuClass);
+  Page* page = MenuPages_New(&::MenuSystem::ParentalMenuClass);
   if (!page) return;
   MenuSystem_ParentalMenu_SetStore(page, root_store());
   left_page_slots(self, page);
   self->LeftPage = page;
-  place(self, page, "ParentalMenu", MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+  place(self, page, "ParentalMenu", ::MenuSystem::kLeftPaneX, ::MenuSystem::kPaneY);
   kit_focus(page);
   volume_to_front(self);
 }

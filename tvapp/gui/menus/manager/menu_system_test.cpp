@@ -106,11 +106,11 @@ TEST_F(MenuManager, MenuOpensTheMainPageOnSetUpWithTheSetupPagesAtTheirPanesOver
   ASSERT_TRUE(is(m->RightPage, MenuSystem::LanguageMenuClass));
   EXPECT_EQ(name_of(m->RightPage), "LanguageMenu");
   EXPECT_EQ(at(m->RightPage), (kittest::Corners{560, 85, 860, 435}));
-  EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem_MenuSystem_OnChoiceChanged);
-  EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
-  EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
-  EXPECT_EQ(m->LeftPage->OnItemFocus.method, MenuSystem_MenuSystem_OnItemHighlight);
-  EXPECT_EQ(m->LeftPage->OnItemSelect.method, MenuSystem_MenuSystem_OnItemAction);
+  EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem::MenuSystem::OnChoiceChanged);
+  EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem::MenuSystem::CloseAllSlot);
+  EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem::MenuSystem::CloseAllSlot);
+  EXPECT_EQ(m->LeftPage->OnItemFocus.method, MenuSystem::MenuSystem::OnItemHighlight);
+  EXPECT_EQ(m->LeftPage->OnItemSelect.method, MenuSystem::MenuSystem::OnItemAction);
   EXPECT_EQ(kit_tree_check(), "");
 }
 
@@ -315,11 +315,11 @@ TEST_F(MenuManager, UnknownIdsAreLoggedAndLeaveThePanes) {
   EXPECT_TRUE(left->focused) << "the focus stays";
   auto* state = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
   state->ChoiceId = 0x77;
-  out = guitest::printed([&] { MenuSystem_MenuSystem_OpenChoicePage(m, state); });
+  out = guitest::printed([&] { MenuSystem::MenuSystem::OpenChoicePage(m, state); });
   EXPECT_NE(out.find("UNHANDLED sub menu highlight triggered on119\n"), std::string::npos) << out;
   auto* main = static_cast<MenuItem::MainMenuItem*>(kit_new(&MenuItem::MainMenuItemClass, nullptr));
   main->CategoryId = 8;
-  out = guitest::printed([&] { MenuSystem_MenuSystem_OpenCategory(m, main); });
+  out = guitest::printed([&] { MenuSystem::MenuSystem::OpenCategory(m, main); });
   EXPECT_NE(out.find("UNHANDLED main menu highlight triggered on8\n"), std::string::npos) << out;
   EXPECT_EQ(m->LeftPage, left);
   EXPECT_EQ(m->RightPage, right);
@@ -459,7 +459,7 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
   press(kKeyUp);  // the manual scan, just above: its back slot gives the focus to the left pane
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
   auto* scan = static_cast<MenuSystem::ManualScanMenu*>(m->RightPage);
-  EXPECT_EQ(scan->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
+  EXPECT_EQ(scan->OnBack.method, MenuSystem::MenuSystem::FocusLeftPane);
   press(kKeyEnter);
   EXPECT_TRUE(scan->focused);
   kit_raise(scan->OnBack, scan);
@@ -468,23 +468,23 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
   for (int i = 0; i < 3; ++i) press(kKeyDown);  // the first favourite list: a choice page moved nearer
   ASSERT_TRUE(is(m->RightPage, MenuSystem::FAV1MenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 550);
-  EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem_MenuSystem_OnChoiceChanged);
+  EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem::MenuSystem::OnChoiceChanged);
   // Hiding and showing the frame.
-  MenuSystem_MenuSystem_ShowFrame(m, 0);
+  MenuSystem::MenuSystem::ShowFrame(m, 0);
   for (Core::View* v : {static_cast<Core::View*>(m->MainPage), static_cast<Core::View*>(m->LeftPage),
                         static_cast<Core::View*>(m->RightPage), static_cast<Core::View*>(m->Background),
                         static_cast<Core::View*>(m->InnerBackground)})
     EXPECT_FALSE(v->visible);
-  MenuSystem_MenuSystem_ShowFrame(m, 1);
+  MenuSystem::MenuSystem::ShowFrame(m, 1);
   EXPECT_TRUE(m->MainPage->visible && m->Background->visible);
   // The dialogs' modal-end callback removes a form from the manager, and nothing else.
   auto* form = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogBoxClass, nullptr));
   auto* view = static_cast<Core::View*>(kit_new(&Core::GroupClass, nullptr));
   kit_group_add(m, form);
   kit_group_add(m, view);
-  MenuSystem_MenuSystem_RemoveDialog(m, view);
+  MenuSystem::MenuSystem::RemoveDialog(m, view);
   EXPECT_TRUE(holds(m, view)) << "not a form";
-  MenuSystem_MenuSystem_RemoveDialog(m, form);
+  MenuSystem::MenuSystem::RemoveDialog(m, form);
   EXPECT_FALSE(holds(m, form));
 }
 
@@ -508,11 +508,11 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   EXPECT_EQ(m->RightPage, nullptr) << "no right page behind the PIN";
   auto* pin = static_cast<MenuSystem::NewPINMenu*>(m->LeftPage);
   EXPECT_EQ(pin->TwoStep, 1) << "no PIN stored";
-  EXPECT_EQ(pin->OnBack.method, MenuSystem_MenuSystem_FocusMainPage);
+  EXPECT_EQ(pin->OnBack.method, MenuSystem::MenuSystem::FocusMainPage);
   ChangePIN::PinData* record = pin->PinRecord;
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->Store, app_->settings);
-  EXPECT_EQ(record->OnAccepted.method, MenuSystem_MenuSystem_CheckLocks);
+  EXPECT_EQ(record->OnAccepted.method, MenuSystem::MenuSystem::CheckLocks);
   press(kKeyRight);
   EXPECT_TRUE(pin->focused);
   MenuSystem_NewPINMenu_Accept(pin);
@@ -524,7 +524,7 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   EXPECT_EQ(m->LeftPage->bounds.x1, 265);
   EXPECT_TRUE(m->LeftPage->focused);
   EXPECT_EQ(static_cast<MenuSystem::ParentalMenu*>(m->LeftPage)->Store, app_->settings);
-  EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
+  EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem::MenuSystem::CloseAllSlot);
   EXPECT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass)) << "its focused row opened the right pane";
   // The category again asks for the PIN again.
   press(kKeyLeft);
@@ -600,16 +600,16 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   kit_add_root(region);
   region->SetData(region_record);
   region->PageId = DynamicRatings::kRegionPageId;
-  MenuSystem_MenuSystem_OpenPage(m, region);
+  MenuSystem::MenuSystem::OpenPage(m, region);
   ASSERT_TRUE(is(m->RightPage, DynamicRatings::RatingMenuClass));
   auto* ratings = static_cast<DynamicRatings::RatingMenu*>(m->RightPage);
   EXPECT_EQ(ratings->Count, 3);
   EXPECT_EQ(name_of(m->RightPage), "DynamicRatingsMenu");
-  EXPECT_EQ(m->RightPage->OnItemSelect.method, MenuSystem_MenuSystem_OnItemAction);
-  EXPECT_EQ(m->RightPage->OnItemFocus.method, MenuSystem_MenuSystem_OnItemHighlight);
-  EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
+  EXPECT_EQ(m->RightPage->OnItemSelect.method, MenuSystem::MenuSystem::OnItemAction);
+  EXPECT_EQ(m->RightPage->OnItemFocus.method, MenuSystem::MenuSystem::OnItemHighlight);
+  EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem::MenuSystem::CloseAllSlot);
   EXPECT_EQ(m->RightPage->bounds.x1, 560);
-  MenuSystem_MenuSystem_OpenPage(m, region);
+  MenuSystem::MenuSystem::OpenPage(m, region);
   EXPECT_EQ(m->RightPage, ratings) << "already the rating page";
   // OK on a dimension row: its rating dialog, a modal form in the manager, removed when it ends.
   kit_focus(m->RightPage);
@@ -623,18 +623,18 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(kit_is(dialog, &DynamicRatings::RatingDialogBoxClass));
   EXPECT_EQ(dialog->parent, m);
-  EXPECT_EQ(dialog->closed.method, MenuSystem_MenuSystem_RemoveForm);
+  EXPECT_EQ(dialog->closed.method, MenuSystem::MenuSystem::RemoveForm);
   kit_modal_end(dialog);
   kit_pass();
   EXPECT_FALSE(holds(m, dialog));
   kit_focus(m->LeftPage);
   // The change-PIN page has its PIN record and goes back to the left pane.
-  MenuSystem_MenuSystem_OpenPage(m, static_cast<MenuItem::SubMenuItem*>(parental->Rows[0]));
+  MenuSystem::MenuSystem::OpenPage(m, static_cast<MenuItem::SubMenuItem*>(parental->Rows[0]));
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass));
   auto* change = static_cast<MenuSystem::ChangePINMenu*>(m->RightPage);
   ASSERT_NE(change->PinRecord, nullptr);
   EXPECT_EQ(change->PinRecord->Store, app_->settings);
-  EXPECT_EQ(change->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
+  EXPECT_EQ(change->OnBack.method, MenuSystem::MenuSystem::FocusLeftPane);
   kit_remove_root(region);
 }
 

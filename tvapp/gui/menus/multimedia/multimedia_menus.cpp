@@ -97,22 +97,6 @@ MenuItem::SubMenuItem* list_row(MultimediaMenuSTB* p, int32_t index, int32_t pag
       pagecontrols::category_row(p, p->Navigator, index, 2, false, page_id, text(caption)));
 }
 
-void list_init(XObject* self) {
-  MultimediaMenuSTB* p = as_list(self);
-  kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
-  p->MusicRow = list_row(p, 0, 0x12, kMultimediaMenuTexts_MUSIC);
-  p->PhotosRow = list_row(p, 1, 0x22, kMultimediaMenuTexts_PHOTOS);
-  if (p->MusicRow) kit_group_focus(p, p->MusicRow);
-}
-
-void list_mark(XObject* self) {
-  MultimediaMenuSTB* p = as_list(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->MusicRow), static_cast<XObject*>(p->PhotosRow), static_cast<XObject*>(p->Navigator)})
-    kit_mark(o);
-}
-
 // ---- The music page ----
 
 MusicMenuSTB* as_music(XObject* self) { return static_cast<MusicMenuSTB*>(self); }
@@ -163,7 +147,60 @@ void open_chooser(MusicMenuSTB* p, ::DialogBox::DialogBoxKitClass* cls, const Ki
   kit_modal_begin(c);
 }
 
-void music_init(XObject* self) {
+// The one record, bound to the root so that what the page sets is stored.
+XObject* media_settings() {
+  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
+  MainApp::Root* root = MainApp::Root::Get();
+  if (s && root && s->Root != root) MultiMedia::MediaSettingsClass::Load(s, root);
+  return s;
+}
+
+// ---- The photos page ----
+
+PhotosMenuSTB* as_photos(XObject* self) { return static_cast<PhotosMenuSTB*>(self); }
+
+void photo_source(PhotosMenuSTB* p, bool keep_focus) {
+  if (main_source_type() == kSourceTypePhotos) return;
+  if (keep_focus) {
+    if (MainApp::ActiveApp* a = active_app()) a->noFocusOnce = 1;
+  }
+  inject_key(p, kKeyPhoto);
+}
+void photo_pressed(XObject* self, XObject*) { photo_source(as_photos(self), false); }
+void photo_no_focus_pressed(XObject* self, XObject*) { photo_source(as_photos(self), true); }
+
+}  // namespace
+
+void MusicMenuSTB::Refresh() {
+  if (!Settings) return;
+  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MultiMedia::MediaSettingsClass::GetMusicRepeat(Settings)));
+  if (GapButton) GapButton->SetCaption(gap_caption(MultiMedia::MediaSettingsClass::GetMusicGap(Settings)));
+  if (OptionBox) OptionBox->OnSetChecked(MultiMedia::MediaSettingsClass::GetMusicOption(Settings));
+}
+
+void MultimediaMenuSTB::Init(XObject* self) {
+  MultimediaMenuSTB* p = as_list(self);
+  kit_set_bounds(p, {0, 0, 300, 350});
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
+  p->MusicRow = list_row(p, 0, 0x12, kMultimediaMenuTexts_MUSIC);
+  p->PhotosRow = list_row(p, 1, 0x22, kMultimediaMenuTexts_PHOTOS);
+  if (p->MusicRow) kit_group_focus(p, p->MusicRow);
+}
+
+void MultimediaMenuSTB::Mark(XObject* self) {
+  MultimediaMenuSTB* p = as_list(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->MusicRow), static_cast<XObject*>(p->PhotosRow), static_cast<XObject*>(p->Navigator)})
+    kit_mark(o);
+}
+
+Menu::MenuKitClass MultimediaMenuSTBClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::MultimediaMenuSTB", &SkinBin::MenuClass, sizeof(MultimediaMenuSTB), [](Menu::MenuKitClass& c) {
+      c.Init = MultimediaMenuSTB::Init;
+      c.Mark = MultimediaMenuSTB::Mark;
+    });
+
+void MusicMenuSTB::Init(XObject* self) {
   MusicMenuSTB* p = as_music(self);
   page_frame(p, 350, text(kMultimediaMenuTexts_MUSIC_TITLE), &p->TitleLine, &p->Title);
   p->Frame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, nullptr));
@@ -203,7 +240,7 @@ void music_init(XObject* self) {
   if (p->RepeatButton) kit_group_focus(p, p->RepeatButton);
 }
 
-void music_mark(XObject* self) {
+void MusicMenuSTB::Mark(XObject* self) {
   MusicMenuSTB* p = as_music(self);
   for (XObject* o :
        {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->RepeatLabel),
@@ -213,15 +250,14 @@ void music_mark(XObject* self) {
     kit_mark(o);
 }
 
-// The one record, bound to the root so that what the page sets is stored.
-XObject* media_settings() {
-  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
-  MainApp::Root* root = MainApp::Root::Get();
-  if (s && root && s->Root != root) MultiMedia::MediaSettingsClass::Load(s, root);
-  return s;
+int32_t MusicMenuSTB::HandleEvent(XObject* self, XObject* event) {
+  MusicMenuSTB* p = as_music(self);
+  if (kit_is(event, &::Events::MediaRemovedEventClass)) return kit_pass_to_owner(self, event);
+  if (kit_is(event, &::Events::MP3PlaybackDoneEventClass)) return p->prev ? kit_handle(p->prev, event) : 0;
+  return media_page_keys(self, event);
 }
 
-void music_update(XObject* self) {
+void MusicMenuSTB::UpdateFocusedItem(XObject* self) {
   MusicMenuSTB* p = as_music(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   p->Settings = media_settings();
@@ -234,30 +270,15 @@ void music_update(XObject* self) {
   kit_post(refresh, p);
 }
 
-int32_t music_handle(XObject* self, XObject* event) {
-  MusicMenuSTB* p = as_music(self);
-  if (kit_is(event, &Events::MediaRemovedEventClass)) return kit_pass_to_owner(self, event);
-  if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return p->prev ? kit_handle(p->prev, event) : 0;
-  return media_page_keys(self, event);
-}
+Menu::MenuKitClass MusicMenuSTBClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::MusicMenuSTB", &SkinBin::MenuClass, sizeof(MusicMenuSTB), [](Menu::MenuKitClass& c) {
+      c.Init = MusicMenuSTB::Init;
+      c.Mark = MusicMenuSTB::Mark;
+      c.HandleEvent = MusicMenuSTB::HandleEvent;
+      c.UpdateFocusedItem = MusicMenuSTB::UpdateFocusedItem;
+    });
 
-// ---- The photos page ----
-
-PhotosMenuSTB* as_photos(XObject* self) { return static_cast<PhotosMenuSTB*>(self); }
-
-void photo_source(PhotosMenuSTB* p, bool keep_focus) {
-  if (main_source_type() == kSourceTypePhotos) return;
-  if (keep_focus) {
-    if (MainApp::ActiveApp* a = active_app()) a->noFocusOnce = 1;
-  }
-  inject_key(p, kKeyPhoto);
-}
-void photo_pressed(XObject* self, XObject*) { photo_source(as_photos(self), false); }
-void photo_no_focus_pressed(XObject* self, XObject*) { photo_source(as_photos(self), true); }
-
-void photos_update(XObject* self);
-
-void photos_init(XObject* self) {
+void PhotosMenuSTB::Init(XObject* self) {
   PhotosMenuSTB* p = as_photos(self);
   page_frame(p, 370, text(kMultimediaMenuTexts_PHOTOS_TITLE), &p->TitleLine, &p->Title);
   p->Checkboxes = static_cast<MultiMedia::SettingsCheckboxes*>(kit_new(&MultiMedia::SettingsCheckboxesClass, p));
@@ -293,10 +314,10 @@ void photos_init(XObject* self) {
     kit_group_focus(p, p->PhotoButton);
     p->LastButton = p->PhotoButton;
   }
-  photos_update(self);
+  PhotosMenuSTB::UpdateFocusedItem(self);
 }
 
-void photos_mark(XObject* self) {
+void PhotosMenuSTB::Mark(XObject* self) {
   PhotosMenuSTB* p = as_photos(self);
   for (XObject* o :
        {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->Checkboxes),
@@ -305,7 +326,15 @@ void photos_mark(XObject* self) {
     kit_mark(o);
 }
 
-void photos_update(XObject* self) {
+int32_t PhotosMenuSTB::HandleEvent(XObject* self, XObject* event) {
+  if (kit_is(event, &::Events::MediaRemovedEventClass)) {
+    kit_trace_c("photos page: medium removed");
+    return kit_pass_to_owner(self, event);
+  }
+  return media_page_keys(self, event);
+}
+
+void PhotosMenuSTB::UpdateFocusedItem(XObject* self) {
   PhotosMenuSTB* p = as_photos(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   p->Settings = media_settings();
@@ -313,43 +342,12 @@ void photos_update(XObject* self) {
   if (p->Buttons) p->Buttons->Activate();
 }
 
-int32_t photos_handle(XObject* self, XObject* event) {
-  if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    kit_trace_c("photos page: medium removed");
-    return kit_pass_to_owner(self, event);
-  }
-  return media_page_keys(self, event);
-}
-
-}  // namespace
-
-void MusicMenuSTB::Refresh() {
-  if (!Settings) return;
-  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MultiMedia::MediaSettingsClass::GetMusicRepeat(Settings)));
-  if (GapButton) GapButton->SetCaption(gap_caption(MultiMedia::MediaSettingsClass::GetMusicGap(Settings)));
-  if (OptionBox) OptionBox->OnSetChecked(MultiMedia::MediaSettingsClass::GetMusicOption(Settings));
-}
-
-Menu::MenuKitClass MultimediaMenuSTBClass = widget_class<Menu::MenuKitClass>(
-    "MenuSystem::MultimediaMenuSTB", &SkinBin::MenuClass, sizeof(MultimediaMenuSTB), [](Menu::MenuKitClass& c) {
-      c.Init = list_init;
-      c.Mark = list_mark;
-    });
-
-Menu::MenuKitClass MusicMenuSTBClass = widget_class<Menu::MenuKitClass>(
-    "MenuSystem::MusicMenuSTB", &SkinBin::MenuClass, sizeof(MusicMenuSTB), [](Menu::MenuKitClass& c) {
-      c.Init = music_init;
-      c.Mark = music_mark;
-      c.HandleEvent = music_handle;
-      c.UpdateFocusedItem = music_update;
-    });
-
 Menu::MenuKitClass PhotosMenuSTBClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::PhotosMenuSTB", &SkinBin::MenuClass, sizeof(PhotosMenuSTB), [](Menu::MenuKitClass& c) {
-      c.Init = photos_init;
-      c.Mark = photos_mark;
-      c.HandleEvent = photos_handle;
-      c.UpdateFocusedItem = photos_update;
+      c.Init = PhotosMenuSTB::Init;
+      c.Mark = PhotosMenuSTB::Mark;
+      c.HandleEvent = PhotosMenuSTB::HandleEvent;
+      c.UpdateFocusedItem = PhotosMenuSTB::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

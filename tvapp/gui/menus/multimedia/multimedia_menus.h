@@ -27,6 +27,10 @@ struct MultimediaMenuSTB : SkinBin::Menu {
   MenuItem::SubMenuItem* MusicRow;   // page 0x12
   MenuItem::SubMenuItem* PhotosRow;  // page 0x22
   SkinBin::Navigator* Navigator;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass MultimediaMenuSTBClass;
 
@@ -46,6 +50,14 @@ struct MusicMenuSTB : SkinBin::Menu {
 
   // The captions and the box from the record.
   void Refresh();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass MusicMenuSTBClass;
 
@@ -58,6 +70,14 @@ struct PhotosMenuSTB : SkinBin::Menu {
   SkinBin::Button* PhotoNoFocusButton;  // the same, the focus left where it is
   SkinBin::Navigator* Navigator;
   XObject* Settings;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass PhotosMenuSTBClass;
 

@@ -58,62 +58,8 @@ void set_texts(ChannelLocksMenu* p) {
   kit_text_set(p->Title, lang(kParentalMenuTexts_CHANNEL_LOCKS_0));
 }
 
-void page_init(XObject* self) {
-  ChannelLocksMenu* p = as_page(self);
-  p->UnlockAllButton =
-      lock_button(p, {148, 287, 238, 317}, kParentalMenuTexts_UNLOCK_ALL, ChannelLocksMenu::OnUnlockAllPressed, false);
-  p->LockAllButton =
-      lock_button(p, {38, 287, 128, 317}, kParentalMenuTexts_LOCK_ALL, ChannelLocksMenu::OnLockAllPressed, true);
-  p->LocksList = static_cast<ChannelLocks::ChannelLocksListSTB*>(kit_new(&ChannelLocks::ChannelLocksListSTBClass, p));
-  if (p->LocksList) {
-    kit_set_bounds(p->LocksList, {20, 53, 260, 271});
-    p->LocksList->OwnerPage = p;
-    p->LocksList->OnChanged = kit_slot(p, ChannelLocksMenu::RestartTimeout);
-  }
-  p->FocusFrame = pagecontrols::focus_frame(p, {33, 282, 133, 322}, 5);
-  p->Navigator = pagecontrols::hidden_navigator(p, {21, 270, 145, 334});
-  pagecontrols::serve({p->UnlockAllButton, p->LockAllButton}, p->FocusFrame, p->Navigator);
-  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
-  if (p->Title) kit_text_set_font(p->Title, &kSkinBold23);
-  p->LastFocus = p->LockAllButton;
-  p->ReturnButton = p->LockAllButton;
-  p->JumpDialog = nullptr;
-  set_texts(p);
-  kit_set_bounds(p, {0, 0, 290, 350});
-  // Nothing has the focus yet; the group's own pick (its first focusable child) must not win at the first gain.
-  if (p->LockAllButton) kit_group_focus(p, p->LockAllButton);
-}
-
 void stop_timer(ChannelLocksMenu* p) {
   if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
-}
-
-void page_done(XObject* self) {
-  ChannelLocksMenu* p = as_page(self);
-  // Removed with its timer running (a key, then the menu gone): no time-out may fire after it.
-  stop_timer(p);
-  p->UnlockAllButton = p->LockAllButton = nullptr;
-  p->LocksList = nullptr;
-  p->FocusFrame = nullptr;
-  p->Navigator = nullptr;
-  p->Separator = nullptr;
-  p->Title = nullptr;
-  p->LastFocus = p->ReturnButton = nullptr;
-  p->JumpDialog = nullptr;
-}
-
-void page_mark(XObject* self) {
-  ChannelLocksMenu* p = as_page(self);
-  kit_mark(p->UnlockAllButton);
-  kit_mark(p->LockAllButton);
-  kit_mark(p->LocksList);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->Navigator);
-  kit_mark(p->Separator);
-  kit_mark(p->Title);
-  kit_mark(p->LastFocus);
-  kit_mark(p->JumpDialog);
-  kit_mark(p->ReturnButton);
 }
 
 // The list's own count is at least 1 (its placeholder row on an empty map): the map's channels count here.
@@ -217,12 +163,68 @@ int32_t ChannelLocksMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   return 0;
 }
 
+void ChannelLocksMenu::Init(XObject* self) {
+  ChannelLocksMenu* p = as_page(self);
+  p->UnlockAllButton =
+      lock_button(p, {148, 287, 238, 317}, kParentalMenuTexts_UNLOCK_ALL, ChannelLocksMenu::OnUnlockAllPressed, false);
+  p->LockAllButton =
+      lock_button(p, {38, 287, 128, 317}, kParentalMenuTexts_LOCK_ALL, ChannelLocksMenu::OnLockAllPressed, true);
+  p->LocksList = static_cast<ChannelLocks::ChannelLocksListSTB*>(kit_new(&ChannelLocks::ChannelLocksListSTBClass, p));
+  if (p->LocksList) {
+    kit_set_bounds(p->LocksList, {20, 53, 260, 271});
+    p->LocksList->OwnerPage = p;
+    p->LocksList->OnChanged = kit_slot(p, ChannelLocksMenu::RestartTimeout);
+  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {33, 282, 133, 322}, 5);
+  p->Navigator = pagecontrols::hidden_navigator(p, {21, 270, 145, 334});
+  pagecontrols::serve({p->UnlockAllButton, p->LockAllButton}, p->FocusFrame, p->Navigator);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
+  if (p->Title) kit_text_set_font(p->Title, &kSkinBold23);
+  p->LastFocus = p->LockAllButton;
+  p->ReturnButton = p->LockAllButton;
+  p->JumpDialog = nullptr;
+  set_texts(p);
+  kit_set_bounds(p, {0, 0, 290, 350});
+  // Nothing has the focus yet; the group's own pick (its first focusable child) must not win at the first gain.
+  if (p->LockAllButton) kit_group_focus(p, p->LockAllButton);
+}
+
+void ChannelLocksMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
+
+void ChannelLocksMenu::Done(XObject* self) {
+  ChannelLocksMenu* p = as_page(self);
+  // Removed with its timer running (a key, then the menu gone): no time-out may fire after it.
+  stop_timer(p);
+  p->UnlockAllButton = p->LockAllButton = nullptr;
+  p->LocksList = nullptr;
+  p->FocusFrame = nullptr;
+  p->Navigator = nullptr;
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->LastFocus = p->ReturnButton = nullptr;
+  p->JumpDialog = nullptr;
+}
+
+void ChannelLocksMenu::Mark(XObject* self) {
+  ChannelLocksMenu* p = as_page(self);
+  kit_mark(p->UnlockAllButton);
+  kit_mark(p->LockAllButton);
+  kit_mark(p->LocksList);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->Navigator);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->LastFocus);
+  kit_mark(p->JumpDialog);
+  kit_mark(p->ReturnButton);
+}
+
 Menu::MenuKitClass ChannelLocksMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::ChannelLocksMenu", &SkinBin::MenuClass, sizeof(ChannelLocksMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = [](XObject* self) { set_texts(as_page(self)); };
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = ChannelLocksMenu::Init;
+      c.ReInit = ChannelLocksMenu::ReInit;
+      c.Done = ChannelLocksMenu::Done;
+      c.Mark = ChannelLocksMenu::Mark;
       c.HandleEvent = ChannelLocksMenu::HandleEvent;
       c.OnFocusChanged = ChannelLocksMenu::OnFocusChanged;
     });

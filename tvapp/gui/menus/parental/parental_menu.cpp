@@ -60,7 +60,53 @@ void wire_row(ParentalMenu* p, SkinBin::ButtonClass* row, int32_t index) {
   row->SetNavDown(index < kResetRow);
 }
 
-void page_init(XObject* self) {
+// True when the row's caption needs more than one line at the caption's width.
+bool caption_wraps(DynamicRatings::RatingMenuItem* row) {
+  Views::MultilineText* caption = row->look ? row->look->caption() : nullptr;
+  if (!caption) return false;
+  const int32_t width = kit_view_width(caption);
+  return width > 0 && kit_multiline_height(caption, width) > kit_multiline_height(caption, 1 << 20);
+}
+
+}  // namespace
+
+void ParentalMenu::SetStore(PersistentData::PersistentData* store) {
+  Store = store;
+  auto* ratings = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
+  bool shown = false;
+  if (ratings) {
+    ratings->Store = store;
+    shown = ratings->ShowRegionMenuItem(RegionRow);
+  }
+  gui_console("%s\n", shown ? "Dynamic ratings are detected" : "There are no dynamic ratings.");
+  if (Rows[kResetRow]) Rows[kResetRow]->SetNavDown(shown ? 1 : 0);
+}
+
+void ParentalMenu::Refresh() {
+  RefreshItems();
+  SetStore(Store);
+}
+
+void ParentalMenu::RefreshUnrated() {
+  // A read that fails leaves the block at 0 (unrated programmes shown), never an unset value.
+  int32_t block = 0;
+  if (TMW_GetUnratedBlock(&block) != 0) block = 0;
+  gui_console("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
+  auto* row = kit_as<SkinBin::SubMenuStateItem>(Rows[kUnratedRow], SkinBin::SubMenuStateItemClass);
+  if (row) row->OnSetStateText(lang(block ? kParentalMenuTexts_UNRATED_OFF_0 : kParentalMenuTexts_UNRATED_ON_0));
+}
+
+void ParentalMenu::UpdateFocusedItem(XObject* self) {
+  ParentalMenu* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(p);
+  if (p->RegionRow && p->RegionRow->Enabled && caption_wraps(p->RegionRow)) {
+    const KitRect& b = p->RegionRow->bounds;
+    kit_set_bounds(p->RegionRow, {b.x1, b.y1, b.x2, b.y1 + 2 * (b.y2 - b.y1) - 10});
+    SkinBin::MenuClass.UpdateFocusedItem(p);
+  }
+}
+
+void ParentalMenu::Init(XObject* self) {
   ParentalMenu* p = as_page(self);
   p->Rows.fill(nullptr);
   p->Store = nullptr;
@@ -105,9 +151,9 @@ void page_init(XObject* self) {
   p->Refresh();
 }
 
-void page_reinit(XObject* self) { set_texts(as_page(self)); }
+void ParentalMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
 
-void page_done(XObject* self) {
+void ParentalMenu::Done(XObject* self) {
   ParentalMenu* p = as_page(self);
   p->Rows.fill(nullptr);
   p->RegionRow = nullptr;
@@ -115,7 +161,7 @@ void page_done(XObject* self) {
   p->Store = nullptr;
 }
 
-void page_mark(XObject* self) {
+void ParentalMenu::Mark(XObject* self) {
   ParentalMenu* p = as_page(self);
   for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
   kit_mark(p->RegionRow);
@@ -123,59 +169,16 @@ void page_mark(XObject* self) {
   kit_mark(p->Store);
 }
 
-// True when the row's caption needs more than one line at the caption's width.
-bool caption_wraps(DynamicRatings::RatingMenuItem* row) {
-  Views::MultilineText* caption = row->look ? row->look->caption() : nullptr;
-  if (!caption) return false;
-  const int32_t width = kit_view_width(caption);
-  return width > 0 && kit_multiline_height(caption, width) > kit_multiline_height(caption, 1 << 20);
-}
-
-}  // namespace
-
-void ParentalMenu::SetStore(PersistentData::PersistentData* store) {
-  Store = store;
-  auto* ratings = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
-  bool shown = false;
-  if (ratings) {
-    ratings->Store = store;
-    shown = ratings->ShowRegionMenuItem(RegionRow);
-  }
-  gui_console("%s\n", shown ? "Dynamic ratings are detected" : "There are no dynamic ratings.");
-  if (Rows[kResetRow]) Rows[kResetRow]->SetNavDown(shown ? 1 : 0);
-}
-
-void ParentalMenu::Refresh() {
-  RefreshItems();
-  SetStore(Store);
-}
-
-void ParentalMenu::RefreshUnrated() {
-  // A read that fails leaves the block at 0 (unrated programmes shown), never an unset value.
-  int32_t block = 0;
-  if (TMW_GetUnratedBlock(&block) != 0) block = 0;
-  gui_console("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
-  auto* row = kit_as<SkinBin::SubMenuStateItem>(Rows[kUnratedRow], SkinBin::SubMenuStateItemClass);
-  if (row) row->OnSetStateText(lang(block ? kParentalMenuTexts_UNRATED_OFF_0 : kParentalMenuTexts_UNRATED_ON_0));
-}
-
-void ParentalMenu::UpdateFocusedItem() {
-  SkinBin::MenuClass.UpdateFocusedItem(this);
-  if (RegionRow && RegionRow->Enabled && caption_wraps(RegionRow)) {
-    const KitRect& b = RegionRow->bounds;
-    kit_set_bounds(RegionRow, {b.x1, b.y1, b.x2, b.y1 + 2 * (b.y2 - b.y1) - 10});
-    SkinBin::MenuClass.UpdateFocusedItem(this);
-  }
-}
+void ParentalMenu::RefreshItems(XObject* self) { as_page(self)->RefreshUnrated(); }
 
 Menu::MenuKitClass ParentalMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::ParentalMenu", &SkinBin::MenuClass, sizeof(ParentalMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = page_reinit;
-      c.Done = page_done;
-      c.Mark = page_mark;
-      c.RefreshItems = [](XObject* self) { as_page(self)->RefreshUnrated(); };
-      c.UpdateFocusedItem = [](XObject* self) { as_page(self)->UpdateFocusedItem(); };
+      c.Init = ParentalMenu::Init;
+      c.ReInit = ParentalMenu::ReInit;
+      c.Done = ParentalMenu::Done;
+      c.Mark = ParentalMenu::Mark;
+      c.RefreshItems = ParentalMenu::RefreshItems;
+      c.UpdateFocusedItem = ParentalMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

@@ -34,7 +34,18 @@ struct ParentalMenu : SkinBin::Menu {
   void Refresh();
   // The unrated-show row's state text from TMW_GetUnratedBlock.
   void RefreshUnrated();
-  void UpdateFocusedItem();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  // After the base's: a region row whose caption wraps is made two rows high, then the base's again.
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass ParentalMenuClass;
 

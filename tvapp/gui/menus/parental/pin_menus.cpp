@@ -72,48 +72,6 @@ void new_texts(NewPINMenu* p) {
   kit_text_set(p->ConfirmLabel, label(kParentalMenuTexts_CONFIRM_0));
 }
 
-void new_init(XObject* self) {
-  NewPINMenu* p = as_new(self);
-  p->EnterLabel = label_view(p, {20, 130, 112, 153}, nullptr);
-  p->ConfirmLabel = label_view(p, {20, 180, 99, 203}, nullptr);
-  p->Message = kit_multiline_view(p, {20, 70, 260, 116}, &kSkinBold23, lang(kParentalMenuTexts_MISMATCH_DOT_0));
-  if (p->Message) {
-    kit_text_set_colour(p->Message, kParentalTitleColor);
-    kit_text_set_align(p->Message, 0, 1);
-    kit_view_show(p->Message, 0);
-  }
-  p->FirstEntry =
-      entry(p, {100, 110, 290, 180}, NewPINMenu::OnEntryComplete, NewPINMenu::OnEntryLeft, NewPINMenu::RestartTimeout);
-  p->SecondEntry =
-      entry(p, {100, 160, 290, 230}, NewPINMenu::OnEntryComplete, NewPINMenu::OnEntryLeft, NewPINMenu::RestartTimeout);
-  p->TwoStep = 1;
-  p->PinsMatch = 0;
-  p->PinRecord = nullptr;
-  p->OnBack = KitSlot{};
-  new_texts(p);
-  kit_set_bounds(p, {0, 0, 280, 350});
-}
-
-void new_done(XObject* self) {
-  NewPINMenu* p = as_new(self);
-  p->EnterLabel = p->ConfirmLabel = nullptr;
-  p->Message = nullptr;
-  p->FirstEntry = p->SecondEntry = nullptr;
-  p->PinRecord = nullptr;
-  p->OnBack = KitSlot{};
-}
-
-void new_mark(XObject* self) {
-  NewPINMenu* p = as_new(self);
-  kit_mark(p->EnterLabel);
-  kit_mark(p->ConfirmLabel);
-  kit_mark(p->Message);
-  kit_mark(p->FirstEntry);
-  kit_mark(p->SecondEntry);
-  kit_mark(p->PinRecord);
-  kit_mark(p->OnBack.receiver);
-}
-
 // ---- ChangePINMenu ----
 
 ChangePINMenu* as_change(XObject* self) { return static_cast<ChangePINMenu*>(self); }
@@ -122,46 +80,6 @@ void change_texts(ChangePINMenu* p) {
   kit_text_set(p->Title, lang(kParentalMenuTexts_CHANGE_PIN_0));
   kit_text_set(p->EnterLabel, label(kParentalMenuTexts_ENTER_0));
   kit_text_set(p->ConfirmLabel, label(kParentalMenuTexts_CONFIRM_0));
-}
-
-void change_init(XObject* self) {
-  ChangePINMenu* p = as_change(self);
-  kit_set_bounds(p, {0, 0, 280, 350});
-  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {20, 17, 243, 43}, {10, 50, 270, 50});
-  p->EnterLabel = label_view(p, {17, 150, 109, 173}, nullptr);
-  p->ConfirmLabel = label_view(p, {17, 200, 96, 223}, nullptr);
-  p->Message = label_view(p, {17, 100, 230, 123}, nullptr);
-  for (Views::Text* t : {p->EnterLabel, p->ConfirmLabel, p->Message}) {
-    if (t) kit_text_set_auto_size(t, 1);
-  }
-  p->EnterEntry = entry(p, {100, 130, 290, 200}, ChangePINMenu::OnEntryComplete, ChangePINMenu::OnEntryLeft,
-                        ChangePINMenu::RestartTimeout);
-  p->ConfirmEntry = entry(p, {100, 180, 290, 250}, ChangePINMenu::OnEntryComplete, ChangePINMenu::OnEntryLeft,
-                          ChangePINMenu::RestartTimeout);
-  p->PinsMatch = 0;
-  p->PinRecord = nullptr;
-  p->OnBack = KitSlot{};
-  change_texts(p);
-  p->InitMismatchText();
-}
-
-void change_done(XObject* self) {
-  ChangePINMenu* p = as_change(self);
-  p->Separator = nullptr;
-  p->Title = p->EnterLabel = p->ConfirmLabel = p->Message = nullptr;
-  p->EnterEntry = p->ConfirmEntry = nullptr;
-  p->PinRecord = nullptr;
-  p->OnBack = KitSlot{};
-}
-
-void change_mark(XObject* self) {
-  ChangePINMenu* p = as_change(self);
-  kit_mark(p->Separator);
-  for (Views::Text* t : {p->Title, p->EnterLabel, p->ConfirmLabel, p->Message}) kit_mark(t);
-  kit_mark(p->EnterEntry);
-  kit_mark(p->ConfirmEntry);
-  kit_mark(p->PinRecord);
-  kit_mark(p->OnBack.receiver);
 }
 
 }  // namespace
@@ -245,15 +163,59 @@ int32_t NewPINMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   return r;
 }
 
-Menu::MenuKitClass NewPINMenuClass = widget_class<Menu::MenuKitClass>(
-    "MenuSystem::NewPINMenu", &SkinBin::MenuClass, sizeof(NewPINMenu), [](Menu::MenuKitClass& c) {
-      c.Init = new_init;
-      c.ReInit = [](XObject* self) { new_texts(as_new(self)); };
-      c.Done = new_done;
-      c.Mark = new_mark;
-      c.HandleEvent = NewPINMenu::HandleEvent;
-      c.OnFocusChanged = NewPINMenu::OnFocusChanged;
-    });
+void NewPINMenu::Init(XObject* self) {
+  NewPINMenu* p = as_new(self);
+  p->EnterLabel = label_view(p, {20, 130, 112, 153}, nullptr);
+  p->ConfirmLabel = label_view(p, {20, 180, 99, 203}, nullptr);
+  p->Message = kit_multiline_view(p, {20, 70, 260, 116}, &kSkinBold23, lang(kParentalMenuTexts_MISMATCH_DOT_0));
+  if (p->Message) {
+    kit_text_set_colour(p->Message, kParentalTitleColor);
+    kit_text_set_align(p->Message, 0, 1);
+    kit_view_show(p->Message, 0);
+  }
+  p->FirstEntry =
+      entry(p, {100, 110, 290, 180}, NewPINMenu::OnEntryComplete, NewPINMenu::OnEntryLeft, NewPINMenu::RestartTimeout);
+  p->SecondEntry =
+      entry(p, {100, 160, 290, 230}, NewPINMenu::OnEntryComplete, NewPINMenu::OnEntryLeft, NewPINMenu::RestartTimeout);
+  p->TwoStep = 1;
+  p->PinsMatch = 0;
+  p->PinRecord = nullptr;
+  p->OnBack = KitSlot{};
+  new_texts(p);
+  kit_set_bounds(p, {0, 0, 280, 350});
+}
+
+void NewPINMenu::ReInit(XObject* self) { new_texts(as_new(self)); }
+
+void NewPINMenu::Done(XObject* self) {
+  NewPINMenu* p = as_new(self);
+  p->EnterLabel = p->ConfirmLabel = nullptr;
+  p->Message = nullptr;
+  p->FirstEntry = p->SecondEntry = nullptr;
+  p->PinRecord = nullptr;
+  p->OnBack = KitSlot{};
+}
+
+void NewPINMenu::Mark(XObject* self) {
+  NewPINMenu* p = as_new(self);
+  kit_mark(p->EnterLabel);
+  kit_mark(p->ConfirmLabel);
+  kit_mark(p->Message);
+  kit_mark(p->FirstEntry);
+  kit_mark(p->SecondEntry);
+  kit_mark(p->PinRecord);
+  kit_mark(p->OnBack.receiver);
+}
+
+Menu::MenuKitClass NewPINMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::NewPINMenu", &SkinBin::MenuClass,
+                                                                      sizeof(NewPINMenu), [](Menu::MenuKitClass& c) {
+                                                                        c.Init = NewPINMenu::Init;
+                                                                        c.ReInit = NewPINMenu::ReInit;
+                                                                        c.Done = NewPINMenu::Done;
+                                                                        c.Mark = NewPINMenu::Mark;
+                                                                        c.HandleEvent = NewPINMenu::HandleEvent;
+                                                                        c.OnFocusChanged = NewPINMenu::OnFocusChanged;
+                                                                      });
 
 // ---- ChangePINMenu ----
 
@@ -309,12 +271,54 @@ int32_t ChangePINMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   return r;
 }
 
+void ChangePINMenu::Init(XObject* self) {
+  ChangePINMenu* p = as_change(self);
+  kit_set_bounds(p, {0, 0, 280, 350});
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {20, 17, 243, 43}, {10, 50, 270, 50});
+  p->EnterLabel = label_view(p, {17, 150, 109, 173}, nullptr);
+  p->ConfirmLabel = label_view(p, {17, 200, 96, 223}, nullptr);
+  p->Message = label_view(p, {17, 100, 230, 123}, nullptr);
+  for (Views::Text* t : {p->EnterLabel, p->ConfirmLabel, p->Message}) {
+    if (t) kit_text_set_auto_size(t, 1);
+  }
+  p->EnterEntry = entry(p, {100, 130, 290, 200}, ChangePINMenu::OnEntryComplete, ChangePINMenu::OnEntryLeft,
+                        ChangePINMenu::RestartTimeout);
+  p->ConfirmEntry = entry(p, {100, 180, 290, 250}, ChangePINMenu::OnEntryComplete, ChangePINMenu::OnEntryLeft,
+                          ChangePINMenu::RestartTimeout);
+  p->PinsMatch = 0;
+  p->PinRecord = nullptr;
+  p->OnBack = KitSlot{};
+  change_texts(p);
+  p->InitMismatchText();
+}
+
+void ChangePINMenu::ReInit(XObject* self) { change_texts(as_change(self)); }
+
+void ChangePINMenu::Done(XObject* self) {
+  ChangePINMenu* p = as_change(self);
+  p->Separator = nullptr;
+  p->Title = p->EnterLabel = p->ConfirmLabel = p->Message = nullptr;
+  p->EnterEntry = p->ConfirmEntry = nullptr;
+  p->PinRecord = nullptr;
+  p->OnBack = KitSlot{};
+}
+
+void ChangePINMenu::Mark(XObject* self) {
+  ChangePINMenu* p = as_change(self);
+  kit_mark(p->Separator);
+  for (Views::Text* t : {p->Title, p->EnterLabel, p->ConfirmLabel, p->Message}) kit_mark(t);
+  kit_mark(p->EnterEntry);
+  kit_mark(p->ConfirmEntry);
+  kit_mark(p->PinRecord);
+  kit_mark(p->OnBack.receiver);
+}
+
 Menu::MenuKitClass ChangePINMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::ChangePINMenu", &SkinBin::MenuClass, sizeof(ChangePINMenu), [](Menu::MenuKitClass& c) {
-      c.Init = change_init;
-      c.ReInit = [](XObject* self) { change_texts(as_change(self)); };
-      c.Done = change_done;
-      c.Mark = change_mark;
+      c.Init = ChangePINMenu::Init;
+      c.ReInit = ChangePINMenu::ReInit;
+      c.Done = ChangePINMenu::Done;
+      c.Mark = ChangePINMenu::Mark;
       c.HandleEvent = ChangePINMenu::HandleEvent;
       c.OnFocusChanged = ChangePINMenu::OnFocusChanged;
     });

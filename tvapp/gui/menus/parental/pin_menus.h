@@ -37,6 +37,12 @@ struct NewPINMenu : SkinBin::Menu {
   static void RestartTimeout(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass NewPINMenuClass;
 
@@ -59,6 +65,12 @@ struct ChangePINMenu : SkinBin::Menu {
   static void RestartTimeout(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass ChangePINMenuClass;
 

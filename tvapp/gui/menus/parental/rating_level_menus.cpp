@@ -130,16 +130,6 @@ void levels_mark(XObject* self) {
   kit_mark(p->Navigator);
 }
 
-template <const RatingSystem* kSystem>
-Menu::MenuKitClass levels_class(const char* name, size_t size) {
-  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, size, [](Menu::MenuKitClass& c) {
-    c.Init = levels_init<kSystem>;
-    c.ReInit = [](XObject* self) { set_level_texts(as_levels(self)); };
-    c.Done = levels_done;
-    c.Mark = levels_mark;
-  });
-}
-
 }  // namespace
 
 int32_t RatingLevelMenu::RowCount() const { return System ? System->count : 0; }
@@ -195,10 +185,41 @@ void RatingLevelMenu::OnLevelChanged(XObject* self, XObject*) {
   p->ReadLevels();
 }
 
-Menu::MenuKitClass USAMovieMenuClass = levels_class<&kUsMovie>("MenuSystem::USAMovieMenu", sizeof(USAMovieMenu));
-Menu::MenuKitClass CANEnglishMenuClass =
-    levels_class<&kCanEnglish>("MenuSystem::CANEnglishMenu", sizeof(CANEnglishMenu));
-Menu::MenuKitClass CANFrenchMenuClass = levels_class<&kCanFrench>("MenuSystem::CANFrenchMenu", sizeof(CANFrenchMenu));
+void USAMovieMenu::Init(XObject* self) { levels_init<&kUsMovie>(self); }
+void USAMovieMenu::ReInit(XObject* self) { set_level_texts(as_levels(self)); }
+void USAMovieMenu::Done(XObject* self) { levels_done(self); }
+void USAMovieMenu::Mark(XObject* self) { levels_mark(self); }
+Menu::MenuKitClass USAMovieMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::USAMovieMenu", &SkinBin::MenuClass, sizeof(USAMovieMenu), [](Menu::MenuKitClass& c) {
+      c.Init = USAMovieMenu::Init;
+      c.ReInit = USAMovieMenu::ReInit;
+      c.Done = USAMovieMenu::Done;
+      c.Mark = USAMovieMenu::Mark;
+    });
+
+void CANEnglishMenu::Init(XObject* self) { levels_init<&kCanEnglish>(self); }
+void CANEnglishMenu::ReInit(XObject* self) { set_level_texts(as_levels(self)); }
+void CANEnglishMenu::Done(XObject* self) { levels_done(self); }
+void CANEnglishMenu::Mark(XObject* self) { levels_mark(self); }
+Menu::MenuKitClass CANEnglishMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::CANEnglishMenu", &SkinBin::MenuClass, sizeof(CANEnglishMenu), [](Menu::MenuKitClass& c) {
+      c.Init = CANEnglishMenu::Init;
+      c.ReInit = CANEnglishMenu::ReInit;
+      c.Done = CANEnglishMenu::Done;
+      c.Mark = CANEnglishMenu::Mark;
+    });
+
+void CANFrenchMenu::Init(XObject* self) { levels_init<&kCanFrench>(self); }
+void CANFrenchMenu::ReInit(XObject* self) { set_level_texts(as_levels(self)); }
+void CANFrenchMenu::Done(XObject* self) { levels_done(self); }
+void CANFrenchMenu::Mark(XObject* self) { levels_mark(self); }
+Menu::MenuKitClass CANFrenchMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::CANFrenchMenu", &SkinBin::MenuClass, sizeof(CANFrenchMenu), [](Menu::MenuKitClass& c) {
+      c.Init = CANFrenchMenu::Init;
+      c.ReInit = CANFrenchMenu::ReInit;
+      c.Done = CANFrenchMenu::Done;
+      c.Mark = CANFrenchMenu::Mark;
+    });
 
 // ---- USATVMenu ----
 
@@ -206,7 +227,14 @@ namespace {
 
 USATVMenu* as_tv(XObject* self) { return static_cast<USATVMenu*>(self); }
 
-void tv_init(XObject* self) {
+}  // namespace
+
+void USATVMenu::RestartTimeout(XObject* self, XObject*) {
+  USATVMenu* p = as_tv(self);
+  if (p->InactivityTimer && p->InactivityTimer->enabled) p->RestartTimer();
+}
+
+void USATVMenu::Init(XObject* self) {
   USATVMenu* p = as_tv(self);
   kit_set_bounds(p, {0, 0, 290, 350});
   p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
@@ -218,29 +246,28 @@ void tv_init(XObject* self) {
   kit_group_focus(p, p->Grid);
 }
 
-}  // namespace
+void USATVMenu::ReInit(XObject* self) { kit_text_set(as_tv(self)->Title, lang(kParentalMenuTexts_USA_TV_TITLE_0)); }
 
-void USATVMenu::RestartTimeout(XObject* self, XObject*) {
+void USATVMenu::Done(XObject* self) {
   USATVMenu* p = as_tv(self);
-  if (p->InactivityTimer && p->InactivityTimer->enabled) p->RestartTimer();
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->Grid = nullptr;
 }
 
-Menu::MenuKitClass USATVMenuClass = widget_class<Menu::MenuKitClass>(
-    "MenuSystem::USATVMenu", &SkinBin::MenuClass, sizeof(USATVMenu), [](Menu::MenuKitClass& c) {
-      c.Init = tv_init;
-      c.ReInit = [](XObject* self) { kit_text_set(as_tv(self)->Title, lang(kParentalMenuTexts_USA_TV_TITLE_0)); };
-      c.Done = [](XObject* self) {
-        USATVMenu* p = as_tv(self);
-        p->Separator = nullptr;
-        p->Title = nullptr;
-        p->Grid = nullptr;
-      };
-      c.Mark = [](XObject* self) {
-        USATVMenu* p = as_tv(self);
-        kit_mark(p->Separator);
-        kit_mark(p->Title);
-        kit_mark(p->Grid);
-      };
-    });
+void USATVMenu::Mark(XObject* self) {
+  USATVMenu* p = as_tv(self);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->Grid);
+}
+
+Menu::MenuKitClass USATVMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::USATVMenu", &SkinBin::MenuClass,
+                                                                     sizeof(USATVMenu), [](Menu::MenuKitClass& c) {
+                                                                       c.Init = USATVMenu::Init;
+                                                                       c.ReInit = USATVMenu::ReInit;
+                                                                       c.Done = USATVMenu::Done;
+                                                                       c.Mark = USATVMenu::Mark;
+                                                                     });
 
 }  // namespace MenuSystem

@@ -37,9 +37,30 @@ struct RatingLevelMenu : SkinBin::Menu {
   // A row's change: the focused row's mark written with the cascade, then every level read back.
   static void OnLevelChanged(XObject* self, XObject* sender);
 };
-struct USAMovieMenu : RatingLevelMenu {};
-struct CANEnglishMenu : RatingLevelMenu {};
-struct CANFrenchMenu : RatingLevelMenu {};
+struct USAMovieMenu : RatingLevelMenu {
+  // The class slots: the rows, frame, navigator and title built and the levels read; the title, help texts and
+  // captions again in the present language; the members let go and marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+};
+struct CANEnglishMenu : RatingLevelMenu {
+  // The class slots: the rows, frame, navigator and title built and the levels read; the title, help texts and
+  // captions again in the present language; the members let go and marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+};
+struct CANFrenchMenu : RatingLevelMenu {
+  // The class slots: the rows, frame, navigator and title built and the levels read; the title, help texts and
+  // captions again in the present language; the members let go and marked.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+};
 extern Menu::MenuKitClass USAMovieMenuClass, CANEnglishMenuClass, CANFrenchMenuClass;
 
 // A row's mark: 1 blocked, 0 not.
@@ -52,6 +73,12 @@ struct USATVMenu : SkinBin::Menu {
 
   // The grid's activity: the inactivity timer starts again when it runs.
   static void RestartTimeout(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass USATVMenuClass;
 

@@ -15,7 +15,19 @@ Core::String* text(uint32_t id) { return kit_text({&kPictureTexts, id}); }
 
 void close_slot(XObject* self, XObject*) { as_alert(self)->Close(); }
 
-void alert_init(XObject* self) {
+}  // namespace
+
+void AlertMessageSTB::SetMessage(Core::String* message) {
+  Text = message;
+  if (MessageView) kit_text_set(MessageView, message);
+}
+
+void AlertMessageSTB::Close() {
+  if (InactivityTimer) kit_timer_enable(InactivityTimer, 0);
+  if (parent) kit_group_remove(this);
+}
+
+void AlertMessageSTB::Init(XObject* self) {
   AlertMessageSTB* a = as_alert(self);
   a->Backdrop = kit_rectangle(a, kAlertBounds, kAlertBackdrop);
   a->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, a));
@@ -41,7 +53,7 @@ void alert_init(XObject* self) {
   kit_view_set_bounds(a, kAlertBounds);
 }
 
-void alert_done(XObject* self) {
+void AlertMessageSTB::Done(XObject* self) {
   AlertMessageSTB* a = as_alert(self);
   a->Backdrop = nullptr;
   a->Navigator = nullptr;
@@ -50,7 +62,7 @@ void alert_done(XObject* self) {
   a->Text = nullptr;
 }
 
-void alert_mark(XObject* self) {
+void AlertMessageSTB::Mark(XObject* self) {
   AlertMessageSTB* a = as_alert(self);
   for (XObject* o :
        {static_cast<XObject*>(a->Backdrop), static_cast<XObject*>(a->Navigator), static_cast<XObject*>(a->MessageView),
@@ -58,7 +70,7 @@ void alert_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t alert_handle(XObject* self, XObject* event) {
+int32_t AlertMessageSTB::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key || !key->Down) return kit_pass_to_owner(self, event);
   if (key->Code == kKeyLeft) {
@@ -69,25 +81,13 @@ int32_t alert_handle(XObject* self, XObject* event) {
   return 1;
 }
 
-}  // namespace
-
-void AlertMessageSTB::SetMessage(Core::String* message) {
-  Text = message;
-  if (MessageView) kit_text_set(MessageView, message);
-}
-
-void AlertMessageSTB::Close() {
-  if (InactivityTimer) kit_timer_enable(InactivityTimer, 0);
-  if (parent) kit_group_remove(this);
-}
-
 DialogBox::DialogBoxKitClass AlertMessageSTBClass =
     widget_class<DialogBox::DialogBoxKitClass>("MenuSystem::AlertMessageSTB", &DialogBox::DialogBoxClassClass,
                                                sizeof(AlertMessageSTB), [](DialogBox::DialogBoxKitClass& c) {
-                                                 c.Init = alert_init;
-                                                 c.Done = alert_done;
-                                                 c.Mark = alert_mark;
-                                                 c.HandleEvent = alert_handle;
+                                                 c.Init = AlertMessageSTB::Init;
+                                                 c.Done = AlertMessageSTB::Done;
+                                                 c.Mark = AlertMessageSTB::Mark;
+                                                 c.HandleEvent = AlertMessageSTB::HandleEvent;
                                                });
 
 }  // namespace MenuSystem

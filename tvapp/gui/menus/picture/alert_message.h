@@ -26,6 +26,12 @@ struct AlertMessageSTB : DialogBox::DialogBoxClass {
   void SetMessage(Core::String* text);
   // Stops the inactivity timer and leaves the owner.
   void Close();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern DialogBox::DialogBoxKitClass AlertMessageSTBClass;
 

@@ -70,7 +70,20 @@ void on_status_changed(XObject* self, XObject*) {
   if ((Structures::AcquiredStatus::Shared())->GetStatus(false) == kPcStatusReread) as_page(self)->ReadValues();
 }
 
-void page_init(XObject* self) {
+}  // namespace
+
+void PCSettingsMenu::ReadValues() {
+  int32_t v[kPcRows];
+  for (int32_t i = 0; i < kPcRows; ++i) {
+    v[i] = kPcRowTable[i].start;
+    TMW_GetPathProperty(0, kWindowTopProperty + static_cast<uint32_t>(i), &v[i]);
+  }
+  for (int32_t i = 0; i < kPcRows; ++i) {
+    if (Rows[i]) Rows[i]->OnSetValue(v[i]);
+  }
+}
+
+void PCSettingsMenu::Init(XObject* self) {
   Page* p = as_page(self);
   pagecontrols::page_frame(
       p, {.title = text(kPictureTexts_PC_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
@@ -91,13 +104,13 @@ void page_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 300, 350});
 }
 
-void page_done(XObject* self) {
+void PCSettingsMenu::Done(XObject* self) {
   Page* p = as_page(self);
   if (p->Watched && kit_alive(p->Watched)) kit_detach_observer(kit_slot(p, on_status_changed), p->Watched);
   p->Watched = nullptr;
 }
 
-void page_mark(XObject* self) {
+void PCSettingsMenu::Mark(XObject* self) {
   Page* p = as_page(self);
   for (XObject* o : {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title),
                      static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame)})
@@ -105,13 +118,13 @@ void page_mark(XObject* self) {
   for (SkinBin::SubMenuItemSlider* r : p->Rows) kit_mark(r);
 }
 
-int32_t page_handle(XObject* self, XObject* event) {
+int32_t PCSettingsMenu::HandleEvent(XObject* self, XObject* event) {
   auto* resolution = kit_as<Events::VideoResolutionChangedEvent>(event, Events::VideoResolutionChangedEventClass);
   if (resolution && resolution->SourceType == kPcResolutionSource) return 1;
-  return Menu::MenuClass::HandleEvent(self, event);
+  return ::Menu::MenuClass::HandleEvent(self, event);
 }
 
-void page_update(XObject* self) {
+void PCSettingsMenu::UpdateFocusedItem(XObject* self) {
   Page* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   if (!p->Watched) {
@@ -131,26 +144,13 @@ void page_update(XObject* self) {
   p->RefreshDone = 1;
 }
 
-}  // namespace
-
-void PCSettingsMenu::ReadValues() {
-  int32_t v[kPcRows];
-  for (int32_t i = 0; i < kPcRows; ++i) {
-    v[i] = kPcRowTable[i].start;
-    TMW_GetPathProperty(0, kWindowTopProperty + static_cast<uint32_t>(i), &v[i]);
-  }
-  for (int32_t i = 0; i < kPcRows; ++i) {
-    if (Rows[i]) Rows[i]->OnSetValue(v[i]);
-  }
-}
-
 Menu::MenuKitClass PCSettingsMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::PCSettingsMenu", &SkinBin::MenuClass, sizeof(PCSettingsMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.Done = page_done;
-      c.Mark = page_mark;
-      c.HandleEvent = page_handle;
-      c.UpdateFocusedItem = page_update;
+      c.Init = PCSettingsMenu::Init;
+      c.Done = PCSettingsMenu::Done;
+      c.Mark = PCSettingsMenu::Mark;
+      c.HandleEvent = PCSettingsMenu::HandleEvent;
+      c.UpdateFocusedItem = PCSettingsMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

@@ -31,6 +31,15 @@ struct PCSettingsMenu : SkinBin::Menu {
   XObject* Watched;  // the acquired status observed from the first refresh
 
   void ReadValues();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass PCSettingsMenuClass;
 

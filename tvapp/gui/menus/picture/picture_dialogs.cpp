@@ -85,114 +85,6 @@ void on_slider_value(XObject* self, XObject* sender) {
   if (d->InactivityTimer) dialogs::restart(d->InactivityTimer);
 }
 
-void bar_init(XObject* self) {
-  PopUpEditSetting* d = as_bar(self);
-  d->SetTitleVisible(0);
-  d->SetMessageVisible(0);
-  d->SetFrameVisible(0);
-  d->OnSetBackgroundColor(kDialogBackground);
-  d->OnSetPanelFrame(&kSkinDialogPanel);
-  d->OnSetContentInset(10);
-  kit_set_bounds(d, kSliderBarBounds);
-  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
-  if (d->Navigator) kit_set_bounds(d->Navigator, {350, 14, 390, 60});
-  d->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, d));
-  if (d->FocusFrame) {
-    kit_set_bounds(d->FocusFrame, {20, 80, 40, 100});
-    d->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-  }
-  // The number ends where its place ends (x 220), right-aligned, so that three digits and a sign fit.
-  d->ValueView = kit_text_view(d, {170, 29, 220, 52}, &kSkinBook20, kit_string_c(""));
-  if (d->ValueView) {
-    kit_text_set_colour(d->ValueView, 0xFF9A9A9A);
-    kit_text_set_align(d->ValueView, 2, 1);
-  }
-  d->CaptionView = kit_text_view(d, {37, 29, 121, 52}, &kSkinBook20, kit_string_c(""));
-  if (d->CaptionView) kit_text_set_colour(d->CaptionView, 0xFFFFFFFF);
-  d->Slider = static_cast<SkinBin::Slider*>(kit_new(&SkinBin::SliderClass, d));
-  if (SkinBin::Slider* s = d->Slider) {
-    s->Navigator = d->Navigator;
-    s->FocusFrame = d->FocusFrame;
-    kit_set_bounds(s, {230, 24, 528, 54});
-    s->OnSetTrackBitmap(&kSkinSliderTrack);
-    s->OnSetFillBitmap(&kSkinSliderFill);
-    s->OnSetThumbBitmap(&kSkinThumb);
-    s->OnSetIconBitmap(&kSkinSwitchIcon);
-    s->SetThumbVisible(1);
-    s->SetNavUp(1);
-    s->SetNavDown(1);
-    s->SetNavLeft(1);
-    s->SetNavRight(1);
-    s->OnValue = kit_slot(d, on_slider_value);
-    s->OnActivate = kit_slot(d, dismiss_slot);
-    kit_group_focus(d, s);
-  }
-  d->OnTimeoutSignal = kit_slot(d, dismiss_slot);
-  d->SetTimeout(DialogBox::kDefaultTimeoutMs);
-}
-
-void bar_done(XObject* self) {
-  PopUpEditSetting* d = as_bar(self);
-  d->Slider = nullptr;
-  d->Navigator = nullptr;
-  d->FocusFrame = nullptr;
-  d->ValueView = nullptr;
-  d->CaptionView = nullptr;
-  d->Caption = nullptr;
-  d->Result = nullptr;
-}
-
-void bar_mark(XObject* self) {
-  PopUpEditSetting* d = as_bar(self);
-  for (XObject* o : {static_cast<XObject*>(d->Slider), static_cast<XObject*>(d->Navigator),
-                     static_cast<XObject*>(d->FocusFrame), static_cast<XObject*>(d->ValueView),
-                     static_cast<XObject*>(d->CaptionView), static_cast<XObject*>(d->Caption), d->Result})
-    kit_mark(o);
-}
-
-// Up and Down leave the bar towards the row above or below while its arrow
-// shows, else do nothing; the channel keys go on and then close it.
-int32_t bar_handle(XObject* self, XObject* event) {
-  PopUpEditSetting* d = as_bar(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && d->Slider) {
-    if (key->Code == kKeyUp || key->Code == kKeyDown) {
-      const bool up = key->Code == kKeyUp;
-      if (up ? d->Slider->UpArrow : d->Slider->DownArrow) {
-        (up ? d->LeaveUp : d->LeaveDown) = 1;
-        stop_timer(d);
-        d->Result = nullptr;
-        close_bar(d);
-      }
-      return 1;
-    }
-    if (key->Code == kKeyChannelUp || key->Code == kKeyChannelDown) {
-      DialogBox::DialogBoxClass::HandleEvent(self, event);
-      d->Dismiss(d);
-      return 1;
-    }
-  }
-  return DialogBox::DialogBoxClass::HandleEvent(self, event);
-}
-
-void bar_dismiss(XObject* self, XObject* sender) {
-  PopUpEditSetting* d = as_bar(self);
-  stop_timer(d);
-  if (auto* m = kit_as<MenuSystem::MenuSystem>(d->parent, MenuSystem::MenuSystemClass)) {
-    if (m->MainPage) kit_view_show(m->MainPage, 1);
-    if (m->LeftPage) kit_view_show(m->LeftPage, 1);
-  }
-  auto* reason = static_cast<ExitReason*>(kit_new(&ExitReasonClass, nullptr));
-  if (reason) reason->Kind = 0;
-  if (sender && sender == d->Slider) {
-    d->Result = nullptr;
-  } else {
-    if (reason) reason->Kind = 1;
-    d->Result = reason;
-  }
-  close_bar(d);
-}
-
 // What a chooser knows of its kind: its size, its buttons and their values,
 // the call that applies one and the page's field and button it writes.
 struct ChooserKind {
@@ -326,18 +218,6 @@ void chooser_dismiss(XObject* self, XObject*) {
   close_dialog(c);
 }
 
-template <const ChooserKind& K>
-DialogBox::DialogBoxKitClass chooser_class(const char* name) {
-  return widget_class<DialogBox::DialogBoxKitClass>(name, &SkinBin::DialogBoxClass, sizeof(Chooser),
-                                                    [](DialogBox::DialogBoxKitClass& c) {
-                                                      c.Init = chooser_init<K>;
-                                                      c.Done = chooser_done;
-                                                      c.Mark = chooser_mark;
-                                                      c.OnFocusChanged = chooser_focus_changed;
-                                                      c.OnDismiss = chooser_dismiss;
-                                                    });
-}
-
 }  // namespace
 
 KitClass ExitReasonClass = widget_class<KitClass>("PictureSettings::ExitReason", &XObjectClass, sizeof(ExitReason));
@@ -351,21 +231,172 @@ void PopUpEditSetting::SetValueText(Core::String* text) {
   if (ValueView) kit_text_set(ValueView, text);
 }
 
+void PopUpEditSetting::Init(XObject* self) {
+  PopUpEditSetting* d = as_bar(self);
+  d->SetTitleVisible(0);
+  d->SetMessageVisible(0);
+  d->SetFrameVisible(0);
+  d->OnSetBackgroundColor(kDialogBackground);
+  d->OnSetPanelFrame(&kSkinDialogPanel);
+  d->OnSetContentInset(10);
+  kit_set_bounds(d, kSliderBarBounds);
+  d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
+  if (d->Navigator) kit_set_bounds(d->Navigator, {350, 14, 390, 60});
+  d->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, d));
+  if (d->FocusFrame) {
+    kit_set_bounds(d->FocusFrame, {20, 80, 40, 100});
+    d->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
+  }
+  // The number ends where its place ends (x 220), right-aligned, so that three digits and a sign fit.
+  d->ValueView = kit_text_view(d, {170, 29, 220, 52}, &kSkinBook20, kit_string_c(""));
+  if (d->ValueView) {
+    kit_text_set_colour(d->ValueView, 0xFF9A9A9A);
+    kit_text_set_align(d->ValueView, 2, 1);
+  }
+  d->CaptionView = kit_text_view(d, {37, 29, 121, 52}, &kSkinBook20, kit_string_c(""));
+  if (d->CaptionView) kit_text_set_colour(d->CaptionView, 0xFFFFFFFF);
+  d->Slider = static_cast<SkinBin::Slider*>(kit_new(&SkinBin::SliderClass, d));
+  if (SkinBin::Slider* s = d->Slider) {
+    s->Navigator = d->Navigator;
+    s->FocusFrame = d->FocusFrame;
+    kit_set_bounds(s, {230, 24, 528, 54});
+    s->OnSetTrackBitmap(&kSkinSliderTrack);
+    s->OnSetFillBitmap(&kSkinSliderFill);
+    s->OnSetThumbBitmap(&kSkinThumb);
+    s->OnSetIconBitmap(&kSkinSwitchIcon);
+    s->SetThumbVisible(1);
+    s->SetNavUp(1);
+    s->SetNavDown(1);
+    s->SetNavLeft(1);
+    s->SetNavRight(1);
+    s->OnValue = kit_slot(d, on_slider_value);
+    s->OnActivate = kit_slot(d, dismiss_slot);
+    kit_group_focus(d, s);
+  }
+  d->OnTimeoutSignal = kit_slot(d, dismiss_slot);
+  d->SetTimeout(::DialogBox::kDefaultTimeoutMs);
+}
+
+void PopUpEditSetting::Done(XObject* self) {
+  PopUpEditSetting* d = as_bar(self);
+  d->Slider = nullptr;
+  d->Navigator = nullptr;
+  d->FocusFrame = nullptr;
+  d->ValueView = nullptr;
+  d->CaptionView = nullptr;
+  d->Caption = nullptr;
+  d->Result = nullptr;
+}
+
+void PopUpEditSetting::Mark(XObject* self) {
+  PopUpEditSetting* d = as_bar(self);
+  for (XObject* o : {static_cast<XObject*>(d->Slider), static_cast<XObject*>(d->Navigator),
+                     static_cast<XObject*>(d->FocusFrame), static_cast<XObject*>(d->ValueView),
+                     static_cast<XObject*>(d->CaptionView), static_cast<XObject*>(d->Caption), d->Result})
+    kit_mark(o);
+}
+
+// Up and Down leave the bar towards the row above or below while its arrow
+// shows, else do nothing; the channel keys go on and then close it.
+int32_t PopUpEditSetting::HandleEvent(XObject* self, XObject* event) {
+  PopUpEditSetting* d = as_bar(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (key && key->Down && d->Slider) {
+    if (key->Code == kKeyUp || key->Code == kKeyDown) {
+      const bool up = key->Code == kKeyUp;
+      if (up ? d->Slider->UpArrow : d->Slider->DownArrow) {
+        (up ? d->LeaveUp : d->LeaveDown) = 1;
+        stop_timer(d);
+        d->Result = nullptr;
+        close_bar(d);
+      }
+      return 1;
+    }
+    if (key->Code == kKeyChannelUp || key->Code == kKeyChannelDown) {
+      ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+      d->Dismiss(d);
+      return 1;
+    }
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void PopUpEditSetting::OnDismiss(XObject* self, XObject* sender) {
+  PopUpEditSetting* d = as_bar(self);
+  stop_timer(d);
+  if (auto* m = kit_as<MenuSystem::MenuSystem>(d->parent, MenuSystem::MenuSystemClass)) {
+    if (m->MainPage) kit_view_show(m->MainPage, 1);
+    if (m->LeftPage) kit_view_show(m->LeftPage, 1);
+  }
+  auto* reason = static_cast<ExitReason*>(kit_new(&ExitReasonClass, nullptr));
+  if (reason) reason->Kind = 0;
+  if (sender && sender == d->Slider) {
+    d->Result = nullptr;
+  } else {
+    if (reason) reason->Kind = 1;
+    d->Result = reason;
+  }
+  close_bar(d);
+}
+
 DialogBox::DialogBoxKitClass PopUpEditSettingClass =
     widget_class<DialogBox::DialogBoxKitClass>("PictureSettings::PopUpEditSetting", &SkinBin::DialogBoxClass,
                                                sizeof(PopUpEditSetting), [](DialogBox::DialogBoxKitClass& c) {
-                                                 c.Init = bar_init;
-                                                 c.Done = bar_done;
-                                                 c.Mark = bar_mark;
-                                                 c.HandleEvent = bar_handle;
-                                                 c.OnDismiss = bar_dismiss;
+                                                 c.Init = PopUpEditSetting::Init;
+                                                 c.Done = PopUpEditSetting::Done;
+                                                 c.Mark = PopUpEditSetting::Mark;
+                                                 c.HandleEvent = PopUpEditSetting::HandleEvent;
+                                                 c.OnDismiss = PopUpEditSetting::OnDismiss;
                                                });
 
-DialogBox::DialogBoxKitClass PopUpPresetsClass = chooser_class<kPresets>("PictureSettings::PopUpPresets");
+void PopUpPresets::Init(XObject* self) { chooser_init<kPresets>(self); }
+void PopUpPresets::Done(XObject* self) { chooser_done(self); }
+void PopUpPresets::Mark(XObject* self) { chooser_mark(self); }
+int32_t PopUpPresets::OnFocusChanged(XObject* self, uint8_t focused) { return chooser_focus_changed(self, focused); }
+void PopUpPresets::OnDismiss(XObject* self, XObject* sender) { chooser_dismiss(self, sender); }
+DialogBox::DialogBoxKitClass PopUpPresetsClass =
+    widget_class<DialogBox::DialogBoxKitClass>("PictureSettings::PopUpPresets", &SkinBin::DialogBoxClass,
+                                               sizeof(PopUpPresets), [](DialogBox::DialogBoxKitClass& c) {
+                                                 c.Init = PopUpPresets::Init;
+                                                 c.Done = PopUpPresets::Done;
+                                                 c.Mark = PopUpPresets::Mark;
+                                                 c.OnFocusChanged = PopUpPresets::OnFocusChanged;
+                                                 c.OnDismiss = PopUpPresets::OnDismiss;
+                                               });
+
+void PopUpColorTemperature::Init(XObject* self) { chooser_init<kTemperatures>(self); }
+void PopUpColorTemperature::Done(XObject* self) { chooser_done(self); }
+void PopUpColorTemperature::Mark(XObject* self) { chooser_mark(self); }
+int32_t PopUpColorTemperature::OnFocusChanged(XObject* self, uint8_t focused) {
+  return chooser_focus_changed(self, focused);
+}
+void PopUpColorTemperature::OnDismiss(XObject* self, XObject* sender) { chooser_dismiss(self, sender); }
 DialogBox::DialogBoxKitClass PopUpColorTemperatureClass =
-    chooser_class<kTemperatures>("PictureSettings::PopUpColorTemperature");
+    widget_class<DialogBox::DialogBoxKitClass>("PictureSettings::PopUpColorTemperature", &SkinBin::DialogBoxClass,
+                                               sizeof(PopUpColorTemperature), [](DialogBox::DialogBoxKitClass& c) {
+                                                 c.Init = PopUpColorTemperature::Init;
+                                                 c.Done = PopUpColorTemperature::Done;
+                                                 c.Mark = PopUpColorTemperature::Mark;
+                                                 c.OnFocusChanged = PopUpColorTemperature::OnFocusChanged;
+                                                 c.OnDismiss = PopUpColorTemperature::OnDismiss;
+                                               });
+
+void PopUpNoiseReduction::Init(XObject* self) { chooser_init<kNoiseLevels>(self); }
+void PopUpNoiseReduction::Done(XObject* self) { chooser_done(self); }
+void PopUpNoiseReduction::Mark(XObject* self) { chooser_mark(self); }
+int32_t PopUpNoiseReduction::OnFocusChanged(XObject* self, uint8_t focused) {
+  return chooser_focus_changed(self, focused);
+}
+void PopUpNoiseReduction::OnDismiss(XObject* self, XObject* sender) { chooser_dismiss(self, sender); }
 DialogBox::DialogBoxKitClass PopUpNoiseReductionClass =
-    chooser_class<kNoiseLevels>("PictureSettings::PopUpNoiseReduction");
+    widget_class<DialogBox::DialogBoxKitClass>("PictureSettings::PopUpNoiseReduction", &SkinBin::DialogBoxClass,
+                                               sizeof(PopUpNoiseReduction), [](DialogBox::DialogBoxKitClass& c) {
+                                                 c.Init = PopUpNoiseReduction::Init;
+                                                 c.Done = PopUpNoiseReduction::Done;
+                                                 c.Mark = PopUpNoiseReduction::Mark;
+                                                 c.OnFocusChanged = PopUpNoiseReduction::OnFocusChanged;
+                                                 c.OnDismiss = PopUpNoiseReduction::OnDismiss;
+                                               });
 
 int32_t ChooserValue(const Chooser* chooser, int32_t index) {
   if (!chooser || index < 0 || index >= chooser->Count) return -1;

@@ -45,6 +45,13 @@ struct PopUpEditSetting : SkinBin::DialogBox {
 
   void SetCaption(Core::String* caption);
   void SetValueText(Core::String* text);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern DialogBox::DialogBoxKitClass PopUpEditSettingClass;
 
@@ -54,6 +61,33 @@ struct Chooser : SkinBin::DialogBox {
   int32_t Count;
   SkinBin::Navigator* Navigator;
   MenuSystem::PictureSettingsMenu* Page;
+};
+struct PopUpPresets : Chooser {
+  // The class slots: the buttons and navigator built; the members let go and marked; the page's value focused at a
+  // focus gain; the timer stopped and the dialog closed when dismissed.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
+};
+struct PopUpColorTemperature : Chooser {
+  // The class slots: the buttons and navigator built; the members let go and marked; the page's value focused at a
+  // focus gain; the timer stopped and the dialog closed when dismissed.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
+};
+struct PopUpNoiseReduction : Chooser {
+  // The class slots: the buttons and navigator built; the members let go and marked; the page's value focused at a
+  // focus gain; the timer stopped and the dialog closed when dismissed.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern DialogBox::DialogBoxKitClass PopUpPresetsClass;
 extern DialogBox::DialogBoxKitClass PopUpColorTemperatureClass;

@@ -96,28 +96,6 @@ const ListRow kListRows[kPictureListRows] = {
 };
 // clang-format on
 
-void list_init(XObject* self) {
-  PictureMenuSTB* p = as_list(self);
-  kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 309, 134});
-  for (int32_t i = 0; i < kPictureListRows; ++i) {
-    const ListRow& r = kListRows[i];
-    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kPictureListRows, r.state, r.id, text(r.caption));
-  }
-  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
-  // The blue-stretch page is not offered: its row leaves, the rows below move up.
-  if (p->Rows[kListBlueStretch]) kit_group_remove(p->Rows[kListBlueStretch]);
-  for (int32_t i : {kListGameMode, kListResetPicture}) {
-    if (p->Rows[i]) kit_set_bounds(p->Rows[i], kit_rect_move(p->Rows[i]->bounds, 0, -30));
-  }
-}
-
-void list_mark(XObject* self) {
-  PictureMenuSTB* p = as_list(self);
-  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
-  kit_mark(p->Navigator);
-}
-
 void set_state(PictureMenuSTB* p, int32_t row, Core::String* state) {
   if (auto* s = kit_as<SkinBin::SubMenuStateItem>(p->Rows[row], SkinBin::SubMenuStateItemClass)) {
     s->OnSetStateText(state);
@@ -220,60 +198,6 @@ void choice_mark(XObject* self) {
     kit_mark(o);
 }
 
-void aspect_init(XObject* self) {
-  ChoicePage* p = as_choice(self);
-  choice_frame(p, text(kPictureTexts_ASPECT));
-  p->Count = kViewModes;
-  for (int32_t i = 0; i < kViewModes; ++i) {
-    MenuItem::STBSubMenuSwitchItem* r = choice_row(p, 68 + 30 * i, mode_text(i));
-    p->Rows[i] = r;
-    if (!r) continue;
-    r->SetNavUp(i > 0);
-    r->SetNavDown(i + 1 < kViewModes);
-    r->OnActivate = kit_slot(p, [](XObject* page, XObject* sender) {
-      ChoicePage* a = as_choice(page);
-      const int32_t mode = row_position(a, sender);
-      if (mode < 0) return;
-      mark_row(a, a->Rows[mode]);
-      const bool music = mode == 6 && MainSourceIsMusic();
-      if (music) TMW_SetPictureMute(0, 1);
-      if (mode == 6) {
-        TMW_SetPathProperty(0, kViewModeProperty, 6);
-      } else {
-        TMW_SetViewMode(0, static_cast<uint32_t>(mode));
-      }
-      kit_raise(a->OnValueChanged, a);
-      if (music) ShowAlbumArtAgain(a);
-    });
-  }
-}
-
-void aspect_update(XObject* self) {
-  ChoicePage* p = as_choice(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  int32_t mode = 0;
-  TMW_GetPathProperty(0, kViewModeProperty, &mode);
-  p->PcSignal = read_pc_signal();
-  if (p->PcSignal) {
-    for (int32_t i : {3, 4}) {
-      if (p->Rows[i] && p->Rows[i]->parent == p) kit_group_remove(p->Rows[i]);
-    }
-    if (p->Rows[5]) kit_set_bounds(p->Rows[5], {15, 158, 265, 188});
-    if (p->Rows[6]) kit_set_bounds(p->Rows[6], {15, 188, 265, 218});
-  }
-  const int32_t row = AspectRowOfMode(p, mode);
-  mark_row(p, row >= 0 ? p->Rows[row] : nullptr);
-}
-
-template <void (*InitFn)(XObject*), void (*UpdateFn)(XObject*)>
-Menu::MenuKitClass choice_class(const char* name) {
-  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(ChoicePage), [](Menu::MenuKitClass& c) {
-    c.Init = InitFn;
-    c.Mark = choice_mark;
-    c.UpdateFocusedItem = UpdateFn;
-  });
-}
-
 }  // namespace
 
 bool MainSourceIsMusic() {
@@ -319,28 +243,137 @@ void PictureMenuSTB::UpdateFleshToneItem() { set_state(this, kListFleshTone, on_
 void PictureMenuSTB::UpdateBlueStretchItem() { set_state(this, kListBlueStretch, on_off_text(read_state(kOnOff[2]))); }
 void PictureMenuSTB::UpdateGameModeItem() { set_state(this, kListGameMode, on_off_text(game_mode(this))); }
 
+void PictureMenuSTB::RefreshItems(XObject* self) {
+  PictureMenuSTB* p = as_list(self);
+  p->UpdateAspectItem();
+  p->UpdateDynamicContrastItem();
+  p->UpdateFleshToneItem();
+  p->UpdateGameModeItem();
+}
+
+void PictureMenuSTB::UpdateFocusedItem(XObject* self) {
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  as_list(self)->RefreshItems();
+}
+
+void PictureMenuSTB::Init(XObject* self) {
+  PictureMenuSTB* p = as_list(self);
+  kit_set_bounds(p, {0, 0, 300, 350});
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 309, 134});
+  for (int32_t i = 0; i < kPictureListRows; ++i) {
+    const ListRow& r = kListRows[i];
+    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kPictureListRows, r.state, r.id, text(r.caption));
+  }
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+  // The blue-stretch page is not offered: its row leaves, the rows below move up.
+  if (p->Rows[kListBlueStretch]) kit_group_remove(p->Rows[kListBlueStretch]);
+  for (int32_t i : {kListGameMode, kListResetPicture}) {
+    if (p->Rows[i]) kit_set_bounds(p->Rows[i], kit_rect_move(p->Rows[i]->bounds, 0, -30));
+  }
+}
+
+void PictureMenuSTB::Mark(XObject* self) {
+  PictureMenuSTB* p = as_list(self);
+  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+}
+
 Menu::MenuKitClass PictureMenuSTBClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::PictureMenuSTB", &SkinBin::MenuClass, sizeof(PictureMenuSTB), [](Menu::MenuKitClass& c) {
-      c.Init = list_init;
-      c.Mark = list_mark;
-      c.RefreshItems = [](XObject* self) {
-        PictureMenuSTB* p = as_list(self);
-        p->UpdateAspectItem();
-        p->UpdateDynamicContrastItem();
-        p->UpdateFleshToneItem();
-        p->UpdateGameModeItem();
-      };
-      c.UpdateFocusedItem = [](XObject* self) {
-        SkinBin::MenuClass.UpdateFocusedItem(self);
-        as_list(self)->RefreshItems();
-      };
+      c.Init = PictureMenuSTB::Init;
+      c.Mark = PictureMenuSTB::Mark;
+      c.RefreshItems = PictureMenuSTB::RefreshItems;
+      c.UpdateFocusedItem = PictureMenuSTB::UpdateFocusedItem;
     });
 
-Menu::MenuKitClass AspectRatioMenuClass = choice_class<aspect_init, aspect_update>("MenuSystem::AspectRatioMenu");
-Menu::MenuKitClass DynamicContrastMenuClass =
-    choice_class<on_off_init, on_off_update>("MenuSystem::DynamicContrastMenu");
-Menu::MenuKitClass FleshToneMenuClass = choice_class<on_off_init, on_off_update>("MenuSystem::FleshToneMenu");
-Menu::MenuKitClass BlueStretchMenuClass = choice_class<on_off_init, on_off_update>("MenuSystem::BlueStretchMenu");
-Menu::MenuKitClass GameModeMenuClass = choice_class<on_off_init, on_off_update>("MenuSystem::GameModeMenu");
+void AspectRatioMenu::Mark(XObject* self) { choice_mark(self); }
+void AspectRatioMenu::Init(XObject* self) {
+  ChoicePage* p = as_choice(self);
+  choice_frame(p, text(kPictureTexts_ASPECT));
+  p->Count = kViewModes;
+  for (int32_t i = 0; i < kViewModes; ++i) {
+    MenuItem::STBSubMenuSwitchItem* r = choice_row(p, 68 + 30 * i, mode_text(i));
+    p->Rows[i] = r;
+    if (!r) continue;
+    r->SetNavUp(i > 0);
+    r->SetNavDown(i + 1 < kViewModes);
+    r->OnActivate = kit_slot(p, [](XObject* page, XObject* sender) {
+      ChoicePage* a = as_choice(page);
+      const int32_t mode = row_position(a, sender);
+      if (mode < 0) return;
+      mark_row(a, a->Rows[mode]);
+      const bool music = mode == 6 && MainSourceIsMusic();
+      if (music) TMW_SetPictureMute(0, 1);
+      if (mode == 6) {
+        TMW_SetPathProperty(0, kViewModeProperty, 6);
+      } else {
+        TMW_SetViewMode(0, static_cast<uint32_t>(mode));
+      }
+      kit_raise(a->OnValueChanged, a);
+      if (music) ShowAlbumArtAgain(a);
+    });
+  }
+}
+
+void AspectRatioMenu::UpdateFocusedItem(XObject* self) {
+  ChoicePage* p = as_choice(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  int32_t mode = 0;
+  TMW_GetPathProperty(0, kViewModeProperty, &mode);
+  p->PcSignal = read_pc_signal();
+  if (p->PcSignal) {
+    for (int32_t i : {3, 4}) {
+      if (p->Rows[i] && p->Rows[i]->parent == p) kit_group_remove(p->Rows[i]);
+    }
+    if (p->Rows[5]) kit_set_bounds(p->Rows[5], {15, 158, 265, 188});
+    if (p->Rows[6]) kit_set_bounds(p->Rows[6], {15, 188, 265, 218});
+  }
+  const int32_t row = AspectRowOfMode(p, mode);
+  mark_row(p, row >= 0 ? p->Rows[row] : nullptr);
+}
+
+Menu::MenuKitClass AspectRatioMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AspectRatioMenu", &SkinBin::MenuClass, sizeof(AspectRatioMenu), [](Menu::MenuKitClass& c) {
+      c.Init = AspectRatioMenu::Init;
+      c.Mark = AspectRatioMenu::Mark;
+      c.UpdateFocusedItem = AspectRatioMenu::UpdateFocusedItem;
+    });
+
+void DynamicContrastMenu::Init(XObject* self) { on_off_init(self); }
+void DynamicContrastMenu::Mark(XObject* self) { choice_mark(self); }
+void DynamicContrastMenu::UpdateFocusedItem(XObject* self) { on_off_update(self); }
+Menu::MenuKitClass DynamicContrastMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::DynamicContrastMenu", &SkinBin::MenuClass, sizeof(DynamicContrastMenu), [](Menu::MenuKitClass& c) {
+      c.Init = DynamicContrastMenu::Init;
+      c.Mark = DynamicContrastMenu::Mark;
+      c.UpdateFocusedItem = DynamicContrastMenu::UpdateFocusedItem;
+    });
+void FleshToneMenu::Init(XObject* self) { on_off_init(self); }
+void FleshToneMenu::Mark(XObject* self) { choice_mark(self); }
+void FleshToneMenu::UpdateFocusedItem(XObject* self) { on_off_update(self); }
+Menu::MenuKitClass FleshToneMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::FleshToneMenu", &SkinBin::MenuClass, sizeof(FleshToneMenu), [](Menu::MenuKitClass& c) {
+      c.Init = FleshToneMenu::Init;
+      c.Mark = FleshToneMenu::Mark;
+      c.UpdateFocusedItem = FleshToneMenu::UpdateFocusedItem;
+    });
+void BlueStretchMenu::Init(XObject* self) { on_off_init(self); }
+void BlueStretchMenu::Mark(XObject* self) { choice_mark(self); }
+void BlueStretchMenu::UpdateFocusedItem(XObject* self) { on_off_update(self); }
+Menu::MenuKitClass BlueStretchMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::BlueStretchMenu", &SkinBin::MenuClass, sizeof(BlueStretchMenu), [](Menu::MenuKitClass& c) {
+      c.Init = BlueStretchMenu::Init;
+      c.Mark = BlueStretchMenu::Mark;
+      c.UpdateFocusedItem = BlueStretchMenu::UpdateFocusedItem;
+    });
+void GameModeMenu::Init(XObject* self) { on_off_init(self); }
+void GameModeMenu::Mark(XObject* self) { choice_mark(self); }
+void GameModeMenu::UpdateFocusedItem(XObject* self) { on_off_update(self); }
+Menu::MenuKitClass GameModeMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::GameModeMenu", &SkinBin::MenuClass, sizeof(GameModeMenu), [](Menu::MenuKitClass& c) {
+      c.Init = GameModeMenu::Init;
+      c.Mark = GameModeMenu::Mark;
+      c.UpdateFocusedItem = GameModeMenu::UpdateFocusedItem;
+    });
 
 }  // namespace MenuSystem

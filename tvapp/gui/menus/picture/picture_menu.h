@@ -42,6 +42,15 @@ struct PictureMenuSTB : SkinBin::Menu {
   void UpdateFleshToneItem();
   void UpdateBlueStretchItem();
   void UpdateGameModeItem();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass PictureMenuSTBClass;
 
@@ -55,6 +64,41 @@ struct ChoicePage : SkinBin::Menu {
   MenuItem::STBSubMenuSwitchItem* Marked;
   uint8_t PcSignal;  // the aspect page's copy
   uint8_t pad2[3];
+};
+struct AspectRatioMenu : ChoicePage {
+  // The class slots: the seven rows, navigator, rule and title built; the members marked; the view mode read and
+  // its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct DynamicContrastMenu : ChoicePage {
+  // The class slots: the on and off rows, navigator, rule and title built; the members marked; the state read and
+  // its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct FleshToneMenu : ChoicePage {
+  // The class slots: the on and off rows, navigator, rule and title built; the members marked; the state read and
+  // its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct BlueStretchMenu : ChoicePage {
+  // The class slots: the on and off rows, navigator, rule and title built; the members marked; the state read and
+  // its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+};
+struct GameModeMenu : ChoicePage {
+  // The class slots: the on and off rows, navigator, rule and title built; the members marked; the state read and
+  // its row marked.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
 };
 extern Menu::MenuKitClass AspectRatioMenuClass;
 extern Menu::MenuKitClass DynamicContrastMenuClass;

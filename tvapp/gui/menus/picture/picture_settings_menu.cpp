@@ -93,7 +93,7 @@ void on_bar_closed(XObject* self, XObject* sender) {
     open_slider_bar(p);
     return;
   }
-  if (MenuSystem* m = manager_of(p)) MenuSystem_MenuSystem_ShowFrame(m, 1);
+  if (MenuSystem* m = manager_of(p)) MenuSystem::MenuSystem::ShowFrame(m, 1);
   // The page takes the focus back on its edited row (the bar's removal hands the manager's focus elsewhere).
   if (p->Remembered && p->Remembered->parent == p) kit_focus(p->Remembered);
   p->RestartTimer();
@@ -118,7 +118,7 @@ void open_slider_bar(Page* p) {
   if (i == 0) s->SetNavUp(0);
   if (i == kPictureValueRows - 1) s->SetNavDown(0);
   MenuSystem* m = manager_of(p);
-  if (m) MenuSystem_MenuSystem_ShowFrame(m, 0);
+  if (m) MenuSystem::MenuSystem::ShowFrame(m, 0);
   kit_view_move_to(bar, (kScreenWidth - kit_view_width(bar)) / 2, kSliderBarBottom - kit_view_height(bar));
   kit_timer_enable(p->InactivityTimer, 0);
   bar->closed = kit_slot(p, on_bar_closed);
@@ -182,153 +182,15 @@ Views::Text* label(Page* p, const KitRect& bounds, uint32_t id) {
   return t;
 }
 
-void page_init(XObject* self) {
-  Page* p = as_page(self);
-  pagecontrols::page_frame(p,
-                           {.title = text(kPictureTexts_PICTURE_SETTINGS),
-                            .navigator = {3, 51, 307, 115},
-                            .frame = {177, 235, 297, 275},
-                            .rule = {12, 50, 282, 50}},
-                           {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
-  for (int32_t i = 0; i < kPictureValueRows; ++i) {
-    auto* r =
-        pagecontrols::slider_row(p, 64 + 32 * i, text(kValueCalls[i].label), i > 0, 1, p->Navigator, p->FocusFrame);
-    p->Rows[i] = r;
-    if (!r) continue;
-    r->SetFrameSelected(nullptr);
-    // The start values are set before the value signals are bound: making the page sends nothing.
-    r->OnSetMaxValue(row_max(i));
-    r->OnSetMinValue(row_min(i));
-    r->OnSetValue(i == kHue ? 0 : 50);
-    r->OnActivate = kit_slot(p, open_bar_slot);
-    r->OnFocus = kit_slot(p, remember);
-    r->OnValue = kit_slot(p, restart_timer);
-    r->OnValue2 = kit_slot(p, send_row);
-  }
-  p->PresetButton = value_button(p, {182, 240, 292, 270}, PresetName(4), kPictureTexts_PRESET_HELP);
-  p->PresetLabel = label(p, {10, 243, 60, 266}, kPictureTexts_PRESET_LABEL);
-  p->NoiseLabel = label(p, {10, 283, 136, 306}, kPictureTexts_NOISE_LABEL);
-  p->NoiseButton = value_button(p, {182, 280, 292, 310}, NoiseReductionName(0), kPictureTexts_NOISE_HELP);
-  p->TemperatureLabel = label(p, {10, 322, 154, 345}, kPictureTexts_TEMPERATURE_LABEL);
-  p->TemperatureButton = value_button(p, {182, 320, 292, 350}, ColorTemperatureName(1), kPictureTexts_TEMPERATURE_HELP);
-  for (SkinBin::Button* b : {p->PresetButton, p->NoiseButton, p->TemperatureButton}) {
-    if (!b) continue;
-    b->SetNavUp(1);
-    b->SetNavDown(b != p->TemperatureButton);
-    b->SetNavLeft(1);
-  }
-  if (p->PresetButton) p->PresetButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpPresetsClass>);
-  if (p->NoiseButton) {
-    p->NoiseButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpNoiseReductionClass>);
-  }
-  if (p->TemperatureButton) {
-    p->TemperatureButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpColorTemperatureClass>);
-  }
-  p->NoiseReduction = 0;
-  p->ColorTemperature = 1;
-  p->Preset = 4;
-  p->Watched = Structures::AcquiredStatus::Shared();
-  kit_attach_observer(kit_slot(p, on_status_changed), p->Watched);
-  kit_set_bounds(p, kPictureSettingsBounds);
-}
-
-void page_done(XObject* self) {
-  Page* p = as_page(self);
-  if (p->Watched && kit_alive(p->Watched)) kit_detach_observer(kit_slot(p, on_status_changed), p->Watched);
-  p->Watched = nullptr;
-}
-
-void page_mark(XObject* self) {
-  Page* p = as_page(self);
-  for (XObject* o : {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title),
-                     static_cast<XObject*>(p->PresetButton), static_cast<XObject*>(p->PresetLabel),
-                     static_cast<XObject*>(p->NoiseLabel), static_cast<XObject*>(p->NoiseButton),
-                     static_cast<XObject*>(p->TemperatureLabel), static_cast<XObject*>(p->TemperatureButton),
-                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame),
-                     static_cast<XObject*>(p->OpenChooser), static_cast<XObject*>(p->Remembered),
-                     static_cast<XObject*>(p->Alert), static_cast<XObject*>(p->SliderBar), p->LastExit})
-    kit_mark(o);
-  for (SkinBin::SubMenuItemSlider* r : p->Rows) kit_mark(r);
-}
-
 bool has_picture(const Page* p, bool* rooted) {
   MainApp::Root* root = root_of(p);
   *rooted = root != nullptr;
   return root && root->pictureInWindow0;
 }
 
-int32_t page_handle(XObject* self, XObject* event) {
-  Page* p = as_page(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
-  p->RestartTimer();
-  if (key->Code == kKeyUp || key->Code == kKeyDown) {
-    Core::View* before = p->focus;
-    kit_focus_next(p, key->Code == kKeyDown);
-    if (p->focus && p->focus != before) p->Remembered = p->focus;
-    gui_console("PictureSettingsMenu: focus on row %d\n", static_cast<int>(p->RowIndex(p->focus)));
-    return 1;
-  }
-  if (key->Code == kKeyChannelUp || key->Code == kKeyChannelDown) {
-    const int32_t result = Menu::MenuClass::HandleEvent(self, event);
-    if (auto* c = kit_as<DialogBox::DialogBoxClass>(p->OpenChooser, DialogBox::DialogBoxClassClass)) c->Dismiss(c);
-    return result;
-  }
-  return Menu::MenuClass::HandleEvent(self, event);
-}
-
 void set_rows_focusable(Page* p, uint8_t focusable) {
   for (Core::View* v = p->first; v; v = v->next) {
     if (kit_is(v, &Forms::CtrlClass)) v->focusable = focusable;
-  }
-}
-
-int32_t page_focus_changed(XObject* self, uint8_t focused) {
-  Page* p = as_page(self);
-  bool rooted = false;
-  const bool picture = focused && has_picture(p, &rooted);
-  if (focused && rooted && !picture) {
-    set_rows_focusable(p, 0);
-  } else if (focused) {
-    set_rows_focusable(p, 1);
-  }
-  const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
-  if (!focused) return result;
-  if (!rooted || picture) {
-    Core::View* row = p->Remembered ? p->Remembered : p->PresetButton;
-    if (row && row->parent == p) kit_group_focus(p, row);
-    return result;
-  }
-  kit_group_focus(p, nullptr);
-  MenuSystem* m = manager_of(p);
-  if (p->Alert) {
-    p->Alert = nullptr;
-    if (m && m->LeftPage) kit_focus(m->LeftPage);
-    return result;
-  }
-  auto* alert = static_cast<AlertMessageSTB*>(kit_new(&AlertMessageSTBClass, nullptr));
-  if (!alert) return result;
-  kit_view_move_to(alert, p->bounds.x1 + 10, p->bounds.y1);
-  alert->SetMessage(text(kPictureTexts_ALERT_NO_PICTURE));
-  Core::Group* holder = m ? static_cast<Core::Group*>(m) : p->parent;
-  if (holder) kit_group_add(holder, alert);
-  p->Alert = alert;
-  kit_focus(alert);
-  return result;
-}
-
-void page_update(XObject* self) {
-  Page* p = as_page(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  bool rooted = false;
-  if (!has_picture(p, &rooted)) return;
-  p->UpdatePresetItem();
-  p->UpdateNoiseReductionItem();
-  p->UpdateColorTemperatureItem();
-  for (int32_t i = 0; i < kPictureValueRows; ++i) {
-    if (!p->Rows[i]) continue;
-    p->Rows[i]->OnSetMaxValue(row_max(i));
-    p->Rows[i]->OnSetMinValue(row_min(i));
   }
 }
 
@@ -439,14 +301,152 @@ void PictureSettingsMenu::UpdateColorTemperatureItem() {
   if (TemperatureButton) TemperatureButton->SetCaption(ColorTemperatureName(value));
 }
 
+void PictureSettingsMenu::Init(XObject* self) {
+  Page* p = as_page(self);
+  pagecontrols::page_frame(p,
+                           {.title = text(kPictureTexts_PICTURE_SETTINGS),
+                            .navigator = {3, 51, 307, 115},
+                            .frame = {177, 235, 297, 275},
+                            .rule = {12, 50, 282, 50}},
+                           {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
+  for (int32_t i = 0; i < kPictureValueRows; ++i) {
+    auto* r =
+        pagecontrols::slider_row(p, 64 + 32 * i, text(kValueCalls[i].label), i > 0, 1, p->Navigator, p->FocusFrame);
+    p->Rows[i] = r;
+    if (!r) continue;
+    r->SetFrameSelected(nullptr);
+    // The start values are set before the value signals are bound: making the page sends nothing.
+    r->OnSetMaxValue(row_max(i));
+    r->OnSetMinValue(row_min(i));
+    r->OnSetValue(i == kHue ? 0 : 50);
+    r->OnActivate = kit_slot(p, open_bar_slot);
+    r->OnFocus = kit_slot(p, remember);
+    r->OnValue = kit_slot(p, restart_timer);
+    r->OnValue2 = kit_slot(p, send_row);
+  }
+  p->PresetButton = value_button(p, {182, 240, 292, 270}, PresetName(4), kPictureTexts_PRESET_HELP);
+  p->PresetLabel = label(p, {10, 243, 60, 266}, kPictureTexts_PRESET_LABEL);
+  p->NoiseLabel = label(p, {10, 283, 136, 306}, kPictureTexts_NOISE_LABEL);
+  p->NoiseButton = value_button(p, {182, 280, 292, 310}, NoiseReductionName(0), kPictureTexts_NOISE_HELP);
+  p->TemperatureLabel = label(p, {10, 322, 154, 345}, kPictureTexts_TEMPERATURE_LABEL);
+  p->TemperatureButton = value_button(p, {182, 320, 292, 350}, ColorTemperatureName(1), kPictureTexts_TEMPERATURE_HELP);
+  for (SkinBin::Button* b : {p->PresetButton, p->NoiseButton, p->TemperatureButton}) {
+    if (!b) continue;
+    b->SetNavUp(1);
+    b->SetNavDown(b != p->TemperatureButton);
+    b->SetNavLeft(1);
+  }
+  if (p->PresetButton) p->PresetButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpPresetsClass>);
+  if (p->NoiseButton) {
+    p->NoiseButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpNoiseReductionClass>);
+  }
+  if (p->TemperatureButton) {
+    p->TemperatureButton->OnActivate = kit_slot(p, open_chooser<&PictureSettings::PopUpColorTemperatureClass>);
+  }
+  p->NoiseReduction = 0;
+  p->ColorTemperature = 1;
+  p->Preset = 4;
+  p->Watched = Structures::AcquiredStatus::Shared();
+  kit_attach_observer(kit_slot(p, on_status_changed), p->Watched);
+  kit_set_bounds(p, kPictureSettingsBounds);
+}
+
+void PictureSettingsMenu::Done(XObject* self) {
+  Page* p = as_page(self);
+  if (p->Watched && kit_alive(p->Watched)) kit_detach_observer(kit_slot(p, on_status_changed), p->Watched);
+  p->Watched = nullptr;
+}
+
+void PictureSettingsMenu::Mark(XObject* self) {
+  Page* p = as_page(self);
+  for (XObject* o : {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title),
+                     static_cast<XObject*>(p->PresetButton), static_cast<XObject*>(p->PresetLabel),
+                     static_cast<XObject*>(p->NoiseLabel), static_cast<XObject*>(p->NoiseButton),
+                     static_cast<XObject*>(p->TemperatureLabel), static_cast<XObject*>(p->TemperatureButton),
+                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame),
+                     static_cast<XObject*>(p->OpenChooser), static_cast<XObject*>(p->Remembered),
+                     static_cast<XObject*>(p->Alert), static_cast<XObject*>(p->SliderBar), p->LastExit})
+    kit_mark(o);
+  for (SkinBin::SubMenuItemSlider* r : p->Rows) kit_mark(r);
+}
+
+int32_t PictureSettingsMenu::HandleEvent(XObject* self, XObject* event) {
+  Page* p = as_page(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key || !key->Down) return ::Menu::MenuClass::HandleEvent(self, event);
+  p->RestartTimer();
+  if (key->Code == kKeyUp || key->Code == kKeyDown) {
+    Core::View* before = p->focus;
+    kit_focus_next(p, key->Code == kKeyDown);
+    if (p->focus && p->focus != before) p->Remembered = p->focus;
+    gui_console("PictureSettingsMenu: focus on row %d\n", static_cast<int>(p->RowIndex(p->focus)));
+    return 1;
+  }
+  if (key->Code == kKeyChannelUp || key->Code == kKeyChannelDown) {
+    const int32_t result = ::Menu::MenuClass::HandleEvent(self, event);
+    if (auto* c = kit_as<DialogBox::DialogBoxClass>(p->OpenChooser, DialogBox::DialogBoxClassClass)) c->Dismiss(c);
+    return result;
+  }
+  return ::Menu::MenuClass::HandleEvent(self, event);
+}
+
+int32_t PictureSettingsMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  Page* p = as_page(self);
+  bool rooted = false;
+  const bool picture = focused && has_picture(p, &rooted);
+  if (focused && rooted && !picture) {
+    set_rows_focusable(p, 0);
+  } else if (focused) {
+    set_rows_focusable(p, 1);
+  }
+  const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
+  if (!focused) return result;
+  if (!rooted || picture) {
+    Core::View* row = p->Remembered ? p->Remembered : p->PresetButton;
+    if (row && row->parent == p) kit_group_focus(p, row);
+    return result;
+  }
+  kit_group_focus(p, nullptr);
+  MenuSystem* m = manager_of(p);
+  if (p->Alert) {
+    p->Alert = nullptr;
+    if (m && m->LeftPage) kit_focus(m->LeftPage);
+    return result;
+  }
+  auto* alert = static_cast<AlertMessageSTB*>(kit_new(&AlertMessageSTBClass, nullptr));
+  if (!alert) return result;
+  kit_view_move_to(alert, p->bounds.x1 + 10, p->bounds.y1);
+  alert->SetMessage(text(kPictureTexts_ALERT_NO_PICTURE));
+  Core::Group* holder = m ? static_cast<Core::Group*>(m) : p->parent;
+  if (holder) kit_group_add(holder, alert);
+  p->Alert = alert;
+  kit_focus(alert);
+  return result;
+}
+
+void PictureSettingsMenu::UpdateFocusedItem(XObject* self) {
+  Page* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  bool rooted = false;
+  if (!has_picture(p, &rooted)) return;
+  p->UpdatePresetItem();
+  p->UpdateNoiseReductionItem();
+  p->UpdateColorTemperatureItem();
+  for (int32_t i = 0; i < kPictureValueRows; ++i) {
+    if (!p->Rows[i]) continue;
+    p->Rows[i]->OnSetMaxValue(row_max(i));
+    p->Rows[i]->OnSetMinValue(row_min(i));
+  }
+}
+
 Menu::MenuKitClass PictureSettingsMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::PictureSettingsMenu", &SkinBin::MenuClass, sizeof(PictureSettingsMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.Done = page_done;
-      c.Mark = page_mark;
-      c.HandleEvent = page_handle;
-      c.OnFocusChanged = page_focus_changed;
-      c.UpdateFocusedItem = page_update;
+      c.Init = PictureSettingsMenu::Init;
+      c.Done = PictureSettingsMenu::Done;
+      c.Mark = PictureSettingsMenu::Mark;
+      c.HandleEvent = PictureSettingsMenu::HandleEvent;
+      c.OnFocusChanged = PictureSettingsMenu::OnFocusChanged;
+      c.UpdateFocusedItem = PictureSettingsMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

@@ -60,6 +60,16 @@ struct PictureSettingsMenu : SkinBin::Menu {
   void UpdateColorTemperatureItem();
   // The value rows' index of `row`, -1 for none.
   int32_t RowIndex(const Core::View* row) const;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass PictureSettingsMenuClass;
 

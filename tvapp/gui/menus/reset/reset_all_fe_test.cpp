@@ -65,7 +65,7 @@ TEST_F(ResetAllOnTheMiddleware, TheActionResetsTheMiddlewareAndTheGuiAndStartsTh
   ASSERT_NE(h, nullptr);
   h->Owner = m;
   kit_add_root(h);
-  VerifyPopup::ResetAllHandle_Execute(h, nullptr);
+  VerifyPopup::ResetAllHandle::Execute(h, nullptr);
   kit_pass();
   EXPECT_TRUE(clock_at_2007()) << "the middleware's factory reset ran";
   EXPECT_EQ(stored("PINString"), "0000") << "the GUI's settings at their defaults: the stored PIN gone";

@@ -69,7 +69,7 @@ void confirm(Handle* h, const Texts& t, KitSlotFn execute, bool at_once) {
   if (t.right_help) d->SetRightButtonText(from(t.right_help));
   d->SetMessage(from(t.question));
   (at_once ? d->RightSlot : d->RightDeferredSlot) = kit_slot(h, execute);
-  d->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
+  d->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveDialog);
   centre_on_canvas(d);
   kit_group_add(m, d);
   kit_modal_begin(d);
@@ -102,30 +102,12 @@ void ask_pin(Handle* h, KitSlotFn next) {
     return;
   }
   kit_view_move_to(dialog, kPinDialogX, kPinDialogY);
-  dialog->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
+  dialog->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveDialog);
   kit_group_add(m, dialog);
   kit_modal_begin(dialog);
 }
 
-void handle_mark(XObject* self) { kit_mark(as_handle(self)->Owner); }
-
 // ---- the first stages
-
-void start_reset_all(Handle* h) {
-  if (pin_stored()) {
-    ResetAllHandle_AskPIN(h);
-  } else {
-    ResetAllHandle_Confirm(h, nullptr);
-  }
-}
-
-void start_scan(Handle* h) {
-  if (pin_stored()) {
-    ChannelScanPinSTB_AskPIN(h);
-  } else {
-    ChannelScanPinSTB_OpenScan(h, nullptr);
-  }
-}
 
 constexpr Texts kPictureTexts{kResetTexts_PICTURE_TITLE, kResetTexts_PICTURE_QUESTION, kResetTexts_PICTURE_LEFT_HELP,
                               kResetTexts_PICTURE_RIGHT_HELP, &kResetTexts};
@@ -138,18 +120,13 @@ constexpr Texts kCaptionTexts{kResetTexts_CAPTIONS_TITLE, kResetTexts_CAPTIONS_Q
 constexpr Texts kSaverTexts{kScreenSaverTexts_RESET_TITLE, kScreenSaverTexts_RESET_QUESTION,
                             kScreenSaverTexts_RESET_LEFT_HELP, kScreenSaverTexts_RESET_RIGHT_HELP, &kScreenSaverTexts};
 
-void start_picture(Handle* h) { confirm(h, kPictureTexts, ResetPictureHandle_Execute, true); }
-void start_audio(Handle* h) { confirm(h, kAudioTexts, ResetAudioHandle_Execute, true); }
-void start_locks(Handle* h) { confirm(h, kLocksTexts, ResetLockHandle_Execute, false); }
-void start_captions(Handle* h) { confirm(h, kCaptionTexts, ResetCloseCaptionHandle_Execute, false); }
-void start_saver(Handle* h) { confirm(h, kSaverTexts, ResetScreenSaverHandle_Execute, false); }
-
-constexpr HandleKitClass handle_class(const char* name, void (*start)(Handle*), void (*execute)(XObject*, XObject*)) {
+constexpr HandleKitClass handle_class(const char* name, size_t size, void (*start)(Handle*),
+                                      void (*execute)(XObject*, XObject*)) {
   HandleKitClass c{};
   c.name = name;
   c.base = &XObjectClass;
-  c.size = sizeof(Handle);
-  c.Mark = handle_mark;
+  c.size = size;
+  c.Mark = Handle::Mark;
   c.Start = start;
   c.Execute = execute;
   return c;
@@ -189,16 +166,44 @@ void unlock_channels() {
 
 }  // namespace
 
-// ---- the stages -----------------------------------------------------------------------------------
+void Handle::Mark(XObject* self) { kit_mark(as_handle(self)->Owner); }
 
-void ResetAllHandle_AskPIN(Handle* self) { ask_pin(self, ResetAllHandle_Confirm); }
-
-void ResetAllHandle_Confirm(XObject* self, XObject*) {
-  // Reset-all keeps the dialog's own title and help texts.
-  confirm(as_handle(self), Texts{0, kResetTexts_ALL_QUESTION, 0, 0, &kResetTexts}, ResetAllHandle_Execute, false);
+void ResetAllHandle::Start(Handle* h) {
+  if (pin_stored()) {
+    ResetAllHandle::AskPIN(h);
+  } else {
+    ResetAllHandle::Confirm(h, nullptr);
+  }
 }
 
-void ResetAllHandle_Execute(XObject*, XObject*) {
+void ChannelScanPinSTB::Start(Handle* h) {
+  if (pin_stored()) {
+    ChannelScanPinSTB::AskPIN(h);
+  } else {
+    ChannelScanPinSTB::OpenScan(h, nullptr);
+  }
+}
+
+void ResetPictureHandle::Start(Handle* h) { confirm(h, kPictureTexts, ResetPictureHandle::Execute, true); }
+
+void ResetAudioHandle::Start(Handle* h) { confirm(h, kAudioTexts, ResetAudioHandle::Execute, true); }
+
+void ResetLockHandle::Start(Handle* h) { confirm(h, kLocksTexts, ResetLockHandle::Execute, false); }
+
+void ResetCloseCaptionHandle::Start(Handle* h) { confirm(h, kCaptionTexts, ResetCloseCaptionHandle::Execute, false); }
+
+void ResetScreenSaverHandle::Start(Handle* h) { confirm(h, kSaverTexts, ResetScreenSaverHandle::Execute, false); }
+
+// ---- the stages -----------------------------------------------------------------------------------
+
+void ResetAllHandle::AskPIN(Handle* self) { ask_pin(self, ResetAllHandle::Confirm); }
+
+void ResetAllHandle::Confirm(XObject* self, XObject*) {
+  // Reset-all keeps the dialog's own title and help texts.
+  confirm(as_handle(self), Texts{0, kResetTexts_ALL_QUESTION, 0, 0, &kResetTexts}, ResetAllHandle::Execute, false);
+}
+
+void ResetAllHandle::Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_ALL);
   TMW_SetVideoMute(0, 1);
   failed(TMW_ResetAllSettings(), "To reset system all is failed.", false);
@@ -210,13 +215,13 @@ void ResetAllHandle_Execute(XObject*, XObject*) {
   root->StartSetupWizard();
 }
 
-void ResetPictureHandle_Execute(XObject* self, XObject*) {
+void ResetPictureHandle::Execute(XObject* self, XObject*) {
   trace(kResetTexts_TRACE_RESET_PICTURE);
   failed(TMW_ResetVideoPresets(), "TMW_ResetVideoPresets failed to reset to default");
   refresh(as_handle(self));
 }
 
-void ResetAudioHandle_Execute(XObject* self, XObject*) {
+void ResetAudioHandle::Execute(XObject* self, XObject*) {
   trace(kResetTexts_TRACE_RESET_AUDIO);
   failed(TMW_ResetAudioPresets(), "Failed to reset TMW_ResetAudioPresets state to default");
   failed(TMW_SetSpdifMode(0), "Failed to reset OpticalOut state to default");
@@ -226,7 +231,7 @@ void ResetAudioHandle_Execute(XObject* self, XObject*) {
   refresh(as_handle(self));
 }
 
-void ResetLockHandle_Execute(XObject* self, XObject*) {
+void ResetLockHandle::Execute(XObject* self, XObject*) {
   trace(kResetTexts_TRACE_RESET_LOCKS);
   constexpr uint32_t kEveryContent = 0x1111111;
   for (uint32_t i = 1; i <= 2; ++i) TMW_SetUsTvChildRating(i, kEveryContent, 0, 1);
@@ -242,7 +247,7 @@ void ResetLockHandle_Execute(XObject* self, XObject*) {
   refresh(as_handle(self));
 }
 
-void ResetCloseCaptionHandle_Execute(XObject* self, XObject*) {
+void ResetCloseCaptionHandle::Execute(XObject* self, XObject*) {
   trace(kResetTexts_TRACE_RESET_CAPTIONS);
   failed(TMW_SetCaptionDisplay(0, 0), "Failed to reset RenderState to default");
   failed(TMW_SetBasicCaptionService(1), "Failed to reset PreferredBasic to default");
@@ -274,7 +279,7 @@ void ResetCloseCaptionHandle_Execute(XObject* self, XObject*) {
   refresh(as_handle(self));
 }
 
-void ResetScreenSaverHandle_Execute(XObject*, XObject*) {
+void ResetScreenSaverHandle::Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_SAVER);
   PersistentData::PersistentData* s = store();
   if (!s) return;
@@ -284,9 +289,9 @@ void ResetScreenSaverHandle_Execute(XObject*, XObject*) {
 
 VerifyPopup_ScanDialogMaker g_scan_dialog = nullptr;
 
-void ChannelScanPinSTB_AskPIN(Handle* self) { ask_pin(self, ChannelScanPinSTB_OpenScan); }
+void ChannelScanPinSTB::AskPIN(Handle* self) { ask_pin(self, ChannelScanPinSTB::OpenScan); }
 
-void ChannelScanPinSTB_OpenScan(XObject* self, XObject*) {
+void ChannelScanPinSTB::OpenScan(XObject* self, XObject*) {
   MenuSystem::MenuSystem* m = manager(as_handle(self));
   if (!m) return;
   uint32_t medium = 0;
@@ -301,26 +306,28 @@ void ChannelScanPinSTB_OpenScan(XObject* self, XObject*) {
   const int32_t keep_map = MenuSystem::AdditiveScanFlag();
   Core::View* scan = g_scan_dialog ? g_scan_dialog(medium_flag, keep_map) : nullptr;
   if (!scan) return;
-  scan->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
+  scan->closed = kit_slot(m, MenuSystem::MenuSystem::RemoveDialog);
   kit_set_bounds(scan, kScanDialogBounds);
   kit_group_add(m, scan);
   kit_modal_begin(scan);
 }
 
 HandleKitClass ResetAllHandleClass =
-    handle_class("VerifyPopup::ResetAllHandle", start_reset_all, ResetAllHandle_Execute);
-HandleKitClass ResetPictureHandleClass =
-    handle_class("VerifyPopup::ResetPictureHandle", start_picture, ResetPictureHandle_Execute);
-HandleKitClass ResetAudioHandleClass =
-    handle_class("VerifyPopup::ResetAudioHandle", start_audio, ResetAudioHandle_Execute);
-HandleKitClass ResetLockHandleClass =
-    handle_class("VerifyPopup::ResetLockHandle", start_locks, ResetLockHandle_Execute);
+    handle_class("VerifyPopup::ResetAllHandle", sizeof(ResetAllHandle), ResetAllHandle::Start, ResetAllHandle::Execute);
+HandleKitClass ResetPictureHandleClass = handle_class("VerifyPopup::ResetPictureHandle", sizeof(ResetPictureHandle),
+                                                      ResetPictureHandle::Start, ResetPictureHandle::Execute);
+HandleKitClass ResetAudioHandleClass = handle_class("VerifyPopup::ResetAudioHandle", sizeof(ResetAudioHandle),
+                                                    ResetAudioHandle::Start, ResetAudioHandle::Execute);
+HandleKitClass ResetLockHandleClass = handle_class("VerifyPopup::ResetLockHandle", sizeof(ResetLockHandle),
+                                                   ResetLockHandle::Start, ResetLockHandle::Execute);
 HandleKitClass ResetCloseCaptionHandleClass =
-    handle_class("VerifyPopup::ResetCloseCaptionHandle", start_captions, ResetCloseCaptionHandle_Execute);
+    handle_class("VerifyPopup::ResetCloseCaptionHandle", sizeof(ResetCloseCaptionHandle),
+                 ResetCloseCaptionHandle::Start, ResetCloseCaptionHandle::Execute);
 HandleKitClass ResetScreenSaverHandleClass =
-    handle_class("VerifyPopup::ResetScreenSaverHandle", start_saver, ResetScreenSaverHandle_Execute);
-HandleKitClass ChannelScanPinSTBClass =
-    handle_class("VerifyPopup::ChannelScanPinSTB", start_scan, ChannelScanPinSTB_OpenScan);
+    handle_class("VerifyPopup::ResetScreenSaverHandle", sizeof(ResetScreenSaverHandle), ResetScreenSaverHandle::Start,
+                 ResetScreenSaverHandle::Execute);
+HandleKitClass ChannelScanPinSTBClass = handle_class("VerifyPopup::ChannelScanPinSTB", sizeof(ChannelScanPinSTB),
+                                                     ChannelScanPinSTB::Start, ChannelScanPinSTB::OpenScan);
 
 }  // namespace VerifyPopup
 

@@ -28,6 +28,8 @@ namespace VerifyPopup {
 
 struct Handle : XObject {
   Core::View* Owner;  // the menu manager (the view that owns the dialogs)
+
+  static void Mark(XObject* self);
 };
 
 // A handle class: its first stage and the action its confirmation runs.
@@ -36,20 +38,41 @@ struct HandleKitClass : KitClass {
   void (*Execute)(XObject* self, XObject* sender);
 };
 
+// The handles and their stages (the later ones slot targets: the handle as receiver).
+struct ResetAllHandle : Handle {
+  static void Start(Handle* self);  // the PIN first where one is stored, then the confirmation
+  static void AskPIN(Handle* self);
+  static void Confirm(XObject* self, XObject* sender);
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ResetPictureHandle : Handle {
+  static void Start(Handle* self);  // the confirmation
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ResetAudioHandle : Handle {
+  static void Start(Handle* self);
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ResetLockHandle : Handle {
+  static void Start(Handle* self);
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ResetCloseCaptionHandle : Handle {
+  static void Start(Handle* self);
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ResetScreenSaverHandle : Handle {
+  static void Start(Handle* self);
+  static void Execute(XObject* self, XObject* sender);
+};
+struct ChannelScanPinSTB : Handle {
+  static void Start(Handle* self);  // the PIN first where one is stored, then the scan
+  static void AskPIN(Handle* self);
+  static void OpenScan(XObject* self, XObject* sender);
+};
+
 extern HandleKitClass ResetAllHandleClass, ResetPictureHandleClass, ResetAudioHandleClass, ResetLockHandleClass,
     ResetCloseCaptionHandleClass, ResetScreenSaverHandleClass, ChannelScanPinSTBClass;
-
-// The stages (slot targets: the handle as receiver).
-void ResetAllHandle_AskPIN(Handle* self);
-void ResetAllHandle_Confirm(XObject* self, XObject* sender);
-void ResetAllHandle_Execute(XObject* self, XObject* sender);
-void ResetPictureHandle_Execute(XObject* self, XObject* sender);
-void ResetAudioHandle_Execute(XObject* self, XObject* sender);
-void ResetLockHandle_Execute(XObject* self, XObject* sender);
-void ResetCloseCaptionHandle_Execute(XObject* self, XObject* sender);
-void ResetScreenSaverHandle_Execute(XObject* self, XObject* sender);
-void ChannelScanPinSTB_AskPIN(Handle* self);
-void ChannelScanPinSTB_OpenScan(XObject* self, XObject* sender);
 
 // The channel-lock walk's bound: no channel map holds more channels.
 inline constexpr int32_t kMaxLockWalk = 4096;

@@ -110,7 +110,7 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
   for (int32_t minor = 1; minor <= 4; ++minor) ASSERT_EQ(locked(minor), 1);
   VerifyPopup::Handle* h = handle(&VerifyPopup::ResetLockHandleClass);
   ASSERT_NE(h, nullptr);
-  const std::string out = guitest::printed([&] { VerifyPopup::ResetLockHandle_Execute(h, nullptr); });
+  const std::string out = guitest::printed([&] { VerifyPopup::ResetLockHandle::Execute(h, nullptr); });
   EXPECT_EQ(out.find("Failed"), std::string::npos) << "the locks reset prints no failure line";
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(locked(minor), 0) << "10." << minor;
   for (uint32_t i = 1; i <= 2; ++i) {
@@ -163,7 +163,7 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
     g_stall = c.stall;
     g_counting = true;
     VerifyPopup::Handle* walk = handle(&VerifyPopup::ResetLockHandleClass);
-    VerifyPopup::ResetLockHandle_Execute(walk, nullptr);
+    VerifyPopup::ResetLockHandle::Execute(walk, nullptr);
     g_counting = false;
     EXPECT_EQ(g_next_calls, c.fail_after + 1) << "the walk ended at the failing call";
     for (int32_t minor = 1; minor <= 4; ++minor) {
@@ -240,7 +240,7 @@ TEST_F(CaptionResetOnTheStream, PrintsNoFailureThenOnlyTheDecodeModesAndTheRecor
   ASSERT_EQ(TMW_SetCaptionPreference(4, 2), 0);
   ASSERT_EQ(TMW_SetCaptionPreference(9, static_cast<int32_t>(0xFF112233)), 0);
   VerifyPopup::Handle* h = handle(&VerifyPopup::ResetCloseCaptionHandleClass);
-  std::string out = guitest::printed([&] { VerifyPopup::ResetCloseCaptionHandle_Execute(h, nullptr); });
+  std::string out = guitest::printed([&] { VerifyPopup::ResetCloseCaptionHandle::Execute(h, nullptr); });
   EXPECT_EQ(failure_lines(out), 0) << "every call succeeded: " << out;
   uint32_t display = 9;
   EXPECT_EQ(TMW_GetCaptionDisplay(0, &display), 0);
@@ -264,7 +264,7 @@ TEST_F(CaptionResetOnTheStream, PrintsNoFailureThenOnlyTheDecodeModesAndTheRecor
   ASSERT_EQ(TMW_SetCaptionPreference(6, 1), 0);
   ASSERT_EQ(TMW_SetCaptionPreference(7, static_cast<int32_t>(0xFFEBEBEB)), 0);
   g_decode_answer = 2;
-  out = guitest::printed([&] { VerifyPopup::ResetCloseCaptionHandle_Execute(h, nullptr); });
+  out = guitest::printed([&] { VerifyPopup::ResetCloseCaptionHandle::Execute(h, nullptr); });
   EXPECT_EQ(failure_lines(out), 1) << out;
   EXPECT_NE(out.find("Failed to reset DecodeMode to default\n"), std::string::npos) << out;
   int32_t edge = -1;

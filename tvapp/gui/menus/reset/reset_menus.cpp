@@ -33,7 +33,19 @@ void set_texts(ResetMenu* p) {
   if (p->Button) p->Button->SetCaption(kit_text({&kDialogTexts, kDialogTexts_VERIFY_RIGHT}));
 }
 
-void page_init(XObject* self) {
+// A page's class: its slots, then its text, handle and, for a page in three languages, its texts' table and caption.
+constexpr ResetMenuKitClass reset_class(ResetMenuKitClass c, uint32_t text, VerifyPopup::HandleKitClass* handle,
+                                        const KitStringTable* language_texts = nullptr, uint32_t caption = 0) {
+  c.Text = text;
+  c.Handle = handle;
+  c.LanguageTexts = language_texts;
+  c.Caption = caption;
+  return c;
+}
+
+}  // namespace
+
+void ResetMenu::Init(XObject* self) {
   ResetMenu* p = as_page(self);
   kit_set_bounds(p, kResetPageBounds);
   pagecontrols::page_frame(p, {.title = nullptr, .navigator = {50, 160, 234, 224}, .navigator_first = true},
@@ -57,15 +69,15 @@ void page_init(XObject* self) {
     b->SetTextColorFocused(kResetTextColour);
     b->SetTextColorSelected(kResetTextColour);
     b->SetCaptionAlignment(1);
-    b->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
+    b->OnActivate = kit_slot(p, ::Menu::Menu_NotifyOwner);
     kit_group_focus(p, b);
   }
   set_texts(p);
 }
 
-void page_reinit(XObject* self) { set_texts(as_page(self)); }
+void ResetMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
 
-void page_mark(XObject* self) {
+void ResetMenu::Mark(XObject* self) {
   ResetMenu* p = as_page(self);
   kit_mark(p->Navigator);
   kit_mark(p->Separator);
@@ -74,40 +86,58 @@ void page_mark(XObject* self) {
   kit_mark(p->FocusFrame);
 }
 
-ResetMenuKitClass reset_class(const char* name, uint32_t page_text, VerifyPopup::HandleKitClass* handle) {
-  ResetMenuKitClass c =
-      widget_class<ResetMenuKitClass>(name, &SkinBin::MenuClass, sizeof(ResetMenu), [](ResetMenuKitClass& k) {
-        k.Init = page_init;
-        k.ReInit = page_reinit;
-        k.Mark = page_mark;
-        k.NotifyOwner = ResetMenu::StartReset;
-      });
-  c.Text = page_text;
-  c.Handle = handle;
-  return c;
-}
-
-}  // namespace
-
 void ResetMenu::StartReset(XObject* self) {
   auto* page = static_cast<ResetMenu*>(self);
   VerifyPopup_StartNew(page_class(page)->Handle, kit_as<Core::View>(kit_owner(page), Core::ViewClass));
 }
 
-ResetMenuKitClass ResetPictureMenuClass =
-    reset_class("MenuSystem::ResetPictureMenu", kResetTexts_PAGE_PICTURE, &VerifyPopup::ResetPictureHandleClass);
-ResetMenuKitClass ResetAudioMenuClass =
-    reset_class("MenuSystem::ResetAudioMenu", kResetTexts_PAGE_AUDIO, &VerifyPopup::ResetAudioHandleClass);
+void ResetAllMenu::NotifyOwner(XObject* self) { StartReset(self); }
+
+ResetMenuKitClass ResetPictureMenuClass = reset_class(
+    widget_class<ResetMenuKitClass>("MenuSystem::ResetPictureMenu", &SkinBin::MenuClass, sizeof(ResetPictureMenu),
+                                    [](ResetMenuKitClass& c) {
+                                      c.Init = ResetPictureMenu::Init;
+                                      c.ReInit = ResetPictureMenu::ReInit;
+                                      c.Mark = ResetPictureMenu::Mark;
+                                      c.NotifyOwner = ResetPictureMenu::StartReset;
+                                    }),
+    kResetTexts_PAGE_PICTURE, &VerifyPopup::ResetPictureHandleClass);
+ResetMenuKitClass ResetAudioMenuClass = reset_class(
+    widget_class<ResetMenuKitClass>("MenuSystem::ResetAudioMenu", &SkinBin::MenuClass, sizeof(ResetAudioMenu),
+                                    [](ResetMenuKitClass& c) {
+                                      c.Init = ResetAudioMenu::Init;
+                                      c.ReInit = ResetAudioMenu::ReInit;
+                                      c.Mark = ResetAudioMenu::Mark;
+                                      c.NotifyOwner = ResetAudioMenu::StartReset;
+                                    }),
+    kResetTexts_PAGE_AUDIO, &VerifyPopup::ResetAudioHandleClass);
 ResetMenuKitClass ResetCCMenuClass =
-    reset_class("MenuSystem::ResetCCMenu", kResetTexts_PAGE_CAPTIONS, &VerifyPopup::ResetCloseCaptionHandleClass);
-ResetMenuKitClass ResetLocksMenuClass =
-    reset_class("MenuSystem::ResetLocksMenu", kResetTexts_PAGE_LOCKS, &VerifyPopup::ResetLockHandleClass);
-ResetMenuKitClass ResetAllMenuClass = [] {
-  ResetMenuKitClass c =
-      reset_class("MenuSystem::ResetAllMenu", kSettingPageTexts_RESET_ALL_TITLE_0, &VerifyPopup::ResetAllHandleClass);
-  c.LanguageTexts = &kSettingPageTexts;
-  c.Caption = kSettingPageTexts_RESET_ALL_0;
-  return c;
-}();
+    reset_class(widget_class<ResetMenuKitClass>("MenuSystem::ResetCCMenu", &SkinBin::MenuClass, sizeof(ResetCCMenu),
+                                                [](ResetMenuKitClass& c) {
+                                                  c.Init = ResetCCMenu::Init;
+                                                  c.ReInit = ResetCCMenu::ReInit;
+                                                  c.Mark = ResetCCMenu::Mark;
+                                                  c.NotifyOwner = ResetCCMenu::StartReset;
+                                                }),
+                kResetTexts_PAGE_CAPTIONS, &VerifyPopup::ResetCloseCaptionHandleClass);
+ResetMenuKitClass ResetLocksMenuClass = reset_class(
+    widget_class<ResetMenuKitClass>("MenuSystem::ResetLocksMenu", &SkinBin::MenuClass, sizeof(ResetLocksMenu),
+                                    [](ResetMenuKitClass& c) {
+                                      c.Init = ResetLocksMenu::Init;
+                                      c.ReInit = ResetLocksMenu::ReInit;
+                                      c.Mark = ResetLocksMenu::Mark;
+                                      c.NotifyOwner = ResetLocksMenu::StartReset;
+                                    }),
+    kResetTexts_PAGE_LOCKS, &VerifyPopup::ResetLockHandleClass);
+ResetMenuKitClass ResetAllMenuClass =
+    reset_class(widget_class<ResetMenuKitClass>("MenuSystem::ResetAllMenu", &SkinBin::MenuClass, sizeof(ResetAllMenu),
+                                                [](ResetMenuKitClass& c) {
+                                                  c.Init = ResetAllMenu::Init;
+                                                  c.ReInit = ResetAllMenu::ReInit;
+                                                  c.Mark = ResetAllMenu::Mark;
+                                                  c.NotifyOwner = ResetAllMenu::NotifyOwner;
+                                                }),
+                kSettingPageTexts_RESET_ALL_TITLE_0, &VerifyPopup::ResetAllHandleClass, &kSettingPageTexts,
+                kSettingPageTexts_RESET_ALL_0);
 
 }  // namespace MenuSystem

@@ -43,6 +43,23 @@ struct ResetMenu : SkinBin::Menu {
   // The notify-owner override: a new handle of the page's class, owned by
   // the page's owner view (the manager), started.
   static void StartReset(XObject* self);
+
+  // The slots the five pages' tables bind.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
+};
+
+// The pages of the family: the picture, sound, captions and locks resets, and everything's.
+struct ResetPictureMenu : ResetMenu {};
+struct ResetAudioMenu : ResetMenu {};
+struct ResetCCMenu : ResetMenu {};
+struct ResetLocksMenu : ResetMenu {};
+struct ResetAllMenu : ResetMenu {
+  // Its notify-owner override: the reset started as on the other pages.
+  static void NotifyOwner(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::NotifyOwner;
 };
 
 extern ResetMenuKitClass ResetPictureMenuClass, ResetAudioMenuClass, ResetCCMenuClass, ResetLocksMenuClass,

@@ -117,67 +117,6 @@ SkinBin::Button* value_button(DTVCaptionStyleMenu* p, int32_t row, int32_t top) 
   return b;
 }
 
-void page_init(XObject* self) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  p->Captions.fill(nullptr);
-  p->Buttons.fill(nullptr);
-  p->Positions.fill(1);
-  p->OnBack = {};
-  kit_set_bounds(p, {0, 0, 290, 350});
-  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleLine);
-  // The first row's caption before its button, every other row's button before its caption.
-  for (int32_t i = 0; i < kStyleRows; ++i) {
-    const int32_t top = 62 + 35 * i;
-    const auto k = static_cast<size_t>(i);
-    if (i == 0) p->Captions[k] = caption_view(p, top);
-    p->Buttons[k] = value_button(p, i, top);
-    if (i != 0) p->Captions[k] = caption_view(p, top);
-  }
-  p->FocusFrame = pagecontrols::focus_frame(p, {132, 56, 289, 98}, 6);
-  p->Navigator = pagecontrols::hidden_navigator(p, {109, 44, 285, 110});
-  for (SkinBin::Button* b : p->Buttons) {
-    if (!b) continue;
-    b->FocusFrame = p->FocusFrame;
-    b->Navigator = p->Navigator;
-  }
-  p->Style = static_cast<CCAdvancedAppearance::CaptionProperty*>(
-      kit_new(&CCAdvancedAppearance::CaptionPropertyClass, nullptr));
-  set_texts(p);
-  if (p->Buttons[0]) kit_group_focus(p, p->Buttons[0]);
-}
-
-void page_reinit(XObject* self) { set_texts(as_page(self)); }
-
-void page_done(XObject* self) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  p->Captions.fill(nullptr);
-  p->Buttons.fill(nullptr);
-  p->TitleLine = nullptr;
-  p->Title = nullptr;
-  p->FocusFrame = nullptr;
-  p->Navigator = nullptr;
-  p->Style = nullptr;
-  p->OnBack = {};
-}
-
-void page_mark(XObject* self) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  for (Views::Text* t : p->Captions) kit_mark(t);
-  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
-  kit_mark(p->TitleLine);
-  kit_mark(p->Title);
-  kit_mark(p->FocusFrame);
-  kit_mark(p->Navigator);
-  kit_mark(p->Style);
-  kit_mark(p->OnBack.receiver);
-}
-
-// OK on any row: the focus back to the category list.
-void page_notify_owner(XObject* self) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  kit_raise(p->OnBack, p);
-}
-
 // The record's value of row `row` as the preference's word.
 uint32_t stored_value(const CCAdvancedAppearance::CaptionProperty* s, int32_t row) {
   auto colour = [](const CCAdvancedAppearance::ColourBytes& c) {
@@ -194,51 +133,6 @@ uint32_t stored_value(const CCAdvancedAppearance::CaptionProperty* s, int32_t ro
     case kStyleEdge: return s->EdgeType;
     default: return colour(s->EdgeColour);
   }
-}
-
-// Reads the preferences and shows each row's stored choice; the positions stay.
-void page_update(XObject* self) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  if (!p->Style) return;
-  p->Style->Load();
-  for (int32_t i = 0; i < kStyleRows; ++i) {
-    const RowSpec& r = kRows[i];
-    const uint32_t value = stored_value(p->Style, i);
-    uint32_t caption = kCaptionStyleTexts_AS_BROADCAST_0;
-    // Position 1, "As Broadcast", matches nothing: its value shows it anyway.
-    for (int32_t k = 1; k < r.count; ++k) {
-      if (r.choices[k].value == value) caption = r.choices[k].caption;
-    }
-    if (SkinBin::Button* b = p->Buttons[static_cast<size_t>(i)]) b->SetCaption(lang(caption));
-  }
-}
-
-int32_t page_focus(XObject* self, uint8_t focused) {
-  const int32_t r = SkinBin::MenuClass.OnFocusChanged(self, focused);
-  if (focused) gui_console("%s\n", "Asking TMW to display sample text");
-  TMW_ShowCaptionSample(focused ? 1 : 0, kSampleRow);
-  return r;
-}
-
-int32_t page_handle(XObject* self, XObject* event) {
-  DTVCaptionStyleMenu* p = as_page(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (!key || !key->Down || (key->Code != kKeyLeft && key->Code != kKeyRight))
-    return Menu::MenuClass::HandleEvent(self, event);
-  for (int32_t i = 0; i < kStyleRows; ++i) {
-    if (!p->Buttons[static_cast<size_t>(i)] || p->focus != p->Buttons[static_cast<size_t>(i)]) continue;
-    int32_t& at = p->Positions[static_cast<size_t>(i)];
-    const int32_t last = kRows[i].count;
-    if (key->Code == kKeyRight) {
-      at = at >= last ? 1 : at + 1;
-    } else {
-      at = at <= 1 ? last : at - 1;
-    }
-    p->Apply(i);
-    break;
-  }
-  p->RestartTimer();
-  return 1;
 }
 
 }  // namespace
@@ -267,16 +161,122 @@ void DTVCaptionStyleMenu::ApplyBackgroundOpacity() { Apply(kStyleBackgroundOpaci
 void DTVCaptionStyleMenu::ApplyEdgeStyle() { Apply(kStyleEdge); }
 void DTVCaptionStyleMenu::ApplyEdgeColor() { Apply(kStyleEdgeColour); }
 
+void DTVCaptionStyleMenu::Init(XObject* self) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  p->Captions.fill(nullptr);
+  p->Buttons.fill(nullptr);
+  p->Positions.fill(1);
+  p->OnBack = {};
+  kit_set_bounds(p, {0, 0, 290, 350});
+  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleLine);
+  // The first row's caption before its button, every other row's button before its caption.
+  for (int32_t i = 0; i < kStyleRows; ++i) {
+    const int32_t top = 62 + 35 * i;
+    const auto k = static_cast<size_t>(i);
+    if (i == 0) p->Captions[k] = caption_view(p, top);
+    p->Buttons[k] = value_button(p, i, top);
+    if (i != 0) p->Captions[k] = caption_view(p, top);
+  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {132, 56, 289, 98}, 6);
+  p->Navigator = pagecontrols::hidden_navigator(p, {109, 44, 285, 110});
+  for (SkinBin::Button* b : p->Buttons) {
+    if (!b) continue;
+    b->FocusFrame = p->FocusFrame;
+    b->Navigator = p->Navigator;
+  }
+  p->Style = static_cast<CCAdvancedAppearance::CaptionProperty*>(
+      kit_new(&CCAdvancedAppearance::CaptionPropertyClass, nullptr));
+  set_texts(p);
+  if (p->Buttons[0]) kit_group_focus(p, p->Buttons[0]);
+}
+
+void DTVCaptionStyleMenu::ReInit(XObject* self) { set_texts(as_page(self)); }
+
+void DTVCaptionStyleMenu::Done(XObject* self) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  p->Captions.fill(nullptr);
+  p->Buttons.fill(nullptr);
+  p->TitleLine = nullptr;
+  p->Title = nullptr;
+  p->FocusFrame = nullptr;
+  p->Navigator = nullptr;
+  p->Style = nullptr;
+  p->OnBack = {};
+}
+
+void DTVCaptionStyleMenu::Mark(XObject* self) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  for (Views::Text* t : p->Captions) kit_mark(t);
+  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
+  kit_mark(p->TitleLine);
+  kit_mark(p->Title);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->Navigator);
+  kit_mark(p->Style);
+  kit_mark(p->OnBack.receiver);
+}
+
+int32_t DTVCaptionStyleMenu::HandleEvent(XObject* self, XObject* event) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key || !key->Down || (key->Code != kKeyLeft && key->Code != kKeyRight))
+    return ::Menu::MenuClass::HandleEvent(self, event);
+  for (int32_t i = 0; i < kStyleRows; ++i) {
+    if (!p->Buttons[static_cast<size_t>(i)] || p->focus != p->Buttons[static_cast<size_t>(i)]) continue;
+    int32_t& at = p->Positions[static_cast<size_t>(i)];
+    const int32_t last = kRows[i].count;
+    if (key->Code == kKeyRight) {
+      at = at >= last ? 1 : at + 1;
+    } else {
+      at = at <= 1 ? last : at - 1;
+    }
+    p->Apply(i);
+    break;
+  }
+  p->RestartTimer();
+  return 1;
+}
+
+int32_t DTVCaptionStyleMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t r = SkinBin::MenuClass.OnFocusChanged(self, focused);
+  if (focused) gui_console("%s\n", "Asking TMW to display sample text");
+  TMW_ShowCaptionSample(focused ? 1 : 0, kSampleRow);
+  return r;
+}
+
+// OK on any row: the focus back to the category list.
+void DTVCaptionStyleMenu::NotifyOwner(XObject* self) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  kit_raise(p->OnBack, p);
+}
+
+// Reads the preferences and shows each row's stored choice; the positions stay.
+void DTVCaptionStyleMenu::UpdateFocusedItem(XObject* self) {
+  DTVCaptionStyleMenu* p = as_page(self);
+  if (!p->Style) return;
+  p->Style->Load();
+  for (int32_t i = 0; i < kStyleRows; ++i) {
+    const RowSpec& r = kRows[i];
+    const uint32_t value = stored_value(p->Style, i);
+    uint32_t caption = kCaptionStyleTexts_AS_BROADCAST_0;
+    // Position 1, "As Broadcast", matches nothing: its value shows it anyway.
+    for (int32_t k = 1; k < r.count; ++k) {
+      if (r.choices[k].value == value) caption = r.choices[k].caption;
+    }
+    if (SkinBin::Button* b = p->Buttons[static_cast<size_t>(i)]) b->SetCaption(lang(caption));
+  }
+}
+
 Menu::MenuKitClass DTVCaptionStyleMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::DTVCaptionStyleMenu", &SkinBin::MenuClass, sizeof(DTVCaptionStyleMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = page_reinit;
-      c.Done = page_done;
-      c.Mark = page_mark;
-      c.HandleEvent = page_handle;
-      c.OnFocusChanged = page_focus;
-      c.NotifyOwner = page_notify_owner;
-      c.UpdateFocusedItem = page_update;
+      c.Init = DTVCaptionStyleMenu::Init;
+      c.ReInit = DTVCaptionStyleMenu::ReInit;
+      c.Done = DTVCaptionStyleMenu::Done;
+      c.Mark = DTVCaptionStyleMenu::Mark;
+      c.HandleEvent = DTVCaptionStyleMenu::HandleEvent;
+      c.OnFocusChanged = DTVCaptionStyleMenu::OnFocusChanged;
+      c.NotifyOwner = DTVCaptionStyleMenu::NotifyOwner;
+      c.UpdateFocusedItem = DTVCaptionStyleMenu::UpdateFocusedItem;
     });
 
 KitSlot* CaptionStyle_BackSlot(Menu::MenuClass* page) {

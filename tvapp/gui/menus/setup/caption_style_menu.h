@@ -62,6 +62,19 @@ struct DTVCaptionStyleMenu : SkinBin::Menu {
   void ApplyBackgroundOpacity();
   void ApplyEdgeStyle();
   void ApplyEdgeColor();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void NotifyOwner(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::NotifyOwner;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass DTVCaptionStyleMenuClass;
 

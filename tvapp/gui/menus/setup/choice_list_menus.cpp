@@ -126,30 +126,37 @@ struct Choice {
   bool last_down;       // the last row shows its down arrow too
   int32_t (*read)(ChoiceListPage* p);
   void (*write)(ChoiceListPage* p, int32_t value);
+  KitSlotFn on_choice;  // the rows' activation target, the page class's own
 };
 
 // clang-format off
 const Choice kChoices[] = {
     {&LanguageMenuClass, 300, lang(kSetupTexts_LANGUAGE_TITLE_0), 3,
      {lang(kSetupTexts_ENGLISH_0), lang(kSetupTexts_FRENCH_0), lang(kSetupTexts_SPANISH_0)}, {1, 2, 3},
-     68, 3, -1, false, read_language, write_language},
+     68, 3, -1, false, read_language, write_language,
+     LanguageMenu::OnChoiceSelected},
     {&CCModeMenuClass, 290, lang(kSetupTexts_CC_MODE_TITLE_0), 3,
      {lang(kSetupTexts_ON_0), lang(kSetupTexts_OFF_0), lang(kSetupTexts_ON_WHEN_MUTED_0)}, {1, 0, 2},
-     68, 2, 1, false, read_display, write_display},
+     68, 2, 1, false, read_display, write_display,
+     CCModeMenu::OnChoiceSelected},
     {&AnalogCaptionMenuClass, 290, lang(kSetupTexts_BASIC_TITLE_0), 8,
      {plain(kSetupTexts_CC_1), plain(kSetupTexts_CC_2), plain(kSetupTexts_CC_3), plain(kSetupTexts_CC_4),
       plain(kSetupTexts_TEXT_1), plain(kSetupTexts_TEXT_2), plain(kSetupTexts_TEXT_3), plain(kSetupTexts_TEXT_4)},
-     {1, 2, 3, 4, 5, 6, 7, 8}, 65, 3, -1, true, read_basic, write_basic},
+     {1, 2, 3, 4, 5, 6, 7, 8}, 65, 3, -1, true, read_basic, write_basic,
+     AnalogCaptionMenu::OnChoiceSelected},
     {&DTVCaptionMenuClass, 290, lang(kSetupTexts_ADVANCED_TITLE_0), 6,
      {lang(kSetupTexts_ADVANCED_CS_1_0), lang(kSetupTexts_ADVANCED_CS_2_0), lang(kSetupTexts_ADVANCED_CS_3_0),
       lang(kSetupTexts_ADVANCED_CS_4_0), lang(kSetupTexts_ADVANCED_CS_5_0), lang(kSetupTexts_ADVANCED_CS_6_0)},
-     {1, 2, 3, 4, 5, 6}, 65, 3, -1, true, read_advanced, write_advanced},
+     {1, 2, 3, 4, 5, 6}, 65, 3, -1, true, read_advanced, write_advanced,
+     DTVCaptionMenu::OnChoiceSelected},
     {&CCPreferenceMenuClass, 290, lang(kSetupTexts_CC_PREFERENCE_0), 3,
      {lang(kSetupTexts_BASIC_0), lang(kSetupTexts_ADVANCED_0), lang(kSetupTexts_AUTOMATIC_0)}, {0, 1, 2},
-     65, 3, -1, false, read_decode_mode, write_decode_mode},
+     65, 3, -1, false, read_decode_mode, write_decode_mode,
+     CCPreferenceMenu::OnChoiceSelected},
     {&UnratedShowMenuClass, 290, lang(kSetupTexts_UNRATED_TITLE_0), 2,
      {parental(kParentalMenuTexts_UNRATED_ON_0), parental(kParentalMenuTexts_UNRATED_OFF_0)}, {0, 1},
-     68, 2, -1, false, read_unrated, write_unrated},
+     68, 2, -1, false, read_unrated, write_unrated,
+     UnratedShowMenu::OnChoiceSelected},
 };
 // clang-format on
 
@@ -162,12 +169,10 @@ const Choice& choice_of(const XObject* page) {
   return kChoices[0];
 }
 
-void choice_selected(XObject* self, XObject* sender) { as_page(self)->OnChoiceSelected(sender); }
-
 void add_row(ChoiceListPage* p, const Choice& c, int32_t i) {
   const int32_t top = c.first_top + 30 * i;
   MenuItem::STBSubMenuSwitchItem* r =
-      pagecontrols::switch_row(p, {15, top, 265, top + 30}, fetch(c.captions[i]), choice_selected);
+      pagecontrols::switch_row(p, {15, top, 265, top + 30}, fetch(c.captions[i]), c.on_choice);
   p->Rows[i] = r;
   if (!r) return;
   const bool last = i + 1 == c.count;
@@ -238,19 +243,9 @@ void page_update(XObject* self) {
   pagecontrols::move_mark(p->SelectedRow, row >= 0 ? p->Rows[row] : nullptr);
 }
 
-Menu::MenuKitClass page_class(const char* name) {
-  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(ChoiceListPage), [](Menu::MenuKitClass& c) {
-    c.Init = page_init;
-    c.ReInit = page_reinit;
-    c.Done = page_done;
-    c.Mark = page_mark;
-    c.UpdateFocusedItem = page_update;
-  });
-}
-
 }  // namespace
 
-void ChoiceListPage::OnChoiceSelected(XObject* sender) {
+void ChoiceListPage::Choose(XObject* sender) {
   int32_t row = -1;
   for (int32_t i = 0; i < Count; ++i) {
     if (Rows[i] && Rows[i] == sender) row = i;
@@ -267,13 +262,94 @@ void ChoiceListPage::OnChoiceSelected(XObject* sender) {
   kit_raise(OnValueChanged, this);
 }
 
-// clang-format off
-Menu::MenuKitClass LanguageMenuClass = page_class("MenuSystem::LanguageMenu");
-Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu");
-Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu");
-Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu");
-Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu");
-Menu::MenuKitClass UnratedShowMenuClass = page_class("MenuSystem::UnratedShowMenu");
-// clang-format on
+void LanguageMenu::Init(XObject* self) { page_init(self); }
+void LanguageMenu::ReInit(XObject* self) { page_reinit(self); }
+void LanguageMenu::Done(XObject* self) { page_done(self); }
+void LanguageMenu::Mark(XObject* self) { page_mark(self); }
+void LanguageMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void LanguageMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass LanguageMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::LanguageMenu", &SkinBin::MenuClass, sizeof(LanguageMenu), [](Menu::MenuKitClass& c) {
+      c.Init = LanguageMenu::Init;
+      c.ReInit = LanguageMenu::ReInit;
+      c.Done = LanguageMenu::Done;
+      c.Mark = LanguageMenu::Mark;
+      c.UpdateFocusedItem = LanguageMenu::UpdateFocusedItem;
+    });
+
+void CCModeMenu::Init(XObject* self) { page_init(self); }
+void CCModeMenu::ReInit(XObject* self) { page_reinit(self); }
+void CCModeMenu::Done(XObject* self) { page_done(self); }
+void CCModeMenu::Mark(XObject* self) { page_mark(self); }
+void CCModeMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void CCModeMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass CCModeMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::CCModeMenu", &SkinBin::MenuClass, sizeof(CCModeMenu), [](Menu::MenuKitClass& c) {
+      c.Init = CCModeMenu::Init;
+      c.ReInit = CCModeMenu::ReInit;
+      c.Done = CCModeMenu::Done;
+      c.Mark = CCModeMenu::Mark;
+      c.UpdateFocusedItem = CCModeMenu::UpdateFocusedItem;
+    });
+
+void AnalogCaptionMenu::Init(XObject* self) { page_init(self); }
+void AnalogCaptionMenu::ReInit(XObject* self) { page_reinit(self); }
+void AnalogCaptionMenu::Done(XObject* self) { page_done(self); }
+void AnalogCaptionMenu::Mark(XObject* self) { page_mark(self); }
+void AnalogCaptionMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void AnalogCaptionMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass AnalogCaptionMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AnalogCaptionMenu", &SkinBin::MenuClass, sizeof(AnalogCaptionMenu), [](Menu::MenuKitClass& c) {
+      c.Init = AnalogCaptionMenu::Init;
+      c.ReInit = AnalogCaptionMenu::ReInit;
+      c.Done = AnalogCaptionMenu::Done;
+      c.Mark = AnalogCaptionMenu::Mark;
+      c.UpdateFocusedItem = AnalogCaptionMenu::UpdateFocusedItem;
+    });
+
+void DTVCaptionMenu::Init(XObject* self) { page_init(self); }
+void DTVCaptionMenu::ReInit(XObject* self) { page_reinit(self); }
+void DTVCaptionMenu::Done(XObject* self) { page_done(self); }
+void DTVCaptionMenu::Mark(XObject* self) { page_mark(self); }
+void DTVCaptionMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void DTVCaptionMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass DTVCaptionMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::DTVCaptionMenu", &SkinBin::MenuClass, sizeof(DTVCaptionMenu), [](Menu::MenuKitClass& c) {
+      c.Init = DTVCaptionMenu::Init;
+      c.ReInit = DTVCaptionMenu::ReInit;
+      c.Done = DTVCaptionMenu::Done;
+      c.Mark = DTVCaptionMenu::Mark;
+      c.UpdateFocusedItem = DTVCaptionMenu::UpdateFocusedItem;
+    });
+
+void CCPreferenceMenu::Init(XObject* self) { page_init(self); }
+void CCPreferenceMenu::ReInit(XObject* self) { page_reinit(self); }
+void CCPreferenceMenu::Done(XObject* self) { page_done(self); }
+void CCPreferenceMenu::Mark(XObject* self) { page_mark(self); }
+void CCPreferenceMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void CCPreferenceMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass CCPreferenceMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::CCPreferenceMenu", &SkinBin::MenuClass, sizeof(CCPreferenceMenu), [](Menu::MenuKitClass& c) {
+      c.Init = CCPreferenceMenu::Init;
+      c.ReInit = CCPreferenceMenu::ReInit;
+      c.Done = CCPreferenceMenu::Done;
+      c.Mark = CCPreferenceMenu::Mark;
+      c.UpdateFocusedItem = CCPreferenceMenu::UpdateFocusedItem;
+    });
+
+void UnratedShowMenu::Init(XObject* self) { page_init(self); }
+void UnratedShowMenu::ReInit(XObject* self) { page_reinit(self); }
+void UnratedShowMenu::Done(XObject* self) { page_done(self); }
+void UnratedShowMenu::Mark(XObject* self) { page_mark(self); }
+void UnratedShowMenu::UpdateFocusedItem(XObject* self) { page_update(self); }
+void UnratedShowMenu::OnChoiceSelected(XObject* self, XObject* row) { as_page(self)->Choose(row); }
+Menu::MenuKitClass UnratedShowMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::UnratedShowMenu", &SkinBin::MenuClass, sizeof(UnratedShowMenu), [](Menu::MenuKitClass& c) {
+      c.Init = UnratedShowMenu::Init;
+      c.ReInit = UnratedShowMenu::ReInit;
+      c.Done = UnratedShowMenu::Done;
+      c.Mark = UnratedShowMenu::Mark;
+      c.UpdateFocusedItem = UnratedShowMenu::UpdateFocusedItem;
+    });
 
 }  // namespace MenuSystem

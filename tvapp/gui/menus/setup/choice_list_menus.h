@@ -32,7 +32,74 @@ struct ChoiceListPage : SkinBin::Menu {
   uint8_t pad3[3];
 
   // OK on `row`: switches it on, writes its value, signals `OnValueChanged`.
-  void OnChoiceSelected(XObject* row);
+  void Choose(XObject* row);
+};
+
+struct LanguageMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
+};
+struct CCModeMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
+};
+struct AnalogCaptionMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
+};
+struct DTVCaptionMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
+};
+struct CCPreferenceMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
+};
+struct UnratedShowMenu : ChoiceListPage {
+  // The class slots: the rows, navigator, rule and title built; the captions and title again in the present
+  // language; the members finished and marked; the value read and its row switched on.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // OK on a row (the rows' activation target).
+  static void OnChoiceSelected(XObject* self, XObject* row);
 };
 
 extern Menu::MenuKitClass LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass, DTVCaptionMenuClass,

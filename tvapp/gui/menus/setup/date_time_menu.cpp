@@ -31,135 +31,6 @@ void load_month_names(DateTimeMenu* p) {
   for (int32_t i = 0; i < DateTime::kMonths; ++i) p->MonthNames[static_cast<size_t>(i)] = DateTime::month_name(i);
 }
 
-void page_init(XObject* self) {
-  DateTimeMenu* p = as_page(self);
-  kit_set_bounds(p, {0, 0, 290, 370});
-  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_DATE_TIME_TITLE), &p->Separator,
-                                      pagecontrols::kTitleBounds, {10, 50, 280, 51});
-  p->DaylightSwitch =
-      switch_row(p, {20, 250, 270, 280}, text(kTimeMenuTexts_DAYLIGHT_SAVING), DateTimeMenu::ToggleDaylightSaving);
-  p->RefreshTimer = kit_timer(p, kDateTimeRefreshMs, kDateTimeRefreshMs, kit_slot(p, DateTimeMenu::OnReadLocalTime));
-  kit_timer_enable(p->RefreshTimer, 1);
-  load_month_names(p);
-  // The look's date button (20, 100)-(150, 130) and time button (170, 100)-(270, 130) cut "September 30, 2026" and
-  // "12:58 PM" in the 23-pixel face: side by side they take the pane's width, each the room of its widest text.
-  p->DateButton = pagecontrols::value_button(p, {2, 100, 188, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
-                                             nullptr, DateTimeMenu::OpenDatePrompt);
-  p->TimeButton = pagecontrols::value_button(p, {191, 100, 288, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
-                                             nullptr, DateTimeMenu::OpenTimePrompt);
-  p->ZoneButton = pagecontrols::value_button(p, {20, 180, 210, 210}, kDateTimeButtonColor, kDateTimeTextColor, false,
-                                             nullptr, DateTimeMenu::OpenTimeZonePopUp);
-  p->DateLabel = pagecontrols::value_label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL), kDateTimeTextColor);
-  p->TimeLabel = pagecontrols::value_label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL), kDateTimeTextColor);
-  p->ZoneLabel = pagecontrols::value_label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL), kDateTimeTextColor);
-  p->AutoSwitch =
-      switch_row(p, {20, 290, 270, 320}, text(kTimeMenuTexts_AUTO_TIME), DateTimeMenu::ToggleAutoTimeUpdate);
-  p->Navigator = pagecontrols::hidden_navigator(p, {10, 240, 284, 294});
-  p->FocusFrame = pagecontrols::focus_frame(p, {0, 40, 320, 65});
-  if (!p->DaylightSwitch || !p->DateButton || !p->TimeButton || !p->ZoneButton || !p->AutoSwitch || !p->Navigator ||
-      !p->FocusFrame)
-    return;
-  kit_view_show(p->FocusFrame, 0);
-  set_arrows(p->DaylightSwitch, 1, 1, 1, 0);
-  set_arrows(p->DateButton, 0, 1, 1, 1);
-  set_arrows(p->TimeButton, 0, 1, 1, 0);
-  set_arrows(p->ZoneButton, 1, 1, 1, 0);
-  set_arrows(p->AutoSwitch, 1, 0, 1, 0);
-  pagecontrols::serve({p->DaylightSwitch, p->DateButton, p->TimeButton, p->ZoneButton, p->AutoSwitch}, p->FocusFrame,
-                      p->Navigator);
-  kit_group_focus(p, p->DaylightSwitch);
-}
-
-void page_reinit(XObject* self) {
-  DateTimeMenu* p = as_page(self);
-  if (p->Title) kit_text_set(p->Title, text(kTimeMenuTexts_DATE_TIME_TITLE));
-  if (p->ZoneLabel) kit_text_set(p->ZoneLabel, text(kTimeMenuTexts_ZONE_LABEL));
-  if (p->AutoSwitch) p->AutoSwitch->SetCaption(text(kTimeMenuTexts_AUTO_TIME));
-  load_month_names(p);
-}
-
-void page_done(XObject* self) {
-  DateTimeMenu* p = as_page(self);
-  if (p->RefreshTimer) kit_timer_enable(p->RefreshTimer, 0);
-  p->TimePromptShown = nullptr;
-}
-
-void page_mark(XObject* self) {
-  DateTimeMenu* p = as_page(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->DaylightSwitch),
-        static_cast<XObject*>(p->RefreshTimer), static_cast<XObject*>(p->AmPm), static_cast<XObject*>(p->TimeButton),
-        static_cast<XObject*>(p->ZoneButton), static_cast<XObject*>(p->DateLabel), static_cast<XObject*>(p->TimeLabel),
-        static_cast<XObject*>(p->ZoneLabel), static_cast<XObject*>(p->AutoSwitch), static_cast<XObject*>(p->Navigator),
-        static_cast<XObject*>(p->FocusFrame), static_cast<XObject*>(p->TimePromptShown)})
-    kit_mark(o);
-}
-
-void update_focused_item(XObject* self) {
-  DateTimeMenu* p = as_page(self);
-  if (auto f = SkinBin::MenuClass.UpdateFocusedItem) {
-    f(self);
-  } else {
-    Menu::MenuClass::OnUpdateFocusedItem(self);
-  }
-  p->ReadAutoTimeUpdate();
-  p->ReadLocalTime();
-  say("Calling TMW_GetTimeZone");
-  uint32_t zone = 0, daylight = p->DaylightSaving;
-  TMW_GetTimeZone(&zone, &daylight);
-  p->ShowTimeZone(static_cast<int32_t>(zone) + 1);
-  p->SetDaylightSaving(daylight ? 1 : 0);
-}
-
-// The focus a remembered row gives the page may fall on a button that
-// automatic time has made unreachable: it moves on to the next control.
-int32_t page_focus_changed(XObject* self, uint8_t focused) {
-  DateTimeMenu* p = as_page(self);
-  if (auto f = SkinBin::MenuClass.OnFocusChanged) f(self, focused);
-  if (focused && p->focus && !kit_can_focus(p->focus) && !kit_focus_next(p, 1)) kit_focus_next(p, 0);
-  return 0;
-}
-
-// The owner operations the date prompt and the zone chooser call.
-void on_date_changed(DateTimeMenu* p) {
-  if (p->DateButton) p->DateButton->SetCaption(p->DateText());
-  kit_trace(text(kTimeMenuTexts_DATE_TRACE));
-  p->ApplyLocalTime();
-}
-
-void owner_set_month(XObject* self, int32_t month) {
-  DateTimeMenu* p = as_page(self);
-  if (month == p->Month) return;
-  p->Month = month;
-  on_date_changed(p);
-}
-void owner_set_day(XObject* self, int32_t day) {
-  DateTimeMenu* p = as_page(self);
-  if (day == p->Day) return;
-  p->Day = day;
-  on_date_changed(p);
-}
-void owner_set_year(XObject* self, int32_t year) {
-  DateTimeMenu* p = as_page(self);
-  if (year == p->Year) return;
-  p->Year = year;
-  on_date_changed(p);
-}
-
-void owner_show_time_zone(XObject* self, int32_t zone) {
-  DateTimeMenu* p = as_page(self);
-  p->Zone = zone;
-  if (Core::String* name = DateTime::zone_name(zone); name && p->ZoneButton) p->ZoneButton->SetCaption(name);
-  kit_trace(text(kTimeMenuTexts_ZONE_TRACE));
-  p->ApplyTimeZone();
-}
-
-void on_time_changed(DateTimeMenu* p) {
-  if (p->TimeButton) p->TimeButton->SetCaption(p->TimeText());
-  kit_trace(text(kTimeMenuTexts_TIME_TRACE));
-  p->ApplyLocalTime();
-}
-
 // The dialog added to the page's parent, centred over the page, modal.
 void show_dialog(DateTimeMenu* p, Core::View* dialog) {
   DateTime::centre_over(dialog, p);
@@ -174,6 +45,18 @@ Core::String* DateTimeMenu::TimeText() const { return DateTime::clock_text(Hour,
 Core::String* DateTimeMenu::DateText() const {
   Core::String* name = Month >= 0 && Month < DateTime::kMonths ? MonthNames[static_cast<size_t>(Month)] : nullptr;
   return DateTime::date_text(name, Day, Year);
+}
+
+void DateTimeMenu::OnDateChanged() {
+  if (DateButton) DateButton->SetCaption(DateText());
+  kit_trace(text(kTimeMenuTexts_DATE_TRACE));
+  ApplyLocalTime();
+}
+
+void DateTimeMenu::OnTimeChanged() {
+  if (TimeButton) TimeButton->SetCaption(TimeText());
+  kit_trace(text(kTimeMenuTexts_TIME_TRACE));
+  ApplyLocalTime();
 }
 
 void DateTimeMenu::ReadLocalTime() {
@@ -259,15 +142,15 @@ void DateTimeMenu::ApplyLocalTime() {
 
 void DateTimeMenu::SetHour(int32_t hour) {
   Hour = hour;
-  on_time_changed(this);
+  OnTimeChanged();
 }
 void DateTimeMenu::SetMinute(int32_t minute) {
   Minute = minute;
-  on_time_changed(this);
+  OnTimeChanged();
 }
 void DateTimeMenu::SetAmPm(Core::String* am_pm) {
   AmPm = am_pm;
-  on_time_changed(this);
+  OnTimeChanged();
 }
 
 void DateTimeMenu::OnReadLocalTime(XObject* self, XObject*) { as_page(self)->ReadLocalTime(); }
@@ -366,19 +249,137 @@ int32_t DateTimeMenu::HandleEvent(XObject* self, XObject* event) {
   return 1;
 }
 
+void DateTimeMenu::Init(XObject* self) {
+  DateTimeMenu* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 290, 370});
+  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_DATE_TIME_TITLE), &p->Separator,
+                                      pagecontrols::kTitleBounds, {10, 50, 280, 51});
+  p->DaylightSwitch =
+      switch_row(p, {20, 250, 270, 280}, text(kTimeMenuTexts_DAYLIGHT_SAVING), DateTimeMenu::ToggleDaylightSaving);
+  p->RefreshTimer = kit_timer(p, kDateTimeRefreshMs, kDateTimeRefreshMs, kit_slot(p, DateTimeMenu::OnReadLocalTime));
+  kit_timer_enable(p->RefreshTimer, 1);
+  load_month_names(p);
+  // The look's date button (20, 100)-(150, 130) and time button (170, 100)-(270, 130) cut "September 30, 2026" and
+  // "12:58 PM" in the 23-pixel face: side by side they take the pane's width, each the room of its widest text.
+  p->DateButton = pagecontrols::value_button(p, {2, 100, 188, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenDatePrompt);
+  p->TimeButton = pagecontrols::value_button(p, {191, 100, 288, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenTimePrompt);
+  p->ZoneButton = pagecontrols::value_button(p, {20, 180, 210, 210}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenTimeZonePopUp);
+  p->DateLabel = pagecontrols::value_label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL), kDateTimeTextColor);
+  p->TimeLabel = pagecontrols::value_label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL), kDateTimeTextColor);
+  p->ZoneLabel = pagecontrols::value_label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL), kDateTimeTextColor);
+  p->AutoSwitch =
+      switch_row(p, {20, 290, 270, 320}, text(kTimeMenuTexts_AUTO_TIME), DateTimeMenu::ToggleAutoTimeUpdate);
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 240, 284, 294});
+  p->FocusFrame = pagecontrols::focus_frame(p, {0, 40, 320, 65});
+  if (!p->DaylightSwitch || !p->DateButton || !p->TimeButton || !p->ZoneButton || !p->AutoSwitch || !p->Navigator ||
+      !p->FocusFrame)
+    return;
+  kit_view_show(p->FocusFrame, 0);
+  set_arrows(p->DaylightSwitch, 1, 1, 1, 0);
+  set_arrows(p->DateButton, 0, 1, 1, 1);
+  set_arrows(p->TimeButton, 0, 1, 1, 0);
+  set_arrows(p->ZoneButton, 1, 1, 1, 0);
+  set_arrows(p->AutoSwitch, 1, 0, 1, 0);
+  pagecontrols::serve({p->DaylightSwitch, p->DateButton, p->TimeButton, p->ZoneButton, p->AutoSwitch}, p->FocusFrame,
+                      p->Navigator);
+  kit_group_focus(p, p->DaylightSwitch);
+}
+
+void DateTimeMenu::ReInit(XObject* self) {
+  DateTimeMenu* p = as_page(self);
+  if (p->Title) kit_text_set(p->Title, text(kTimeMenuTexts_DATE_TIME_TITLE));
+  if (p->ZoneLabel) kit_text_set(p->ZoneLabel, text(kTimeMenuTexts_ZONE_LABEL));
+  if (p->AutoSwitch) p->AutoSwitch->SetCaption(text(kTimeMenuTexts_AUTO_TIME));
+  load_month_names(p);
+}
+
+void DateTimeMenu::Done(XObject* self) {
+  DateTimeMenu* p = as_page(self);
+  if (p->RefreshTimer) kit_timer_enable(p->RefreshTimer, 0);
+  p->TimePromptShown = nullptr;
+}
+
+void DateTimeMenu::Mark(XObject* self) {
+  DateTimeMenu* p = as_page(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->DaylightSwitch),
+        static_cast<XObject*>(p->RefreshTimer), static_cast<XObject*>(p->AmPm), static_cast<XObject*>(p->TimeButton),
+        static_cast<XObject*>(p->ZoneButton), static_cast<XObject*>(p->DateLabel), static_cast<XObject*>(p->TimeLabel),
+        static_cast<XObject*>(p->ZoneLabel), static_cast<XObject*>(p->AutoSwitch), static_cast<XObject*>(p->Navigator),
+        static_cast<XObject*>(p->FocusFrame), static_cast<XObject*>(p->TimePromptShown)})
+    kit_mark(o);
+}
+
+// The focus a remembered row gives the page may fall on a button that
+// automatic time has made unreachable: it moves on to the next control.
+int32_t DateTimeMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  DateTimeMenu* p = as_page(self);
+  if (auto f = SkinBin::MenuClass.OnFocusChanged) f(self, focused);
+  if (focused && p->focus && !kit_can_focus(p->focus) && !kit_focus_next(p, 1)) kit_focus_next(p, 0);
+  return 0;
+}
+
+void DateTimeMenu::UpdateFocusedItem(XObject* self) {
+  DateTimeMenu* p = as_page(self);
+  if (auto f = SkinBin::MenuClass.UpdateFocusedItem) {
+    f(self);
+  } else {
+    ::Menu::MenuClass::OnUpdateFocusedItem(self);
+  }
+  p->ReadAutoTimeUpdate();
+  p->ReadLocalTime();
+  say("Calling TMW_GetTimeZone");
+  uint32_t zone = 0, daylight = p->DaylightSaving;
+  TMW_GetTimeZone(&zone, &daylight);
+  p->ShowTimeZone(static_cast<int32_t>(zone) + 1);
+  p->SetDaylightSaving(daylight ? 1 : 0);
+}
+
+void DateTimeMenu::SetMonth(XObject* self, int32_t month) {
+  DateTimeMenu* p = as_page(self);
+  if (month == p->Month) return;
+  p->Month = month;
+  p->OnDateChanged();
+}
+
+void DateTimeMenu::SetDay(XObject* self, int32_t day) {
+  DateTimeMenu* p = as_page(self);
+  if (day == p->Day) return;
+  p->Day = day;
+  p->OnDateChanged();
+}
+
+void DateTimeMenu::SetYear(XObject* self, int32_t year) {
+  DateTimeMenu* p = as_page(self);
+  if (year == p->Year) return;
+  p->Year = year;
+  p->OnDateChanged();
+}
+
+void DateTimeMenu::ShowTimeZone(XObject* self, int32_t zone) {
+  DateTimeMenu* p = as_page(self);
+  p->Zone = zone;
+  if (Core::String* name = DateTime::zone_name(zone); name && p->ZoneButton) p->ZoneButton->SetCaption(name);
+  kit_trace(text(kTimeMenuTexts_ZONE_TRACE));
+  p->ApplyTimeZone();
+}
+
 DateTime::DateOwnerKitClass DateTimeMenuClass = widget_class<DateTime::DateOwnerKitClass>(
     "MenuSystem::DateTimeMenu", &DateTime::DateOwnerClass, sizeof(DateTimeMenu), [](DateTime::DateOwnerKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = page_reinit;
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = DateTimeMenu::Init;
+      c.ReInit = DateTimeMenu::ReInit;
+      c.Done = DateTimeMenu::Done;
+      c.Mark = DateTimeMenu::Mark;
       c.HandleEvent = DateTimeMenu::HandleEvent;
-      c.OnFocusChanged = page_focus_changed;
-      c.UpdateFocusedItem = update_focused_item;
-      c.SetMonth = owner_set_month;
-      c.SetDay = owner_set_day;
-      c.SetYear = owner_set_year;
-      c.ShowTimeZone = owner_show_time_zone;
+      c.OnFocusChanged = DateTimeMenu::OnFocusChanged;
+      c.UpdateFocusedItem = DateTimeMenu::UpdateFocusedItem;
+      c.SetMonth = DateTimeMenu::SetMonth;
+      c.SetDay = DateTimeMenu::SetDay;
+      c.SetYear = DateTimeMenu::SetYear;
+      c.ShowTimeZone = DateTimeMenu::ShowTimeZone;
     });
 
 }  // namespace MenuSystem

@@ -65,6 +65,9 @@ struct DateTimeMenu : DateTime::DateOwner {
   void SetAmPm(Core::String* am_pm);
   Core::String* TimeText() const;
   Core::String* DateText() const;
+  // A new date or time from the prompts: its button shows it, the trace line, the local time applied.
+  void OnDateChanged();
+  void OnTimeChanged();
 
   // Slot methods (receiver: the page).
   static void OnReadLocalTime(XObject* self, XObject* sender);
@@ -76,6 +79,24 @@ struct DateTimeMenu : DateTime::DateOwner {
   static void OnTimePromptChanged(XObject* self, XObject* sender);
   static void OnPromptClosed(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void UpdateFocusedItem(XObject* self);
+  static void SetMonth(XObject* self, int32_t month);
+  static void SetDay(XObject* self, int32_t day);
+  static void SetYear(XObject* self, int32_t year);
+  static void ShowTimeZone(XObject* self, int32_t zone);
+  // The page's calls of the base's operations through the class.
+  using DateTime::DateOwner::SetDay;
+  using DateTime::DateOwner::SetMonth;
+  using DateTime::DateOwner::SetYear;
+  using DateTime::DateOwner::ShowTimeZone;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern DateTime::DateOwnerKitClass DateTimeMenuClass;
 

@@ -100,109 +100,11 @@ void reset_pressed(XObject* self, XObject*) {
   VerifyPopup_StartNew(&VerifyPopup::ResetScreenSaverHandleClass, kit_as<Core::View>(kit_owner(p), Core::ViewClass));
 }
 
-void set_delay_caption(XObject* self, Core::String* caption) {
-  Page* p = as_page(self);
-  p->DelayText = caption;
-  if (p->DelayButton) p->DelayButton->SetCaption(caption);
-}
-
-void set_color_caption(XObject* self, uint32_t colour) {
-  Page* p = as_page(self);
-  p->Color = colour;
-  if (p->ColorSwatch) p->ColorSwatch->OnSetColor(colour);
-}
-
-void page_init(XObject* self) {
-  Page* p = as_page(self);
-  kit_set_bounds(p, {0, 0, 290, 350});
-  pagecontrols::page_frame(
-      p, {.title = text(kScreenSaverTexts_PAGE_TITLE), .navigator = {143, 70, 297, 134}, .frame = {155, 82, 285, 122}},
-      {&p->Separator, &p->Title, &p->Navigator, &p->FocusFrame});
-  p->DelayLabel = make_label(p, {10, 90, 138, 113}, kScreenSaverTexts_PAGE_DELAY);
-  p->DelayButton = make_button(p, {160, 87, 280, 117}, 0);
-  p->ColorLabel = make_label(p, {10, 153, 149, 176}, kScreenSaverTexts_PAGE_COLOUR);
-  p->ColorSwatch = static_cast<SkinBin::ColorButton*>(kit_new(&SkinBin::ColorButtonClass, p));
-  if (p->ColorSwatch) {
-    dress_button(p, p->ColorSwatch, {200, 150, 280, 180});
-    p->ColorSwatch->OnSetSwatchInset(3);
-  }
-  p->PreviewButton = make_button(p, {90, 220, 210, 250}, kScreenSaverTexts_PAGE_PREVIEW);
-  p->ResetButton = make_button(p, {90, 275, 210, 305}, kScreenSaverTexts_PAGE_RESET);
-  if (p->DelayButton) p->DelayButton->OnActivate = kit_slot(p, delay_pressed);
-  if (p->ColorSwatch) p->ColorSwatch->OnActivate = kit_slot(p, colour_pressed);
-  if (p->PreviewButton) p->PreviewButton->OnActivate = kit_slot(p, preview_pressed);
-  if (p->ResetButton) p->ResetButton->OnActivate = kit_slot(p, reset_pressed);
-  set_delay_caption(p, text(kScreenSaverTexts_DELAY_OFF));
-  set_color_caption(p, ScreenSaver::kDefaultBackdrop);
-  if (p->DelayButton) kit_group_focus(p, p->DelayButton);
-}
-
-void page_mark(XObject* self) {
-  Page* p = as_page(self);
-  for (XObject* o : {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title),
-                     static_cast<XObject*>(p->DelayLabel), static_cast<XObject*>(p->DelayButton),
-                     static_cast<XObject*>(p->ColorLabel), static_cast<XObject*>(p->ColorSwatch),
-                     static_cast<XObject*>(p->PreviewButton), static_cast<XObject*>(p->ResetButton),
-                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame),
-                     static_cast<XObject*>(p->DelayText), static_cast<XObject*>(p->Remembered)}) {
-    kit_mark(o);
-  }
-}
-
-void update_focused_item(XObject* self) {
-  Page* p = as_page(self);
-  Menu::MenuClass::OnUpdateFocusedItem(self);
-  PersistentData::PersistentData* store = ScreenSaver::settings_store();
-  // The delay: one of the offered minutes, else (none stored, no root) off.
-  const int32_t k =
-      store ? ScreenSaver::delay_choice(PersistentData::PersistentData::GetValue(store, ScreenSaver::DelayKey())) : -1;
-  if (k > 0) {
-    const int32_t m = ScreenSaver::kDelayMinutes[static_cast<size_t>(k)];
-    set_delay_caption(p, m == 1 ? text(kScreenSaverTexts_DELAY_ONE)
-                                : kit_string_concat(kit_string_int(m), text(kScreenSaverTexts_DELAY_MINUTES)));
-  } else {
-    set_delay_caption(p, text(kScreenSaverTexts_DELAY_OFF));
-  }
-  // The colour: the stored palette cell's, else the default backdrop.
-  Core::String* entry = store ? PersistentData::PersistentData::GetValue(store, ScreenSaver::ColourKey()) : nullptr;
-  int32_t row = 0;
-  int32_t column = 0;
-  if (ScreenSaver::colour_entry_cell(entry, &row, &column)) {
-    kit_trace(
-        kit_string_concat(text(kScreenSaverTexts_TRACE_PAGE_COLOUR), kit_string_concat(kit_string_c(" "), entry)));
-    set_color_caption(p, ColorPad::stored_color(row, column));
-  } else {
-    set_color_caption(p, ScreenSaver::kDefaultBackdrop);
-  }
-}
-
 int32_t page_index(const Page* p, const Core::View* v) {
   for (int32_t i = 0; i < kSaverControls; ++i) {
     if (v && p->Control(i) == v) return i;
   }
   return -1;
-}
-
-int32_t handle_event(XObject* self, XObject* event) {
-  Page* p = as_page(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
-  p->RestartTimer();
-  if (key->Code != kKeyUp && key->Code != kKeyDown) return Menu::MenuClass::HandleEvent(self, event);
-  const int32_t at = page_index(p, p->focus);
-  const int32_t to = at < 0 ? 0 : key->Code == kKeyUp ? at - 1 : at + 1;
-  if (to >= 0 && to < kSaverControls && to != at && p->Control(to)) {
-    kit_focus(p->Control(to));
-    p->Remembered = p->Control(to);
-  }
-  return 1;
-}
-
-int32_t focus_changed(XObject* self, uint8_t focused) {
-  Page* p = as_page(self);
-  Menu::MenuClass::OnFocusChanged(self, focused);
-  if (focused) kit_focus(p->Remembered ? p->Remembered : p->DelayButton);
-  return 0;
 }
 
 }  // namespace
@@ -226,16 +128,115 @@ void ScreenSaverMenuSTB::OnRemoved(XObject*, XObject* sender) {
   }
 }
 
+void ScreenSaverMenuSTB::Init(XObject* self) {
+  Page* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 290, 350});
+  pagecontrols::page_frame(
+      p, {.title = text(kScreenSaverTexts_PAGE_TITLE), .navigator = {143, 70, 297, 134}, .frame = {155, 82, 285, 122}},
+      {&p->Separator, &p->Title, &p->Navigator, &p->FocusFrame});
+  p->DelayLabel = make_label(p, {10, 90, 138, 113}, kScreenSaverTexts_PAGE_DELAY);
+  p->DelayButton = make_button(p, {160, 87, 280, 117}, 0);
+  p->ColorLabel = make_label(p, {10, 153, 149, 176}, kScreenSaverTexts_PAGE_COLOUR);
+  p->ColorSwatch = static_cast<SkinBin::ColorButton*>(kit_new(&SkinBin::ColorButtonClass, p));
+  if (p->ColorSwatch) {
+    dress_button(p, p->ColorSwatch, {200, 150, 280, 180});
+    p->ColorSwatch->OnSetSwatchInset(3);
+  }
+  p->PreviewButton = make_button(p, {90, 220, 210, 250}, kScreenSaverTexts_PAGE_PREVIEW);
+  p->ResetButton = make_button(p, {90, 275, 210, 305}, kScreenSaverTexts_PAGE_RESET);
+  if (p->DelayButton) p->DelayButton->OnActivate = kit_slot(p, delay_pressed);
+  if (p->ColorSwatch) p->ColorSwatch->OnActivate = kit_slot(p, colour_pressed);
+  if (p->PreviewButton) p->PreviewButton->OnActivate = kit_slot(p, preview_pressed);
+  if (p->ResetButton) p->ResetButton->OnActivate = kit_slot(p, reset_pressed);
+  ScreenSaverMenuSTB::SetDelayCaption(p, text(kScreenSaverTexts_DELAY_OFF));
+  ScreenSaverMenuSTB::SetColorCaption(p, ScreenSaver::kDefaultBackdrop);
+  if (p->DelayButton) kit_group_focus(p, p->DelayButton);
+}
+
+void ScreenSaverMenuSTB::Mark(XObject* self) {
+  Page* p = as_page(self);
+  for (XObject* o : {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title),
+                     static_cast<XObject*>(p->DelayLabel), static_cast<XObject*>(p->DelayButton),
+                     static_cast<XObject*>(p->ColorLabel), static_cast<XObject*>(p->ColorSwatch),
+                     static_cast<XObject*>(p->PreviewButton), static_cast<XObject*>(p->ResetButton),
+                     static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame),
+                     static_cast<XObject*>(p->DelayText), static_cast<XObject*>(p->Remembered)}) {
+    kit_mark(o);
+  }
+}
+
+int32_t ScreenSaverMenuSTB::HandleEvent(XObject* self, XObject* event) {
+  Page* p = as_page(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key || !key->Down) return ::Menu::MenuClass::HandleEvent(self, event);
+  p->RestartTimer();
+  if (key->Code != kKeyUp && key->Code != kKeyDown) return ::Menu::MenuClass::HandleEvent(self, event);
+  const int32_t at = page_index(p, p->focus);
+  const int32_t to = at < 0 ? 0 : key->Code == kKeyUp ? at - 1 : at + 1;
+  if (to >= 0 && to < kSaverControls && to != at && p->Control(to)) {
+    kit_focus(p->Control(to));
+    p->Remembered = p->Control(to);
+  }
+  return 1;
+}
+
+int32_t ScreenSaverMenuSTB::OnFocusChanged(XObject* self, uint8_t focused) {
+  Page* p = as_page(self);
+  ::Menu::MenuClass::OnFocusChanged(self, focused);
+  if (focused) kit_focus(p->Remembered ? p->Remembered : p->DelayButton);
+  return 0;
+}
+
+void ScreenSaverMenuSTB::UpdateFocusedItem(XObject* self) {
+  Page* p = as_page(self);
+  ::Menu::MenuClass::OnUpdateFocusedItem(self);
+  PersistentData::PersistentData* store = ScreenSaver::settings_store();
+  // The delay: one of the offered minutes, else (none stored, no root) off.
+  const int32_t k =
+      store ? ScreenSaver::delay_choice(PersistentData::PersistentData::GetValue(store, ScreenSaver::DelayKey())) : -1;
+  if (k > 0) {
+    const int32_t m = ScreenSaver::kDelayMinutes[static_cast<size_t>(k)];
+    ScreenSaverMenuSTB::SetDelayCaption(
+        p, m == 1 ? text(kScreenSaverTexts_DELAY_ONE)
+                  : kit_string_concat(kit_string_int(m), text(kScreenSaverTexts_DELAY_MINUTES)));
+  } else {
+    ScreenSaverMenuSTB::SetDelayCaption(p, text(kScreenSaverTexts_DELAY_OFF));
+  }
+  // The colour: the stored palette cell's, else the default backdrop.
+  Core::String* entry = store ? PersistentData::PersistentData::GetValue(store, ScreenSaver::ColourKey()) : nullptr;
+  int32_t row = 0;
+  int32_t column = 0;
+  if (ScreenSaver::colour_entry_cell(entry, &row, &column)) {
+    kit_trace(
+        kit_string_concat(text(kScreenSaverTexts_TRACE_PAGE_COLOUR), kit_string_concat(kit_string_c(" "), entry)));
+    ScreenSaverMenuSTB::SetColorCaption(p, ColorPad::stored_color(row, column));
+  } else {
+    ScreenSaverMenuSTB::SetColorCaption(p, ScreenSaver::kDefaultBackdrop);
+  }
+}
+
+void ScreenSaverMenuSTB::SetDelayCaption(XObject* self, Core::String* caption) {
+  Page* p = as_page(self);
+  p->DelayText = caption;
+  if (p->DelayButton) p->DelayButton->SetCaption(caption);
+}
+
+void ScreenSaverMenuSTB::SetColorCaption(XObject* self, uint32_t colour) {
+  Page* p = as_page(self);
+  p->Color = colour;
+  if (p->ColorSwatch) p->ColorSwatch->OnSetColor(colour);
+}
+
 ScreenSaver::PageOwnerKitClass ScreenSaverMenuSTBClass =
     widget_class<ScreenSaver::PageOwnerKitClass>("MenuSystem::ScreenSaverMenuSTB", &ScreenSaver::PageOwnerClass,
                                                  sizeof(ScreenSaverMenuSTB), [](ScreenSaver::PageOwnerKitClass& c) {
-                                                   c.Init = page_init;
-                                                   c.Mark = page_mark;
-                                                   c.HandleEvent = handle_event;
-                                                   c.OnFocusChanged = focus_changed;
-                                                   c.UpdateFocusedItem = update_focused_item;
-                                                   c.SetDelayCaption = set_delay_caption;
-                                                   c.SetColorCaption = set_color_caption;
+                                                   c.Init = ScreenSaverMenuSTB::Init;
+                                                   c.Mark = ScreenSaverMenuSTB::Mark;
+                                                   c.HandleEvent = ScreenSaverMenuSTB::HandleEvent;
+                                                   c.OnFocusChanged = ScreenSaverMenuSTB::OnFocusChanged;
+                                                   c.UpdateFocusedItem = ScreenSaverMenuSTB::UpdateFocusedItem;
+                                                   c.SetDelayCaption = ScreenSaverMenuSTB::SetDelayCaption;
+                                                   c.SetColorCaption = ScreenSaverMenuSTB::SetColorCaption;
                                                  });
 
 }  // namespace MenuSystem

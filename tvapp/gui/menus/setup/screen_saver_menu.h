@@ -40,6 +40,17 @@ struct ScreenSaverMenuSTB : ScreenSaver::PageOwner {
   // The controls top down: delay, swatch, preview, reset.
   Core::View* Control(int32_t index) const;
   static void OnRemoved(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void UpdateFocusedItem(XObject* self);
+  static void SetDelayCaption(XObject* self, Core::String* caption);
+  static void SetColorCaption(XObject* self, uint32_t colour);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern ScreenSaver::PageOwnerKitClass ScreenSaverMenuSTBClass;
 

@@ -71,7 +71,7 @@ int32_t press(Core::View* page, uint16_t code) {
 
 // The category list's refresh of the tuner row, as the manager's choice table runs it.
 void refresh_tuner_row(XObject* list, XObject*) {
-  MenuSystem_ChannelMenu_RefreshTunerState(static_cast<Menu::MenuClass*>(list));
+  MenuSystem::ChannelMenu::RefreshTunerState(static_cast<Menu::MenuClass*>(list));
 }
 
 std::string tuner_row(MenuSystem::ChannelMenu* list) {

@@ -164,7 +164,7 @@ class SettingPages : public menutest::MenuBoard {
     MenuSystem::MenuSystem* m = manager();
     auto* main = kit_as<MenuSystem::MainMenuSTB>(m->MainPage, MenuSystem::MainMenuSTBClass);
     if (!main) return nullptr;
-    MenuSystem_MenuSystem_OpenCategory(m, main->Rows[row]);
+    MenuSystem::MenuSystem::OpenCategory(m, main->Rows[row]);
     kit_pass();
     return m;
   }
@@ -174,13 +174,13 @@ class SettingPages : public menutest::MenuBoard {
       auto* r = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
       kit_add_root(r);
       r->ChoiceId = id;
-      MenuSystem_MenuSystem_OpenChoicePage(m, r);
+      MenuSystem::MenuSystem::OpenChoicePage(m, r);
       kit_remove_root(r);
     } else {
       auto* r = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
       kit_add_root(r);
       r->PageId = id;
-      MenuSystem_MenuSystem_OpenPage(m, r);
+      MenuSystem::MenuSystem::OpenPage(m, r);
       kit_remove_root(r);
     }
     kit_pass();
@@ -239,7 +239,7 @@ TEST_F(CaptionStylePage, StandsInTheRightPaneWithEightRowsOfCaptionsAndValueButt
   EXPECT_EQ(narrow(p->Buttons[2]->HelpText), "Make closed caption text larger or smaller");
   EXPECT_EQ(p->Positions, (std::array<int32_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(shown(p), std::vector<std::string>(8, "As Broadcast")) << "the middleware holds every value as broadcast";
-  EXPECT_EQ(p->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
+  EXPECT_EQ(p->OnBack.method, MenuSystem::MenuSystem::FocusLeftPane);
   EXPECT_EQ(kit_tree_check(), "");
 }
 

@@ -103,24 +103,6 @@ void mark_page(Page* p) {
 
 SetupMenu* as_setup(XObject* self) { return static_cast<SetupMenu*>(self); }
 
-void setup_init(XObject* self) {
-  SetupMenu* p = as_setup(self);
-  // The eight rows, then the shared navigator.
-  make_rows(p, kSetupSpecs, 287, 299, kSetupRows);
-  kit_group_focus(p, nullptr);
-}
-
-void setup_reinit(XObject* self) {
-  set_captions(as_setup(self), kSetupSpecs);
-  as_setup(self)->RefreshLanguage();
-}
-void setup_done(XObject* self) {
-  as_setup(self)->Rows.fill(nullptr);
-  as_setup(self)->Navigator = nullptr;
-}
-void setup_mark(XObject* self) { mark_page(as_setup(self)); }
-void setup_refresh(XObject* self) { as_setup(self)->RefreshLanguage(); }
-
 // Whether "Scale Window" can be offered: property 38 reads 6, and there is no
 // root, or a picture shows, or the main source is a USB photo or music source.
 bool scale_window_available() {
@@ -135,45 +117,9 @@ bool scale_window_available() {
   return type == kSourceTypePhotos || type == kSourceTypeMusic;
 }
 
-void setup_update(XObject* self) {
-  SetupMenu* p = as_setup(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  p->RefreshItems();
-  SkinBin::ButtonClass* row = p->Rows[kSetupScaleWindow];
-  if (!row || scale_window_available()) return;
-  kit_ctrl_enable(row, 0);
-  row->SetTextColorNormal(kDisabledTextColor);
-  if (p->LastSubMenuItem == row) p->LastSubMenuItem = nullptr;
-}
-
 // ---- Caption ----
 
 CaptionMenu* as_caption(XObject* self) { return static_cast<CaptionMenu*>(self); }
-
-void caption_init(XObject* self) {
-  CaptionMenu* p = as_caption(self);
-  // Five rows, the shared navigator, then the sixth row.
-  make_rows(p, kCaptionSpecs, 288, 274, kCaptionReset);
-  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
-  p->RefreshItems();
-}
-
-void caption_reinit(XObject* self) {
-  set_captions(as_caption(self), kCaptionSpecs);
-  as_caption(self)->RefreshItems();
-}
-void caption_done(XObject* self) {
-  as_caption(self)->Rows.fill(nullptr);
-  as_caption(self)->Navigator = nullptr;
-}
-void caption_mark(XObject* self) { mark_page(as_caption(self)); }
-void caption_refresh(XObject* self) {
-  CaptionMenu* p = as_caption(self);
-  p->RefreshCCMode();
-  p->RefreshBasicCC();
-  p->RefreshAdvancedCC();
-  p->RefreshCCPreference();
-}
 
 // The text of `value` in a table of texts for `first` onwards (none outside it).
 template <size_t kCount>
@@ -223,23 +169,83 @@ void CaptionMenu::RefreshCCPreference() {
   if (t) set_state(this, kCaptionPreference, t);
 }
 
-Menu::MenuKitClass SetupMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::SetupMenu", &SkinBin::MenuClass,
-                                                                     sizeof(SetupMenu), [](Menu::MenuKitClass& c) {
-                                                                       c.Init = setup_init;
-                                                                       c.ReInit = setup_reinit;
-                                                                       c.Done = setup_done;
-                                                                       c.Mark = setup_mark;
-                                                                       c.RefreshItems = setup_refresh;
-                                                                       c.UpdateFocusedItem = setup_update;
-                                                                     });
+void SetupMenu::Init(XObject* self) {
+  SetupMenu* p = as_setup(self);
+  // The eight rows, then the shared navigator.
+  make_rows(p, kSetupSpecs, 287, 299, kSetupRows);
+  kit_group_focus(p, nullptr);
+}
+
+void SetupMenu::ReInit(XObject* self) {
+  set_captions(as_setup(self), kSetupSpecs);
+  as_setup(self)->RefreshLanguage();
+}
+
+void SetupMenu::Done(XObject* self) {
+  as_setup(self)->Rows.fill(nullptr);
+  as_setup(self)->Navigator = nullptr;
+}
+
+void SetupMenu::Mark(XObject* self) { mark_page(as_setup(self)); }
+
+void SetupMenu::RefreshItems(XObject* self) { as_setup(self)->RefreshLanguage(); }
+
+void SetupMenu::UpdateFocusedItem(XObject* self) {
+  SetupMenu* p = as_setup(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  p->RefreshItems();
+  SkinBin::ButtonClass* row = p->Rows[kSetupScaleWindow];
+  if (!row || scale_window_available()) return;
+  kit_ctrl_enable(row, 0);
+  row->SetTextColorNormal(kDisabledTextColor);
+  if (p->LastSubMenuItem == row) p->LastSubMenuItem = nullptr;
+}
+
+Menu::MenuKitClass SetupMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::SetupMenu", &SkinBin::MenuClass, sizeof(SetupMenu), [](Menu::MenuKitClass& c) {
+      c.Init = SetupMenu::Init;
+      c.ReInit = SetupMenu::ReInit;
+      c.Done = SetupMenu::Done;
+      c.Mark = SetupMenu::Mark;
+      c.RefreshItems = SetupMenu::RefreshItems;
+      c.UpdateFocusedItem = SetupMenu::UpdateFocusedItem;
+    });
+
+void CaptionMenu::Init(XObject* self) {
+  CaptionMenu* p = as_caption(self);
+  // Five rows, the shared navigator, then the sixth row.
+  make_rows(p, kCaptionSpecs, 288, 274, kCaptionReset);
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+  p->RefreshItems();
+}
+
+void CaptionMenu::ReInit(XObject* self) {
+  set_captions(as_caption(self), kCaptionSpecs);
+  as_caption(self)->RefreshItems();
+}
+
+void CaptionMenu::Done(XObject* self) {
+  as_caption(self)->Rows.fill(nullptr);
+  as_caption(self)->Navigator = nullptr;
+}
+
+void CaptionMenu::Mark(XObject* self) { mark_page(as_caption(self)); }
+
+void CaptionMenu::RefreshItems(XObject* self) {
+  CaptionMenu* p = as_caption(self);
+  p->RefreshCCMode();
+  p->RefreshBasicCC();
+  p->RefreshAdvancedCC();
+  p->RefreshCCPreference();
+}
 
 Menu::MenuKitClass CaptionMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::CaptionMenu", &SkinBin::MenuClass,
                                                                        sizeof(CaptionMenu), [](Menu::MenuKitClass& c) {
-                                                                         c.Init = caption_init;
-                                                                         c.ReInit = caption_reinit;
-                                                                         c.Done = caption_done;
-                                                                         c.Mark = caption_mark;
-                                                                         c.RefreshItems = caption_refresh;
+                                                                         c.Init = CaptionMenu::Init;
+                                                                         c.ReInit = CaptionMenu::ReInit;
+                                                                         c.Done = CaptionMenu::Done;
+                                                                         c.Mark = CaptionMenu::Mark;
+                                                                         c.RefreshItems = CaptionMenu::RefreshItems;
                                                                        });
 
 }  // namespace MenuSystem

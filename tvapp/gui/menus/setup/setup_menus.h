@@ -50,6 +50,17 @@ struct SetupMenu : SkinBin::Menu {
   // The language row: "English", "French" or "Spanish" for a stored 1 (also
   // none stored), 2 or 3; any other value leaves the row as it is.
   void RefreshLanguage();
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass SetupMenuClass;
 
@@ -62,6 +73,15 @@ struct CaptionMenu : SkinBin::Menu {
   void RefreshBasicCC();       // TMW_GetBasicCaptionService, 1 when the read fails
   void RefreshAdvancedCC();    // TMW_GetAdvancedCaptionService, 1 when the read fails
   void RefreshCCPreference();  // TMW_GetCaptionDecodeMode, 2 when the read fails
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void RefreshItems(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::RefreshItems;
 };
 extern Menu::MenuKitClass CaptionMenuClass;
 

@@ -112,7 +112,7 @@ class SetupPagesOnTheMiddleware : public menutest::MenusOnTheMiddleware {
     auto* row = static_cast<MenuItem::MainMenuItem*>(kit_new(&MenuItem::MainMenuItemClass, nullptr));
     ASSERT_NE(row, nullptr);
     row->CategoryId = id;
-    MenuSystem_MenuSystem_OpenCategory(m_, row);
+    MenuSystem::MenuSystem::OpenCategory(m_, row);
     kit_pass();
   }
   // The choice page of state row `choice` in the right pane, as highlighting the row opens it (a page of
@@ -121,7 +121,7 @@ class SetupPagesOnTheMiddleware : public menutest::MenusOnTheMiddleware {
     auto* row = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
     if (!row) return nullptr;
     row->ChoiceId = choice;
-    out_ = guitest::printed([&] { MenuSystem_MenuSystem_OpenChoicePage(m_, row); });
+    out_ = guitest::printed([&] { MenuSystem::MenuSystem::OpenChoicePage(m_, row); });
     return static_cast<MenuSystem::ChoiceListPage*>(m_->RightPage);
   }
   // OK on row `i` of the right page, with what it printed.
@@ -403,9 +403,9 @@ TEST_F(SetupPagesOnTheMiddleware, AnEmptyFavouriteTwoReadsSportsInEachLanguageAn
   for (int32_t language = 0; language < 3; ++language) {
     SCOPED_TRACE(language);
     kit_set_language(language);
-    MenuSystem_ChannelMenu_RefreshFavoriteName1(channel);
-    MenuSystem_ChannelMenu_RefreshFavoriteName2(channel);
-    MenuSystem_ChannelMenu_RefreshFavoriteName3(channel);
+    MenuSystem::ChannelMenu::RefreshFavoriteName1(channel);
+    MenuSystem::ChannelMenu::RefreshFavoriteName2(channel);
+    MenuSystem::ChannelMenu::RefreshFavoriteName3(channel);
     for (int32_t list = 0; list < 3; ++list)
       EXPECT_EQ(state_of(channel->Rows[static_cast<size_t>(MenuSystem::kChannelFavorite1 + list)]),
                 expected[language][list]);

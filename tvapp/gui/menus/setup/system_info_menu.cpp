@@ -38,49 +38,6 @@ void refresh_list(SystemInfoMenu* p) {
   p->List->Reload();
 }
 
-void page_init(XObject* self) {
-  SystemInfoMenu* p = as_page(self);
-  p->Observing = 0;
-  kit_set_bounds(p, {0, 0, 300, 370});
-  p->Title = pagecontrols::page_title(p, lang(kSettingPageTexts_SYSTEM_INFO_0), &p->TitleLine);
-  p->List = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, p));
-  if (p->List) kit_set_bounds(p->List, {0, 55, 300, 290});
-  p->Image = kit_image(p, {100, 300, 200, 340}, nullptr);
-}
-
-void page_reinit(XObject* self) {
-  SystemInfoMenu* p = as_page(self);
-  if (p->Title) kit_text_set(p->Title, lang(kSettingPageTexts_SYSTEM_INFO_0));
-}
-
-void page_done(XObject* self) {
-  SystemInfoMenu* p = as_page(self);
-  stop_observing(p);
-  p->TitleLine = nullptr;
-  p->Title = nullptr;
-  p->List = nullptr;
-  p->Image = nullptr;
-}
-
-void page_mark(XObject* self) {
-  SystemInfoMenu* p = as_page(self);
-  kit_mark(p->TitleLine);
-  kit_mark(p->Title);
-  kit_mark(p->List);
-  kit_mark(p->Image);
-}
-
-// Called once by the manager after placing the page.
-void page_update(XObject* self) {
-  SystemInfoMenu* p = as_page(self);
-  SkinBin::MenuClass.UpdateFocusedItem(self);
-  refresh_list(p);
-  if (Structures::AcquiredStatus* status = Structures::AcquiredStatus::Shared()) {
-    kit_attach_observer(status_slot(p), status);
-    p->Observing = 1;
-  }
-}
-
 }  // namespace
 
 void SystemInfoMenu::OnStatusChanged(XObject* self, XObject*) {
@@ -99,13 +56,56 @@ void SystemInfoMenu::OnStatusChanged(XObject* self, XObject*) {
   if (p->focused) p->RestartTimer();
 }
 
+void SystemInfoMenu::Init(XObject* self) {
+  SystemInfoMenu* p = as_page(self);
+  p->Observing = 0;
+  kit_set_bounds(p, {0, 0, 300, 370});
+  p->Title = pagecontrols::page_title(p, lang(kSettingPageTexts_SYSTEM_INFO_0), &p->TitleLine);
+  p->List = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, p));
+  if (p->List) kit_set_bounds(p->List, {0, 55, 300, 290});
+  p->Image = kit_image(p, {100, 300, 200, 340}, nullptr);
+}
+
+void SystemInfoMenu::ReInit(XObject* self) {
+  SystemInfoMenu* p = as_page(self);
+  if (p->Title) kit_text_set(p->Title, lang(kSettingPageTexts_SYSTEM_INFO_0));
+}
+
+void SystemInfoMenu::Done(XObject* self) {
+  SystemInfoMenu* p = as_page(self);
+  stop_observing(p);
+  p->TitleLine = nullptr;
+  p->Title = nullptr;
+  p->List = nullptr;
+  p->Image = nullptr;
+}
+
+void SystemInfoMenu::Mark(XObject* self) {
+  SystemInfoMenu* p = as_page(self);
+  kit_mark(p->TitleLine);
+  kit_mark(p->Title);
+  kit_mark(p->List);
+  kit_mark(p->Image);
+}
+
+// Called once by the manager after placing the page.
+void SystemInfoMenu::UpdateFocusedItem(XObject* self) {
+  SystemInfoMenu* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  refresh_list(p);
+  if (Structures::AcquiredStatus* status = Structures::AcquiredStatus::Shared()) {
+    kit_attach_observer(status_slot(p), status);
+    p->Observing = 1;
+  }
+}
+
 Menu::MenuKitClass SystemInfoMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::SystemInfoMenu", &SkinBin::MenuClass, sizeof(SystemInfoMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = page_reinit;
-      c.Done = page_done;
-      c.Mark = page_mark;
-      c.UpdateFocusedItem = page_update;
+      c.Init = SystemInfoMenu::Init;
+      c.ReInit = SystemInfoMenu::ReInit;
+      c.Done = SystemInfoMenu::Done;
+      c.Mark = SystemInfoMenu::Mark;
+      c.UpdateFocusedItem = SystemInfoMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

@@ -29,6 +29,15 @@ struct SystemInfoMenu : SkinBin::Menu {
 
   // The shared status changed (slot of the status' observers).
   static void OnStatusChanged(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass SystemInfoMenuClass;
 

@@ -33,103 +33,6 @@ TimersMenu* as_page(XObject* self) { return static_cast<TimersMenu*>(self); }
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeMenuTexts, index}); }
 
-void page_init(XObject* self) {
-  TimersMenu* p = as_page(self);
-  kit_set_bounds(p, {0, 0, 290, 370});
-  p->CurrentTimer = 1;
-  p->Timer1 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
-  p->Timer2 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
-  p->TimerButton = pagecontrols::value_button(p, {22, 92, 112, 122}, kTimerButtonColor, kTimerTextColor, true,
-                                              text(kTimeMenuTexts_TIMER_PLACEHOLDER), TimersMenu::OpenTimerChooser);
-  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_TIMERS_TITLE), &p->Separator, pagecontrols::kTitleBounds,
-                                      {10, 50, 280, 51});
-  p->OnOffSwitch = switch_row(p, {142, 92, 272, 122}, text(kTimeMenuTexts_ON_OFF), TimersMenu::ToggleTimerOn);
-  for (int32_t d = 1; d <= Timers::kDays; ++d) {
-    MenuItem::STBSubMenuSwitchItem* s =
-        switch_row(p, {18 + 36 * (d - 1), 160, 54 + 36 * (d - 1), 216},
-                   text(kTimeMenuTexts_DAY_1 + static_cast<uint32_t>(d - 1)), TimersMenu::ToggleDay);
-    p->DaySwitches[static_cast<size_t>(d - 1)] = s;
-    if (!s) continue;
-    s->SetCaptionAlignment(1);
-    s->OnSetCaptionAbove(1);
-    kit_set_bounds(s, {18 + 36 * (d - 1), 160, 54 + 36 * (d - 1), 216});
-  }
-  p->StartButton = pagecontrols::value_button(p, {20, 251, 130, 281}, kTimerButtonColor, kTimerTextColor, true,
-                                              text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenTimePrompt);
-  p->DurationButton = pagecontrols::value_button(p, {160, 251, 280, 281}, kTimerButtonColor, kTimerTextColor, true,
-                                                 text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenDurationPopUp);
-  p->SourceButton =
-      pagecontrols::value_button(p, {20, 320, 160, 350}, kTimerButtonColor, kTimerTextColor, true,
-                                 text(kTimeMenuTexts_SOURCE_PLACEHOLDER), TimersMenu::OpenSourceChannelPopup);
-  p->TimerLabel = pagecontrols::value_label(p, {20, 60, 118, 82}, text(kTimeMenuTexts_TIMER_LABEL), kTimerTextColor);
-  p->DaysLabel = pagecontrols::value_label(p, {20, 139, 56, 161}, text(kTimeMenuTexts_DAYS_LABEL), kTimerTextColor);
-  p->StartLabel = pagecontrols::value_label(p, {20, 220, 100, 243}, text(kTimeMenuTexts_START_LABEL), kTimerTextColor);
-  p->DurationLabel =
-      pagecontrols::value_label(p, {160, 221, 229, 244}, text(kTimeMenuTexts_DURATION_LABEL), kTimerTextColor);
-  p->SourceLabel =
-      pagecontrols::value_label(p, {20, 290, 145, 313}, text(kTimeMenuTexts_SOURCE_LABEL), kTimerTextColor);
-  p->SaveButton = pagecontrols::value_button(p, {190, 320, 280, 350}, kTimerButtonColor, kTimerTextColor, true,
-                                             text(kTimeMenuTexts_SAVE), TimersMenu::OnSave);
-  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 124, 134});
-  p->FocusFrame = pagecontrols::focus_frame(p, {60, 120, 220, 160});
-  if (!p->Navigator || !p->FocusFrame || !p->TimerButton || !p->OnOffSwitch || !p->StartButton || !p->DurationButton ||
-      !p->SourceButton || !p->SaveButton)
-    return;
-  set_arrows(p->TimerButton, 0, 1, 1, 1);
-  set_arrows(p->OnOffSwitch, 0, 1, 1, 0);
-  for (int32_t d = 1; d <= Timers::kDays; ++d) {
-    if (auto* s = p->DaySwitches[static_cast<size_t>(d - 1)]) set_arrows(s, 1, 1, 1, d < Timers::kDays);
-  }
-  set_arrows(p->StartButton, 1, 1, 1, 1);
-  set_arrows(p->DurationButton, 1, 1, 1, 0);
-  set_arrows(p->SourceButton, 1, 0, 1, 1);
-  set_arrows(p->SaveButton, 1, 0, 1, 0);
-  for (Core::View* v = p->first; v; v = v->next) {
-    if (auto* b = kit_as<Button::ButtonClass>(v, Button::ButtonClassClass)) {
-      b->Navigator = p->Navigator;
-      b->FocusFrame = p->FocusFrame;
-    }
-  }
-  kit_group_focus(p, p->TimerButton);
-}
-
-void page_reinit(XObject* self) {
-  TimersMenu* p = as_page(self);
-  if (p->Title) kit_text_set(p->Title, text(kTimeMenuTexts_TIMERS_TITLE));
-  if (p->TimerLabel) kit_text_set(p->TimerLabel, text(kTimeMenuTexts_TIMER_LABEL));
-  if (p->SourceLabel) kit_text_set(p->SourceLabel, text(kTimeMenuTexts_SOURCE_LABEL));
-  if (p->SaveButton) p->SaveButton->SetCaption(text(kTimeMenuTexts_SAVE));
-}
-
-void page_done(XObject* self) { as_page(self)->TimePromptShown = nullptr; }
-
-void page_mark(XObject* self) {
-  TimersMenu* p = as_page(self);
-  for (XObject* o :
-       {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->OnOffSwitch),
-        static_cast<XObject*>(p->StartButton), static_cast<XObject*>(p->SourceButton),
-        static_cast<XObject*>(p->TimerLabel), static_cast<XObject*>(p->DaysLabel), static_cast<XObject*>(p->StartLabel),
-        static_cast<XObject*>(p->DurationLabel), static_cast<XObject*>(p->SourceLabel),
-        static_cast<XObject*>(p->TimePromptShown), static_cast<XObject*>(p->SaveButton),
-        static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame)})
-    kit_mark(o);
-  for (MenuItem::STBSubMenuSwitchItem* s : p->DaySwitches) kit_mark(s);
-}
-
-void update_focused_item(XObject* self) {
-  TimersMenu* p = as_page(self);
-  if (auto f = SkinBin::MenuClass.UpdateFocusedItem) {
-    f(self);
-  } else {
-    Menu::MenuClass::OnUpdateFocusedItem(self);
-  }
-  kit_trace(text(kTimeMenuTexts_TIMERS_TRACE));
-  p->CurrentTimer = 1;
-  p->LoadTimer(0, p->Timer1);
-  p->LoadTimer(1, p->Timer2);
-  p->ShowTimer();
-}
-
 Structures::InputSource* new_sources() {
   return static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
 }
@@ -397,7 +300,7 @@ void TimersMenu::OnSave(XObject* self, XObject*) {
     kit_modal_begin(d);
     return;
   }
-  if (auto* m = kit_as<MenuSystem>(p->parent, MenuSystemClass)) MenuSystem_MenuSystem_FocusLeftPane(m, p);
+  if (auto* m = kit_as<MenuSystem>(p->parent, MenuSystemClass)) MenuSystem::MenuSystem::FocusLeftPane(m, p);
 }
 
 int32_t TimersMenu::HandleEvent(XObject* self, XObject* event) {
@@ -420,14 +323,111 @@ int32_t TimersMenu::HandleEvent(XObject* self, XObject* event) {
   return 1;
 }
 
+void TimersMenu::Init(XObject* self) {
+  TimersMenu* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 290, 370});
+  p->CurrentTimer = 1;
+  p->Timer1 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
+  p->Timer2 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
+  p->TimerButton = pagecontrols::value_button(p, {22, 92, 112, 122}, kTimerButtonColor, kTimerTextColor, true,
+                                              text(kTimeMenuTexts_TIMER_PLACEHOLDER), TimersMenu::OpenTimerChooser);
+  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_TIMERS_TITLE), &p->Separator, pagecontrols::kTitleBounds,
+                                      {10, 50, 280, 51});
+  p->OnOffSwitch = switch_row(p, {142, 92, 272, 122}, text(kTimeMenuTexts_ON_OFF), TimersMenu::ToggleTimerOn);
+  for (int32_t d = 1; d <= Timers::kDays; ++d) {
+    MenuItem::STBSubMenuSwitchItem* s =
+        switch_row(p, {18 + 36 * (d - 1), 160, 54 + 36 * (d - 1), 216},
+                   text(kTimeMenuTexts_DAY_1 + static_cast<uint32_t>(d - 1)), TimersMenu::ToggleDay);
+    p->DaySwitches[static_cast<size_t>(d - 1)] = s;
+    if (!s) continue;
+    s->SetCaptionAlignment(1);
+    s->OnSetCaptionAbove(1);
+    kit_set_bounds(s, {18 + 36 * (d - 1), 160, 54 + 36 * (d - 1), 216});
+  }
+  p->StartButton = pagecontrols::value_button(p, {20, 251, 130, 281}, kTimerButtonColor, kTimerTextColor, true,
+                                              text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenTimePrompt);
+  p->DurationButton = pagecontrols::value_button(p, {160, 251, 280, 281}, kTimerButtonColor, kTimerTextColor, true,
+                                                 text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenDurationPopUp);
+  p->SourceButton =
+      pagecontrols::value_button(p, {20, 320, 160, 350}, kTimerButtonColor, kTimerTextColor, true,
+                                 text(kTimeMenuTexts_SOURCE_PLACEHOLDER), TimersMenu::OpenSourceChannelPopup);
+  p->TimerLabel = pagecontrols::value_label(p, {20, 60, 118, 82}, text(kTimeMenuTexts_TIMER_LABEL), kTimerTextColor);
+  p->DaysLabel = pagecontrols::value_label(p, {20, 139, 56, 161}, text(kTimeMenuTexts_DAYS_LABEL), kTimerTextColor);
+  p->StartLabel = pagecontrols::value_label(p, {20, 220, 100, 243}, text(kTimeMenuTexts_START_LABEL), kTimerTextColor);
+  p->DurationLabel =
+      pagecontrols::value_label(p, {160, 221, 229, 244}, text(kTimeMenuTexts_DURATION_LABEL), kTimerTextColor);
+  p->SourceLabel =
+      pagecontrols::value_label(p, {20, 290, 145, 313}, text(kTimeMenuTexts_SOURCE_LABEL), kTimerTextColor);
+  p->SaveButton = pagecontrols::value_button(p, {190, 320, 280, 350}, kTimerButtonColor, kTimerTextColor, true,
+                                             text(kTimeMenuTexts_SAVE), TimersMenu::OnSave);
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 124, 134});
+  p->FocusFrame = pagecontrols::focus_frame(p, {60, 120, 220, 160});
+  if (!p->Navigator || !p->FocusFrame || !p->TimerButton || !p->OnOffSwitch || !p->StartButton || !p->DurationButton ||
+      !p->SourceButton || !p->SaveButton)
+    return;
+  set_arrows(p->TimerButton, 0, 1, 1, 1);
+  set_arrows(p->OnOffSwitch, 0, 1, 1, 0);
+  for (int32_t d = 1; d <= Timers::kDays; ++d) {
+    if (auto* s = p->DaySwitches[static_cast<size_t>(d - 1)]) set_arrows(s, 1, 1, 1, d < Timers::kDays);
+  }
+  set_arrows(p->StartButton, 1, 1, 1, 1);
+  set_arrows(p->DurationButton, 1, 1, 1, 0);
+  set_arrows(p->SourceButton, 1, 0, 1, 1);
+  set_arrows(p->SaveButton, 1, 0, 1, 0);
+  for (Core::View* v = p->first; v; v = v->next) {
+    if (auto* b = kit_as<Button::ButtonClass>(v, Button::ButtonClassClass)) {
+      b->Navigator = p->Navigator;
+      b->FocusFrame = p->FocusFrame;
+    }
+  }
+  kit_group_focus(p, p->TimerButton);
+}
+
+void TimersMenu::ReInit(XObject* self) {
+  TimersMenu* p = as_page(self);
+  if (p->Title) kit_text_set(p->Title, text(kTimeMenuTexts_TIMERS_TITLE));
+  if (p->TimerLabel) kit_text_set(p->TimerLabel, text(kTimeMenuTexts_TIMER_LABEL));
+  if (p->SourceLabel) kit_text_set(p->SourceLabel, text(kTimeMenuTexts_SOURCE_LABEL));
+  if (p->SaveButton) p->SaveButton->SetCaption(text(kTimeMenuTexts_SAVE));
+}
+
+void TimersMenu::Done(XObject* self) { as_page(self)->TimePromptShown = nullptr; }
+
+void TimersMenu::Mark(XObject* self) {
+  TimersMenu* p = as_page(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->Separator), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->OnOffSwitch),
+        static_cast<XObject*>(p->StartButton), static_cast<XObject*>(p->SourceButton),
+        static_cast<XObject*>(p->TimerLabel), static_cast<XObject*>(p->DaysLabel), static_cast<XObject*>(p->StartLabel),
+        static_cast<XObject*>(p->DurationLabel), static_cast<XObject*>(p->SourceLabel),
+        static_cast<XObject*>(p->TimePromptShown), static_cast<XObject*>(p->SaveButton),
+        static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->FocusFrame)})
+    kit_mark(o);
+  for (MenuItem::STBSubMenuSwitchItem* s : p->DaySwitches) kit_mark(s);
+}
+
+void TimersMenu::UpdateFocusedItem(XObject* self) {
+  TimersMenu* p = as_page(self);
+  if (auto f = SkinBin::MenuClass.UpdateFocusedItem) {
+    f(self);
+  } else {
+    ::Menu::MenuClass::OnUpdateFocusedItem(self);
+  }
+  kit_trace(text(kTimeMenuTexts_TIMERS_TRACE));
+  p->CurrentTimer = 1;
+  p->LoadTimer(0, p->Timer1);
+  p->LoadTimer(1, p->Timer2);
+  p->ShowTimer();
+}
+
 Menu::MenuKitClass TimersMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::TimersMenu", &Timers::TimerOwnerClass, sizeof(TimersMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = page_reinit;
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = TimersMenu::Init;
+      c.ReInit = TimersMenu::ReInit;
+      c.Done = TimersMenu::Done;
+      c.Mark = TimersMenu::Mark;
       c.HandleEvent = TimersMenu::HandleEvent;
-      c.UpdateFocusedItem = update_focused_item;
+      c.UpdateFocusedItem = TimersMenu::UpdateFocusedItem;
     });
 
 }  // namespace MenuSystem

@@ -70,6 +70,15 @@ struct TimersMenu : Timers::TimerOwner {
   static void OnDialogClosed(XObject* self, XObject* sender);
   static void OnMessageClosed(XObject* self, XObject* sender);
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void UpdateFocusedItem(XObject* self);
+  // The page's calls of the base's operations through the class.
+  using ::Menu::MenuClass::UpdateFocusedItem;
 };
 extern Menu::MenuKitClass TimersMenuClass;
 

@@ -14,14 +14,6 @@ void call(ButtonClass* b, F ButtonKitClass::* op, uint32_t on) {
   if (auto f = kit_op(b, op, &ButtonClassClass)) f(b, static_cast<uint8_t>(on));
 }
 
-void button_mark(XObject* self) {
-  auto* b = static_cast<ButtonClass*>(self);
-  kit_mark(b->OnFocus.receiver);
-  kit_mark(b->OnActivate.receiver);
-  kit_mark(b->FocusFrame);
-  kit_mark(b->Navigator);
-}
-
 }  // namespace
 
 void show_focus_companions(SkinBin::FocusFrame* frame, SkinBin::Navigator* navigator, const KitRect& target,
@@ -78,9 +70,17 @@ int32_t ButtonClass::OnFocusChanged(XObject* self, uint8_t focused) {
   return result;
 }
 
+void ButtonClass::Mark(XObject* self) {
+  auto* b = static_cast<ButtonClass*>(self);
+  kit_mark(b->OnFocus.receiver);
+  kit_mark(b->OnActivate.receiver);
+  kit_mark(b->FocusFrame);
+  kit_mark(b->Navigator);
+}
+
 ButtonKitClass ButtonClassClass = widget_class<ButtonKitClass>("Button::ButtonClass", &KeyRouters::KeyRoutingCtrlClass,
                                                                sizeof(ButtonClass), [](ButtonKitClass& c) {
-                                                                 c.Mark = button_mark;
+                                                                 c.Mark = ButtonClass::Mark;
                                                                  c.HandleEvent = ButtonClass::HandleEvent;
                                                                  c.OnFocusChanged = ButtonClass::OnFocusChanged;
                                                                  c.OnSetNavUp = ButtonClass::OnSetNavUp;

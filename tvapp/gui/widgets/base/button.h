@@ -47,6 +47,9 @@ struct ButtonClass : KeyRouters::KeyRoutingCtrl {
   static void OnSetNavDown(XObject* self, uint8_t on);
   static void OnSetNavLeft(XObject* self, uint8_t on);
   static void OnSetNavRight(XObject* self, uint8_t on);
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
 };
 extern ButtonKitClass ButtonClassClass;
 

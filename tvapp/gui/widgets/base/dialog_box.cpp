@@ -18,29 +18,6 @@ void call(DialogBoxClass* d, F DialogBoxKitClass::* op, A value) {
   if (auto f = kit_op(d, op, &DialogBoxClassClass)) f(d, value);
 }
 
-void dialog_init(XObject* self) {
-  DialogBoxClass* d = as_dialog(self);
-  d->FrameVisible = d->MessageVisible = d->TitleVisible = 1;
-  d->Timeout = kDefaultTimeoutMs;
-  d->InactivityTimer = kit_timer(d, kDefaultTimeoutMs, 0, kit_slot(d, DialogBoxClass::OnTimeout));
-  kit_timer_enable(d->InactivityTimer, 1);
-}
-
-void dialog_done(XObject* self) {
-  DialogBoxClass* d = as_dialog(self);
-  if (d->InactivityTimer) kit_timer_enable(d->InactivityTimer, 0);
-  d->InactivityTimer = nullptr;
-  d->Title = d->Message = nullptr;
-}
-
-void dialog_mark(XObject* self) {
-  DialogBoxClass* d = as_dialog(self);
-  kit_mark(d->InactivityTimer);
-  kit_mark(d->OnTimeoutSignal.receiver);
-  kit_mark(d->Title);
-  kit_mark(d->Message);
-}
-
 // Stops the timer and dismisses the dialog, then hands the event to the
 // owner taken before the dismissal (which may detach the dialog).
 int32_t dismiss_and_hand_on(DialogBoxClass* d, XObject* event) {
@@ -105,11 +82,34 @@ int32_t DialogBoxClass::HandleEvent(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
+void DialogBoxClass::Init(XObject* self) {
+  DialogBoxClass* d = as_dialog(self);
+  d->FrameVisible = d->MessageVisible = d->TitleVisible = 1;
+  d->Timeout = kDefaultTimeoutMs;
+  d->InactivityTimer = kit_timer(d, kDefaultTimeoutMs, 0, kit_slot(d, DialogBoxClass::OnTimeout));
+  kit_timer_enable(d->InactivityTimer, 1);
+}
+
+void DialogBoxClass::Done(XObject* self) {
+  DialogBoxClass* d = as_dialog(self);
+  if (d->InactivityTimer) kit_timer_enable(d->InactivityTimer, 0);
+  d->InactivityTimer = nullptr;
+  d->Title = d->Message = nullptr;
+}
+
+void DialogBoxClass::Mark(XObject* self) {
+  DialogBoxClass* d = as_dialog(self);
+  kit_mark(d->InactivityTimer);
+  kit_mark(d->OnTimeoutSignal.receiver);
+  kit_mark(d->Title);
+  kit_mark(d->Message);
+}
+
 DialogBoxKitClass DialogBoxClassClass = widget_class<DialogBoxKitClass>(
     "DialogBox::DialogBoxClass", &KeyRouters::KeyRoutingFormClass, sizeof(DialogBoxClass), [](DialogBoxKitClass& c) {
-      c.Init = dialog_init;
-      c.Done = dialog_done;
-      c.Mark = dialog_mark;
+      c.Init = DialogBoxClass::Init;
+      c.Done = DialogBoxClass::Done;
+      c.Mark = DialogBoxClass::Mark;
       c.HandleEvent = DialogBoxClass::HandleEvent;
       c.OnSetTitleVisible = DialogBoxClass::OnSetTitleVisible;
       c.OnSetMessageVisible = DialogBoxClass::OnSetMessageVisible;

@@ -60,6 +60,11 @@ struct DialogBoxClass : KeyRouters::KeyRoutingForm {
   static void OnSetTitle(XObject* self, Core::String* title);
   static void OnDismiss(XObject* self, XObject* sender);
   static void OnSetMessage(XObject* self, Core::String* message);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern DialogBoxKitClass DialogBoxClassClass;
 

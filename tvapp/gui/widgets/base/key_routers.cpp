@@ -16,14 +16,6 @@ void help_text_to(XObject* owner, Core::String* text) {
   }
 }
 
-// Strings are kit objects the collector frees: each router marks its help text.
-void ctrl_mark(XObject* self) { kit_mark(static_cast<KeyRoutingCtrl*>(self)->HelpText); }
-void ctrl_done(XObject* self) { static_cast<KeyRoutingCtrl*>(self)->HelpText = nullptr; }
-void form_mark(XObject* self) { kit_mark(static_cast<KeyRoutingForm*>(self)->HelpText); }
-void form_done(XObject* self) { static_cast<KeyRoutingForm*>(self)->HelpText = nullptr; }
-void list_mark(XObject* self) { kit_mark(static_cast<KeyRoutingListForm*>(self)->HelpText); }
-void list_done(XObject* self) { static_cast<KeyRoutingListForm*>(self)->HelpText = nullptr; }
-
 }  // namespace
 
 int32_t KeyRoutingCtrl::HandleEvent(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
@@ -69,28 +61,41 @@ int32_t KeyRoutingListForm::OnFocusChanged(XObject* self, uint8_t focused) {
   return 0;
 }
 
+void KeyRoutingCtrl::Done(XObject* self) { static_cast<KeyRoutingCtrl*>(self)->HelpText = nullptr; }
+
+// Strings are kit objects the collector frees: each router marks its help text.
+void KeyRoutingCtrl::Mark(XObject* self) { kit_mark(static_cast<KeyRoutingCtrl*>(self)->HelpText); }
+
 Forms::CtrlKitClass KeyRoutingCtrlClass = widget_class<Forms::CtrlKitClass>(
     "KeyRouters::KeyRoutingCtrl", &Forms::CtrlClass, sizeof(KeyRoutingCtrl), [](Forms::CtrlKitClass& c) {
-      c.Done = ctrl_done;
-      c.Mark = ctrl_mark;
+      c.Done = KeyRoutingCtrl::Done;
+      c.Mark = KeyRoutingCtrl::Mark;
       c.HandleEvent = KeyRoutingCtrl::HandleEvent;
       c.OnFocusChanged = KeyRoutingCtrl::OnFocusChanged;
     });
 
+void KeyRoutingForm::Done(XObject* self) { static_cast<KeyRoutingForm*>(self)->HelpText = nullptr; }
+
+void KeyRoutingForm::Mark(XObject* self) { kit_mark(static_cast<KeyRoutingForm*>(self)->HelpText); }
+
 KeyRoutingFormKitClass KeyRoutingFormClass = widget_class<KeyRoutingFormKitClass>(
     "KeyRouters::KeyRoutingForm", &Forms::FormClass, sizeof(KeyRoutingForm), [](KeyRoutingFormKitClass& c) {
-      c.Done = form_done;
-      c.Mark = form_mark;
+      c.Done = KeyRoutingForm::Done;
+      c.Mark = KeyRoutingForm::Mark;
       c.HandleEvent = KeyRoutingForm::HandleEvent;
       c.OnFocusChanged = KeyRoutingForm::OnFocusChanged;
       c.OnShowHelpText = KeyRoutingForm::OnShowHelpText;
     });
 
+void KeyRoutingListForm::Done(XObject* self) { static_cast<KeyRoutingListForm*>(self)->HelpText = nullptr; }
+
+void KeyRoutingListForm::Mark(XObject* self) { kit_mark(static_cast<KeyRoutingListForm*>(self)->HelpText); }
+
 Forms::ListFormKitClass KeyRoutingListFormClass =
     widget_class<Forms::ListFormKitClass>("KeyRouters::KeyRoutingListForm", &Forms::ListFormClass,
                                           sizeof(KeyRoutingListForm), [](Forms::ListFormKitClass& c) {
-                                            c.Done = list_done;
-                                            c.Mark = list_mark;
+                                            c.Done = KeyRoutingListForm::Done;
+                                            c.Mark = KeyRoutingListForm::Mark;
                                             c.HandleEvent = KeyRoutingListForm::HandleEvent;
                                             c.OnFocusChanged = KeyRoutingListForm::OnFocusChanged;
                                           });

@@ -22,6 +22,10 @@ struct KeyRoutingCtrl : Forms::Ctrl {
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   // Continues the search for a routing form upwards from a list form.
   static void PassHelpTextUp(XObject* list, Core::String* text);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Forms::CtrlKitClass KeyRoutingCtrlClass;
 
@@ -37,6 +41,10 @@ struct KeyRoutingForm : Forms::Form {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnShowHelpText(XObject* self, Core::String* text);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRoutingFormKitClass KeyRoutingFormClass;
 
@@ -45,6 +53,10 @@ struct KeyRoutingListForm : Forms::ListForm {
 
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Forms::ListFormKitClass KeyRoutingListFormClass;
 

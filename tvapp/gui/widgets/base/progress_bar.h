@@ -22,6 +22,8 @@ struct ProgressBarClass : Core::Group {
 
   void SetValue(int32_t value);
   static void OnSetValue(XObject* self, int32_t value);
+  // The class slot: range 0 to 100, 200 x 23.
+  static void Init(XObject* self);
 };
 extern ProgressBarKitClass ProgressBarClassClass;
 

@@ -19,31 +19,6 @@ void call(ButtonClass* b, F ButtonClassKitClass::* op, A value) {
   if (auto f = kit_op(b, op, &ButtonClassClass)) f(b, value);
 }
 
-void button_class_init(XObject* self) {
-  ButtonClass* b = as_button(self);
-  b->CaptionInset = 10;
-  b->TextColorFocused = b->TextColorNormal = b->TextColorSelected = 0xFF000000;
-}
-
-void button_class_done(XObject* self) { as_button(self)->Caption = nullptr; }
-
-void button_class_mark(XObject* self) { kit_mark(as_button(self)->Caption); }
-
-void store_color_selected(XObject* self, uint32_t v) { as_button(self)->ColorSelected = v; }
-void store_color_normal(XObject* self, uint32_t v) { as_button(self)->ColorNormal = v; }
-void store_color_focused(XObject* self, uint32_t v) { as_button(self)->ColorFocused = v; }
-void store_caption(XObject* self, Core::String* v) { as_button(self)->Caption = v; }
-void store_frame_normal(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameNormal = v; }
-void store_frame_focused(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameFocused = v; }
-void store_frame_selected(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameSelected = v; }
-void store_text_focused(XObject* self, uint32_t v) { as_button(self)->TextColorFocused = v; }
-void store_text_normal(XObject* self, uint32_t v) { as_button(self)->TextColorNormal = v; }
-void store_text_selected(XObject* self, uint32_t v) { as_button(self)->TextColorSelected = v; }
-void store_alignment(XObject* self, uint16_t v) { as_button(self)->CaptionAlignment = v; }
-void store_inset(XObject* self, int32_t v) { as_button(self)->CaptionInset = v; }
-void store_mode(XObject* self, uint8_t v) { as_button(self)->CaptionMode = v; }
-void store_font(XObject* self, const Resources::Font* v) { as_button(self)->Font = v; }
-
 // ---- SkinBin::KOVA_Button
 
 Button* as_template(XObject* self) { return static_cast<Button*>(self); }
@@ -63,151 +38,15 @@ void look_frame(Button* b, ButtonState owner_state, const Resources::Bitmap* bit
 }
 void look_nav(Button* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) { kova_nav(b, set, on); }
 
-void kova_button_init(XObject* self, XObject*) {
-  Button* b = as_template(self);
-  KOVA_Button* look = b->look;
-  look->Background = kit_rectangle(b, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(b, {0, 0, 160, 40});
-  kit_view_show(look->Background, 0);
-  look->Background->Blend = 0;
-  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
-  look->Background->Colour = 0xFFFFC200;
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Background, look->Frame);
-  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
-  kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
-  kit_text_set_font(look->Caption, &kSkinBold23);
-  kit_text_set(look->Caption, kit_string_c("Text"));
-  kit_text_set_colour(look->Caption, 0xFF000000);
-  kit_text_set_align(look->Caption, look->Caption->Align, 1);
-}
-
 const LookEntry kButtonLooks[] = {{0, &KOVA_ButtonClass}, {0, nullptr}};
 
 // ---- SkinBin::Button: the look's part when there is a look, else the base's body.
-
-void button_init(XObject* self) {
-  Button* b = as_template(self);
-  b->Font = &kSkinBold23;
-  create_look(b, b->look, kButtonLooks);
-}
-
-void button_done(XObject* self) { destroy_look(self, as_template(self)->look); }
-void button_reinit(XObject* self) { reinit_look(self, as_template(self)->look); }
-void button_mark(XObject* self) { mark_look(self, as_template(self)->look); }
-
-void button_set_bounds(XObject* self, const KitRect* r) {
-  if (as_template(self)->look) {
-    look_set_bounds(self, r);
-  } else {
-    kit_view_set_bounds(static_cast<Core::View*>(self), *r);
-  }
-}
-
-int32_t button_focus_changed(XObject* self, uint8_t focused) {
-  if (as_template(self)->look) return look_focus_changed(self, focused);
-  return ::Button::ButtonClass::OnFocusChanged(self, focused);
-}
-
-#define SKIN_NAV(name, field, setter)                                         \
-  void button_##name(XObject* self, uint8_t on) {                             \
-    Button* b = as_template(self);                                            \
-    ::Button::ButtonClass::name(self, on);                                    \
-    if (b->look) look_nav(b, &::Navigator::NavigatorClass::setter, b->field); \
-  }
-SKIN_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-SKIN_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-SKIN_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-SKIN_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef SKIN_NAV
-
-void button_color_selected(XObject* self, uint32_t v) {
-  store_color_selected(self, v);
-  if (as_template(self)->look) look_background(as_template(self), ButtonState::kSelected, v);
-}
-void button_color_normal(XObject* self, uint32_t v) {
-  store_color_normal(self, v);
-  if (as_template(self)->look) look_background(as_template(self), ButtonState::kNormal, v);
-}
-void button_color_focused(XObject* self, uint32_t v) {
-  store_color_focused(self, v);
-  if (as_template(self)->look) look_background(as_template(self), ButtonState::kFocused, v);
-}
-void button_text_selected(XObject* self, uint32_t v) {
-  store_text_selected(self, v);
-  if (as_template(self)->look) look_text(as_template(self), ButtonState::kSelected, v);
-}
-void button_text_normal(XObject* self, uint32_t v) {
-  store_text_normal(self, v);
-  if (as_template(self)->look) look_text(as_template(self), ButtonState::kNormal, v);
-}
-void button_text_focused(XObject* self, uint32_t v) {
-  store_text_focused(self, v);
-  if (as_template(self)->look) look_text(as_template(self), ButtonState::kFocused, v);
-}
-void button_frame_selected(XObject* self, const Resources::Bitmap* v) {
-  store_frame_selected(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kSelected, v);
-}
-void button_frame_normal(XObject* self, const Resources::Bitmap* v) {
-  store_frame_normal(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kNormal, v);
-}
-void button_frame_focused(XObject* self, const Resources::Bitmap* v) {
-  store_frame_focused(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kFocused, v);
-}
-void button_caption(XObject* self, Core::String* v) {
-  store_caption(self, v);
-  Button* b = as_template(self);
-  if (!b->look) return;
-  kit_text_set(b->look->Caption, v);
-  kova_inset_background(b, b->look);
-}
-void button_alignment(XObject* self, uint16_t v) {
-  store_alignment(self, v);
-  Button* b = as_template(self);
-  if (b->look) kit_text_set_align(b->look->Caption, v, b->look->Caption->VAlign);
-}
-void button_inset(XObject* self, int32_t v) {
-  store_inset(self, v);
-  Button* b = as_template(self);
-  if (b->look) kit_set_bounds(b, b->bounds);
-}
-void button_mode(XObject* self, uint8_t v) {
-  store_mode(self, v);
-  if (as_template(self)->look) kit_text_set_shorten(as_template(self)->look->Caption, v);
-}
-void button_font(XObject* self, const Resources::Font* v) {
-  store_font(self, v);
-  Button* b = as_template(self);
-  if (!b->look) return;
-  kit_text_set_font(b->look->Caption, v);
-  kova_inset_background(b, b->look);
-}
 
 // ---- SkinBin::FocusFrame and its look
 
 FocusFrame* as_focus_frame(XObject* self) { return static_cast<FocusFrame*>(self); }
 
-void kova_focus_frame_init(XObject* self, XObject*) {
-  FocusFrame* f = as_focus_frame(self);
-  f->look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  kit_frame_set_centre(f->look->Frame, 0);
-  kit_frame_set_bitmap(f->look->Frame, &kSkinFocusFrame);
-  kit_set_bounds(f, {0, 0, 100, 90});
-}
-
 const LookEntry kFocusFrameLooks[] = {{0, &KOVA_FocusFrameClass}, {0, nullptr}};
-
-void focus_frame_init(XObject* self) { create_look(self, as_focus_frame(self)->look, kFocusFrameLooks); }
-void focus_frame_done(XObject* self) { destroy_look(self, as_focus_frame(self)->look); }
-void focus_frame_reinit(XObject* self) { reinit_look(self, as_focus_frame(self)->look); }
-void focus_frame_mark(XObject* self) { mark_look(self, as_focus_frame(self)->look); }
-// The look's bounds are the group's alone: the frame view keeps its size.
-void focus_frame_set_bounds(XObject* self, const KitRect* r) { kit_view_set_bounds(as_focus_frame(self), *r); }
 
 // ---- SkinBin::Navigator and its look
 
@@ -217,16 +56,6 @@ Views::Image* arrow(Navigator* n, const KitRect& at, const Resources::Bitmap* bi
   Views::Image* i = kit_image(n, at, bitmap);
   kit_view_set_bounds(i, {at.x1, at.y1, at.x1 + bitmap->width, at.y1 + bitmap->height});
   return i;
-}
-
-void kova_navigator_init(XObject* self, XObject*) {
-  Navigator* n = as_navigator(self);
-  KOVA_Navigator* look = n->look;
-  look->DownArrow = arrow(n, {56, 26, 104, 74}, &kSkinNavDown);
-  look->LeftArrow = arrow(n, {26, 56, 74, 104}, &kSkinNavLeft);
-  look->RightArrow = arrow(n, {0, 46, 48, 94}, &kSkinNavRight);
-  look->UpArrow = arrow(n, {36, 6, 84, 54}, &kSkinNavUp);
-  kit_set_bounds(n, {0, 0, 150, 90});
 }
 
 void place(Views::Image* image, int32_t x, int32_t y) { kit_view_move_to(image, x, y); }
@@ -249,31 +78,6 @@ void kova_navigator_set_bounds(XObject* self, const KitRect* r) {
 }
 
 const LookEntry kNavigatorLooks[] = {{0, &KOVA_NavigatorClass}, {0, nullptr}};
-
-void navigator_init(XObject* self) { create_look(self, as_navigator(self)->look, kNavigatorLooks); }
-void navigator_done(XObject* self) { destroy_look(self, as_navigator(self)->look); }
-void navigator_reinit(XObject* self) { reinit_look(self, as_navigator(self)->look); }
-void navigator_mark(XObject* self) { mark_look(self, as_navigator(self)->look); }
-
-void navigator_set_bounds(XObject* self, const KitRect* r) {
-  if (as_navigator(self)->look) {
-    kova_navigator_set_bounds(self, r);
-  } else {
-    kit_view_set_bounds(as_navigator(self), *r);
-  }
-}
-
-#define SKIN_ARROW(name, image)                      \
-  void navigator_##name(XObject* self, uint8_t on) { \
-    ::Navigator::NavigatorClass::name(self, on);     \
-    Navigator* n = as_navigator(self);               \
-    if (n->look) kit_view_show(n->look->image, on);  \
-  }
-SKIN_ARROW(OnSetUpArrow, UpArrow)
-SKIN_ARROW(OnSetDownArrow, DownArrow)
-SKIN_ARROW(OnSetLeftArrow, LeftArrow)
-SKIN_ARROW(OnSetRightArrow, RightArrow)
-#undef SKIN_ARROW
 
 }  // namespace
 
@@ -378,11 +182,53 @@ void kova_nav(ButtonClass* b, void (::Navigator::NavigatorClass::*set)(uint32_t)
   if (b->Navigator) (b->Navigator->*set)(on);
 }
 
+void KOVA_Button::Init(XObject* self, XObject*) {
+  Button* b = as_template(self);
+  KOVA_Button* look = b->look;
+  look->Background = kit_rectangle(b, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(b, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(b, {0, 0, 160, 40});
+  kit_view_show(look->Background, 0);
+  look->Background->Blend = 0;
+  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
+  look->Background->Colour = 0xFFFFC200;
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
+  kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
+  kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
+  kit_text_set_font(look->Caption, &kSkinBold23);
+  kit_text_set(look->Caption, kit_string_c("Text"));
+  kit_text_set_colour(look->Caption, 0xFF000000);
+  kit_text_set_align(look->Caption, look->Caption->Align, 1);
+}
+
 // The look's views are the template's children, marked and finished with it.
-const LookClass KOVA_ButtonClass = {"SkinBin::KOVA_Button", sizeof(KOVA_Button), nullptr, kova_button_init};
+const LookClass KOVA_ButtonClass = {"SkinBin::KOVA_Button", sizeof(KOVA_Button), nullptr, KOVA_Button::Init};
+
+void KOVA_FocusFrame::Init(XObject* self, XObject*) {
+  FocusFrame* f = as_focus_frame(self);
+  f->look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  kit_frame_set_centre(f->look->Frame, 0);
+  kit_frame_set_bitmap(f->look->Frame, &kSkinFocusFrame);
+  kit_set_bounds(f, {0, 0, 100, 90});
+}
+
 const LookClass KOVA_FocusFrameClass = {"SkinBin::KOVA_FocusFrame", sizeof(KOVA_FocusFrame), nullptr,
-                                        kova_focus_frame_init};
-const LookClass KOVA_NavigatorClass = {"SkinBin::KOVA_Navigator", sizeof(KOVA_Navigator), nullptr, kova_navigator_init};
+                                        KOVA_FocusFrame::Init};
+
+void KOVA_Navigator::Init(XObject* self, XObject*) {
+  Navigator* n = as_navigator(self);
+  KOVA_Navigator* look = n->look;
+  look->DownArrow = arrow(n, {56, 26, 104, 74}, &kSkinNavDown);
+  look->LeftArrow = arrow(n, {26, 56, 74, 104}, &kSkinNavLeft);
+  look->RightArrow = arrow(n, {0, 46, 48, 94}, &kSkinNavRight);
+  look->UpArrow = arrow(n, {36, 6, 84, 54}, &kSkinNavUp);
+  kit_set_bounds(n, {0, 0, 150, 90});
+}
+
+const LookClass KOVA_NavigatorClass = {"SkinBin::KOVA_Navigator", sizeof(KOVA_Navigator), nullptr,
+                                       KOVA_Navigator::Init};
 
 void ButtonClass::SetColorSelected(uint32_t v) { call(this, &ButtonClassKitClass::OnSetColorSelected, v); }
 void ButtonClass::SetColorNormal(uint32_t v) { call(this, &ButtonClassKitClass::OnSetColorNormal, v); }
@@ -403,53 +249,218 @@ void ButtonClass::SetCaptionInset(int32_t v) { call(this, &ButtonClassKitClass::
 void ButtonClass::SetCaptionMode(uint8_t v) { call(this, &ButtonClassKitClass::OnSetCaptionMode, v); }
 void ButtonClass::SetFont(const Resources::Font* v) { call(this, &ButtonClassKitClass::OnSetFont, v); }
 
+void ButtonClass::Init(XObject* self) {
+  ButtonClass* b = as_button(self);
+  b->CaptionInset = 10;
+  b->TextColorFocused = b->TextColorNormal = b->TextColorSelected = 0xFF000000;
+}
+
+void ButtonClass::Done(XObject* self) { as_button(self)->Caption = nullptr; }
+
+void ButtonClass::Mark(XObject* self) { kit_mark(as_button(self)->Caption); }
+
+void ButtonClass::OnSetColorSelected(XObject* self, uint32_t v) { as_button(self)->ColorSelected = v; }
+
+void ButtonClass::OnSetColorNormal(XObject* self, uint32_t v) { as_button(self)->ColorNormal = v; }
+
+void ButtonClass::OnSetColorFocused(XObject* self, uint32_t v) { as_button(self)->ColorFocused = v; }
+
+void ButtonClass::OnSetCaption(XObject* self, Core::String* v) { as_button(self)->Caption = v; }
+
+void ButtonClass::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameNormal = v; }
+
+void ButtonClass::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameFocused = v; }
+
+void ButtonClass::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) { as_button(self)->FrameSelected = v; }
+
+void ButtonClass::OnSetTextColorFocused(XObject* self, uint32_t v) { as_button(self)->TextColorFocused = v; }
+
+void ButtonClass::OnSetTextColorNormal(XObject* self, uint32_t v) { as_button(self)->TextColorNormal = v; }
+
+void ButtonClass::OnSetTextColorSelected(XObject* self, uint32_t v) { as_button(self)->TextColorSelected = v; }
+
+void ButtonClass::OnSetCaptionAlignment(XObject* self, uint16_t v) { as_button(self)->CaptionAlignment = v; }
+
+void ButtonClass::OnSetCaptionInset(XObject* self, int32_t v) { as_button(self)->CaptionInset = v; }
+
+void ButtonClass::OnSetCaptionMode(XObject* self, uint8_t v) { as_button(self)->CaptionMode = v; }
+
+void ButtonClass::OnSetFont(XObject* self, const Resources::Font* v) { as_button(self)->Font = v; }
+
 ButtonClassKitClass ButtonClassClass = widget_class<ButtonClassKitClass>(
     "SkinBin::ButtonClass", &::Button::ButtonClassClass, sizeof(ButtonClass), [](ButtonClassKitClass& c) {
-      c.Init = button_class_init;
-      c.Done = button_class_done;
-      c.Mark = button_class_mark;
-      c.OnSetColorSelected = store_color_selected;
-      c.OnSetColorNormal = store_color_normal;
-      c.OnSetColorFocused = store_color_focused;
-      c.OnSetCaption = store_caption;
-      c.OnSetFrameNormal = store_frame_normal;
-      c.OnSetFrameFocused = store_frame_focused;
-      c.OnSetFrameSelected = store_frame_selected;
-      c.OnSetTextColorFocused = store_text_focused;
-      c.OnSetTextColorNormal = store_text_normal;
-      c.OnSetTextColorSelected = store_text_selected;
-      c.OnSetCaptionAlignment = store_alignment;
-      c.OnSetCaptionInset = store_inset;
-      c.OnSetCaptionMode = store_mode;
-      c.OnSetFont = store_font;
+      c.Init = ButtonClass::Init;
+      c.Done = ButtonClass::Done;
+      c.Mark = ButtonClass::Mark;
+      c.OnSetColorSelected = ButtonClass::OnSetColorSelected;
+      c.OnSetColorNormal = ButtonClass::OnSetColorNormal;
+      c.OnSetColorFocused = ButtonClass::OnSetColorFocused;
+      c.OnSetCaption = ButtonClass::OnSetCaption;
+      c.OnSetFrameNormal = ButtonClass::OnSetFrameNormal;
+      c.OnSetFrameFocused = ButtonClass::OnSetFrameFocused;
+      c.OnSetFrameSelected = ButtonClass::OnSetFrameSelected;
+      c.OnSetTextColorFocused = ButtonClass::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = ButtonClass::OnSetTextColorNormal;
+      c.OnSetTextColorSelected = ButtonClass::OnSetTextColorSelected;
+      c.OnSetCaptionAlignment = ButtonClass::OnSetCaptionAlignment;
+      c.OnSetCaptionInset = ButtonClass::OnSetCaptionInset;
+      c.OnSetCaptionMode = ButtonClass::OnSetCaptionMode;
+      c.OnSetFont = ButtonClass::OnSetFont;
     });
+
+void Button::Init(XObject* self) {
+  Button* b = as_template(self);
+  b->Font = &kSkinBold23;
+  create_look(b, b->look, kButtonLooks);
+}
+
+void Button::ReInit(XObject* self) { reinit_look(self, as_template(self)->look); }
+
+void Button::Done(XObject* self) { destroy_look(self, as_template(self)->look); }
+
+void Button::Mark(XObject* self) { mark_look(self, as_template(self)->look); }
+
+void Button::SetBounds(XObject* self, const KitRect* r) {
+  if (as_template(self)->look) {
+    look_set_bounds(self, r);
+  } else {
+    kit_view_set_bounds(static_cast<Core::View*>(self), *r);
+  }
+}
+
+int32_t Button::OnFocusChanged(XObject* self, uint8_t focused) {
+  if (as_template(self)->look) return look_focus_changed(self, focused);
+  return ::Button::ButtonClass::OnFocusChanged(self, focused);
+}
+
+void Button::OnSetNavUp(XObject* self, uint8_t on) {
+  Button* b = as_template(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (b->look) look_nav(b, &::Navigator::NavigatorClass::SetUpArrow, b->UpArrow);
+}
+
+void Button::OnSetNavDown(XObject* self, uint8_t on) {
+  Button* b = as_template(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (b->look) look_nav(b, &::Navigator::NavigatorClass::SetDownArrow, b->DownArrow);
+}
+
+void Button::OnSetNavLeft(XObject* self, uint8_t on) {
+  Button* b = as_template(self);
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  if (b->look) look_nav(b, &::Navigator::NavigatorClass::SetLeftArrow, b->LeftArrow);
+}
+
+void Button::OnSetNavRight(XObject* self, uint8_t on) {
+  Button* b = as_template(self);
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  if (b->look) look_nav(b, &::Navigator::NavigatorClass::SetRightArrow, b->RightArrow);
+}
+
+void Button::OnSetColorSelected(XObject* self, uint32_t v) {
+  ButtonClass::OnSetColorSelected(self, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kSelected, v);
+}
+
+void Button::OnSetColorNormal(XObject* self, uint32_t v) {
+  ButtonClass::OnSetColorNormal(self, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kNormal, v);
+}
+
+void Button::OnSetColorFocused(XObject* self, uint32_t v) {
+  ButtonClass::OnSetColorFocused(self, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kFocused, v);
+}
+
+void Button::OnSetCaption(XObject* self, Core::String* v) {
+  ButtonClass::OnSetCaption(self, v);
+  Button* b = as_template(self);
+  if (!b->look) return;
+  kit_text_set(b->look->Caption, v);
+  kova_inset_background(b, b->look);
+}
+
+void Button::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  ButtonClass::OnSetFrameNormal(self, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kNormal, v);
+}
+
+void Button::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  ButtonClass::OnSetFrameFocused(self, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kFocused, v);
+}
+
+void Button::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  ButtonClass::OnSetFrameSelected(self, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kSelected, v);
+}
+
+void Button::OnSetTextColorFocused(XObject* self, uint32_t v) {
+  ButtonClass::OnSetTextColorFocused(self, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kFocused, v);
+}
+
+void Button::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  ButtonClass::OnSetTextColorNormal(self, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kNormal, v);
+}
+
+void Button::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  ButtonClass::OnSetTextColorSelected(self, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kSelected, v);
+}
+
+void Button::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  ButtonClass::OnSetCaptionAlignment(self, v);
+  Button* b = as_template(self);
+  if (b->look) kit_text_set_align(b->look->Caption, v, b->look->Caption->VAlign);
+}
+
+void Button::OnSetCaptionInset(XObject* self, int32_t v) {
+  ButtonClass::OnSetCaptionInset(self, v);
+  Button* b = as_template(self);
+  if (b->look) kit_set_bounds(b, b->bounds);
+}
+
+void Button::OnSetCaptionMode(XObject* self, uint8_t v) {
+  ButtonClass::OnSetCaptionMode(self, v);
+  if (as_template(self)->look) kit_text_set_shorten(as_template(self)->look->Caption, v);
+}
+
+void Button::OnSetFont(XObject* self, const Resources::Font* v) {
+  ButtonClass::OnSetFont(self, v);
+  Button* b = as_template(self);
+  if (!b->look) return;
+  kit_text_set_font(b->look->Caption, v);
+  kova_inset_background(b, b->look);
+}
 
 ButtonClassKitClass ButtonTemplateClass =
     widget_class<ButtonClassKitClass>("SkinBin::Button", &ButtonClassClass, sizeof(Button), [](ButtonClassKitClass& c) {
-      c.Init = button_init;
-      c.ReInit = button_reinit;
-      c.Done = button_done;
-      c.Mark = button_mark;
-      c.SetBounds = button_set_bounds;
-      c.OnFocusChanged = button_focus_changed;
-      c.OnSetNavUp = button_OnSetNavUp;
-      c.OnSetNavDown = button_OnSetNavDown;
-      c.OnSetNavLeft = button_OnSetNavLeft;
-      c.OnSetNavRight = button_OnSetNavRight;
-      c.OnSetColorSelected = button_color_selected;
-      c.OnSetColorNormal = button_color_normal;
-      c.OnSetColorFocused = button_color_focused;
-      c.OnSetCaption = button_caption;
-      c.OnSetFrameNormal = button_frame_normal;
-      c.OnSetFrameFocused = button_frame_focused;
-      c.OnSetFrameSelected = button_frame_selected;
-      c.OnSetTextColorFocused = button_text_focused;
-      c.OnSetTextColorNormal = button_text_normal;
-      c.OnSetTextColorSelected = button_text_selected;
-      c.OnSetCaptionAlignment = button_alignment;
-      c.OnSetCaptionInset = button_inset;
-      c.OnSetCaptionMode = button_mode;
-      c.OnSetFont = button_font;
+      c.Init = Button::Init;
+      c.ReInit = Button::ReInit;
+      c.Done = Button::Done;
+      c.Mark = Button::Mark;
+      c.SetBounds = Button::SetBounds;
+      c.OnFocusChanged = Button::OnFocusChanged;
+      c.OnSetNavUp = Button::OnSetNavUp;
+      c.OnSetNavDown = Button::OnSetNavDown;
+      c.OnSetNavLeft = Button::OnSetNavLeft;
+      c.OnSetNavRight = Button::OnSetNavRight;
+      c.OnSetColorSelected = Button::OnSetColorSelected;
+      c.OnSetColorNormal = Button::OnSetColorNormal;
+      c.OnSetColorFocused = Button::OnSetColorFocused;
+      c.OnSetCaption = Button::OnSetCaption;
+      c.OnSetFrameNormal = Button::OnSetFrameNormal;
+      c.OnSetFrameFocused = Button::OnSetFrameFocused;
+      c.OnSetFrameSelected = Button::OnSetFrameSelected;
+      c.OnSetTextColorFocused = Button::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = Button::OnSetTextColorNormal;
+      c.OnSetTextColorSelected = Button::OnSetTextColorSelected;
+      c.OnSetCaptionAlignment = Button::OnSetCaptionAlignment;
+      c.OnSetCaptionInset = Button::OnSetCaptionInset;
+      c.OnSetCaptionMode = Button::OnSetCaptionMode;
+      c.OnSetFont = Button::OnSetFont;
     });
 
 void FocusFrame::OnSetBitmap(const Resources::Bitmap* bitmap) {
@@ -465,13 +476,24 @@ void FocusFrame::OnSetTargetRect(int32_t l, int32_t t, int32_t r, int32_t b) {
   kit_set_bounds(this, {l - m, t - m, r + m, b + m});
 }
 
+void FocusFrame::Init(XObject* self) { create_look(self, as_focus_frame(self)->look, kFocusFrameLooks); }
+
+void FocusFrame::ReInit(XObject* self) { reinit_look(self, as_focus_frame(self)->look); }
+
+void FocusFrame::Done(XObject* self) { destroy_look(self, as_focus_frame(self)->look); }
+
+void FocusFrame::Mark(XObject* self) { mark_look(self, as_focus_frame(self)->look); }
+
+// The look's bounds are the group's alone: the frame view keeps its size.
+void FocusFrame::SetBounds(XObject* self, const KitRect* r) { kit_view_set_bounds(as_focus_frame(self), *r); }
+
 KitClass FocusFrameClass = widget_class<KitClass>("SkinBin::FocusFrame", &::FocusFrame::FocusFrameClassClass,
                                                   sizeof(FocusFrame), [](KitClass& c) {
-                                                    c.Init = focus_frame_init;
-                                                    c.ReInit = focus_frame_reinit;
-                                                    c.Done = focus_frame_done;
-                                                    c.Mark = focus_frame_mark;
-                                                    c.SetBounds = focus_frame_set_bounds;
+                                                    c.Init = FocusFrame::Init;
+                                                    c.ReInit = FocusFrame::ReInit;
+                                                    c.Done = FocusFrame::Done;
+                                                    c.Mark = FocusFrame::Mark;
+                                                    c.SetBounds = FocusFrame::SetBounds;
                                                   });
 
 void Navigator::OnSetTargetRect(int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -481,17 +503,57 @@ void Navigator::OnSetTargetRect(int32_t l, int32_t t, int32_t r, int32_t b) {
                         r + kit_view_width(look->RightArrow), b + kit_view_height(look->DownArrow)});
 }
 
+void Navigator::Init(XObject* self) { create_look(self, as_navigator(self)->look, kNavigatorLooks); }
+
+void Navigator::ReInit(XObject* self) { reinit_look(self, as_navigator(self)->look); }
+
+void Navigator::Done(XObject* self) { destroy_look(self, as_navigator(self)->look); }
+
+void Navigator::Mark(XObject* self) { mark_look(self, as_navigator(self)->look); }
+
+void Navigator::SetBounds(XObject* self, const KitRect* r) {
+  if (as_navigator(self)->look) {
+    kova_navigator_set_bounds(self, r);
+  } else {
+    kit_view_set_bounds(as_navigator(self), *r);
+  }
+}
+
+void Navigator::OnSetUpArrow(XObject* self, uint8_t on) {
+  ::Navigator::NavigatorClass::OnSetUpArrow(self, on);
+  Navigator* n = as_navigator(self);
+  if (n->look) kit_view_show(n->look->UpArrow, on);
+}
+
+void Navigator::OnSetDownArrow(XObject* self, uint8_t on) {
+  ::Navigator::NavigatorClass::OnSetDownArrow(self, on);
+  Navigator* n = as_navigator(self);
+  if (n->look) kit_view_show(n->look->DownArrow, on);
+}
+
+void Navigator::OnSetLeftArrow(XObject* self, uint8_t on) {
+  ::Navigator::NavigatorClass::OnSetLeftArrow(self, on);
+  Navigator* n = as_navigator(self);
+  if (n->look) kit_view_show(n->look->LeftArrow, on);
+}
+
+void Navigator::OnSetRightArrow(XObject* self, uint8_t on) {
+  ::Navigator::NavigatorClass::OnSetRightArrow(self, on);
+  Navigator* n = as_navigator(self);
+  if (n->look) kit_view_show(n->look->RightArrow, on);
+}
+
 ::Navigator::NavigatorKitClass NavigatorClass = widget_class<::Navigator::NavigatorKitClass>(
     "SkinBin::Navigator", &::Navigator::NavigatorClassClass, sizeof(Navigator), [](::Navigator::NavigatorKitClass& c) {
-      c.Init = navigator_init;
-      c.ReInit = navigator_reinit;
-      c.Done = navigator_done;
-      c.Mark = navigator_mark;
-      c.SetBounds = navigator_set_bounds;
-      c.OnSetUpArrow = navigator_OnSetUpArrow;
-      c.OnSetDownArrow = navigator_OnSetDownArrow;
-      c.OnSetLeftArrow = navigator_OnSetLeftArrow;
-      c.OnSetRightArrow = navigator_OnSetRightArrow;
+      c.Init = Navigator::Init;
+      c.ReInit = Navigator::ReInit;
+      c.Done = Navigator::Done;
+      c.Mark = Navigator::Mark;
+      c.SetBounds = Navigator::SetBounds;
+      c.OnSetUpArrow = Navigator::OnSetUpArrow;
+      c.OnSetDownArrow = Navigator::OnSetDownArrow;
+      c.OnSetLeftArrow = Navigator::OnSetLeftArrow;
+      c.OnSetRightArrow = Navigator::OnSetRightArrow;
     });
 
 }  // namespace SkinBin

@@ -66,6 +66,25 @@ struct ButtonClass : Button::ButtonClass {
   void SetCaptionInset(int32_t inset);
   void SetCaptionMode(uint8_t mode);
   void SetFont(const Resources::Font* font);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  static void OnSetCaptionMode(XObject* self, uint8_t v);
+  static void OnSetFont(XObject* self, const Resources::Font* v);
 };
 extern ButtonClassKitClass ButtonClassClass;
 
@@ -73,6 +92,32 @@ struct KOVA_Button;
 
 struct Button : ButtonClass {
   KOVA_Button* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  static void OnSetCaptionMode(XObject* self, uint8_t v);
+  static void OnSetFont(XObject* self, const Resources::Font* v);
 };
 // The template's class ("SkinBin::Button"; ButtonClass names the base above).
 extern ButtonClassKitClass ButtonTemplateClass;
@@ -82,6 +127,9 @@ struct KOVA_Button : Look {
   Views::Rectangle* Background;
   Views::Frame* Frame;
   Views::Text* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ButtonClass;
 
@@ -122,11 +170,21 @@ struct FocusFrame : ::FocusFrame::FocusFrameClass {
 
   void OnSetBitmap(const Resources::Bitmap* bitmap);
   void OnSetTargetRect(int32_t l, int32_t t, int32_t r, int32_t b);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KitClass FocusFrameClass;
 
 struct KOVA_FocusFrame : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_FocusFrameClass;
 
@@ -138,6 +196,17 @@ struct Navigator : ::Navigator::NavigatorClass {
   KitRect Target;
 
   void OnSetTargetRect(int32_t l, int32_t t, int32_t r, int32_t b);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetUpArrow(XObject* self, uint8_t on);
+  static void OnSetDownArrow(XObject* self, uint8_t on);
+  static void OnSetLeftArrow(XObject* self, uint8_t on);
+  static void OnSetRightArrow(XObject* self, uint8_t on);
 };
 extern ::Navigator::NavigatorKitClass NavigatorClass;
 
@@ -146,6 +215,9 @@ struct KOVA_Navigator : Look {
   Views::Image* LeftArrow;
   Views::Image* RightArrow;
   Views::Image* UpArrow;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_NavigatorClass;
 

@@ -22,13 +22,15 @@ void ProgressBarClass::OnSetValue(XObject* self, int32_t value) {
   b->Value = clamp_value(value, b->Minimum, b->Maximum);
 }
 
+void ProgressBarClass::Init(XObject* self) {
+  auto* b = static_cast<ProgressBarClass*>(self);
+  b->Maximum = 100;
+  b->bounds = {0, 0, 200, 23};
+}
+
 ProgressBarKitClass ProgressBarClassClass = widget_class<ProgressBarKitClass>(
     "ProgressBar::ProgressBarClass", &Core::GroupClass, sizeof(ProgressBarClass), [](ProgressBarKitClass& c) {
-      c.Init = [](XObject* self) {
-        auto* b = static_cast<ProgressBarClass*>(self);
-        b->Maximum = 100;
-        b->bounds = {0, 0, 200, 23};
-      };
+      c.Init = ProgressBarClass::Init;
       c.OnSetValue = ProgressBarClass::OnSetValue;
     });
 
@@ -47,19 +49,6 @@ SliderClass* as_slider(XObject* self) { return static_cast<SliderClass*>(self); 
 template <typename F, typename A>
 void call(SliderClass* s, F SliderKitClass::* op, A value) {
   if (auto f = kit_op(s, op, &SliderClassClass)) f(s, value);
-}
-
-void slider_init(XObject* self) {
-  SliderClass* s = as_slider(self);
-  s->Maximum = 100;
-  s->Step = 1;
-  s->bounds = {0, 0, 200, 40};
-}
-
-void slider_mark(XObject* self) {
-  SliderClass* s = as_slider(self);
-  kit_mark(s->OnValue.receiver);
-  kit_mark(s->OnActivate.receiver);
 }
 
 }  // namespace
@@ -106,10 +95,23 @@ int32_t SliderClass::HandleEvent(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingCtrl::HandleEvent(self, event);
 }
 
+void SliderClass::Init(XObject* self) {
+  SliderClass* s = as_slider(self);
+  s->Maximum = 100;
+  s->Step = 1;
+  s->bounds = {0, 0, 200, 40};
+}
+
+void SliderClass::Mark(XObject* self) {
+  SliderClass* s = as_slider(self);
+  kit_mark(s->OnValue.receiver);
+  kit_mark(s->OnActivate.receiver);
+}
+
 SliderKitClass SliderClassClass = widget_class<SliderKitClass>("Slider::SliderClass", &KeyRouters::KeyRoutingCtrlClass,
                                                                sizeof(SliderClass), [](SliderKitClass& c) {
-                                                                 c.Init = slider_init;
-                                                                 c.Mark = slider_mark;
+                                                                 c.Init = SliderClass::Init;
+                                                                 c.Mark = SliderClass::Mark;
                                                                  c.HandleEvent = SliderClass::HandleEvent;
                                                                  c.OnSetMinValue = SliderClass::OnSetMinValue;
                                                                  c.OnSetMaxValue = SliderClass::OnSetMaxValue;

@@ -53,6 +53,10 @@ struct SliderClass : KeyRouters::KeyRoutingCtrl {
   static void OnSetNavDown(XObject* self, uint8_t on);
   static void OnSetNavLeft(XObject* self, uint8_t on);
   static void OnSetNavRight(XObject* self, uint8_t on);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SliderKitClass SliderClassClass;
 

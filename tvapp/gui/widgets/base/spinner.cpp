@@ -28,40 +28,6 @@ void text_call(TextSpinnerClass* s, F TextSpinnerKitClass::* op, A value) {
 
 // ---- the number spinner
 
-void number_init(XObject* self) {
-  NumberSpinnerClass* s = as_number(self);
-  s->LeadingZeros = 1;
-  s->Caption = kit_string_c("Caption");
-  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
-  s->TextMargin = 10;
-  s->Maximum = kLargestValue;
-  s->Step = 1;
-  s->EntryTimer = kit_timer(s, kEntryWindowMs, 0, kit_slot(s, NumberSpinnerClass::OnEntryTimeout));
-}
-
-void number_done(XObject* self) {
-  NumberSpinnerClass* s = as_number(self);
-  if (s->EntryTimer) kit_timer_enable(s->EntryTimer, 0);
-  s->EntryTimer = nullptr;
-  s->Caption = nullptr;
-}
-
-void number_mark(XObject* self) {
-  NumberSpinnerClass* s = as_number(self);
-  kit_mark(s->Caption);
-  kit_mark(s->OnChange.receiver);
-  kit_mark(s->EntryTimer);
-}
-
-void store_number_caption(XObject* self, Core::String* v) { as_number(self)->Caption = v; }
-void store_number_frame_normal(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameNormal = v; }
-void store_number_frame_focused(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameFocused = v; }
-void store_number_frame_selected(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameSelected = v; }
-void store_number_text_focused(XObject* self, uint32_t v) { as_number(self)->TextColorFocused = v; }
-void store_number_text_normal(XObject* self, uint32_t v) { as_number(self)->TextColorNormal = v; }
-void store_alignment(XObject* self, uint16_t v) { as_number(self)->TextAlignment = v; }
-void store_margin(XObject* self, int32_t v) { as_number(self)->TextMargin = v; }
-
 // The tens limit of digit entry: a value at or above it cannot take another digit.
 int32_t entry_limit(int32_t maximum) {
   if (maximum >= 1000) return 1000;
@@ -70,34 +36,6 @@ int32_t entry_limit(int32_t maximum) {
 }
 
 // ---- the text spinner
-
-void text_init(XObject* self) {
-  TextSpinnerClass* s = as_text(self);
-  s->Caption = kit_string_c("Caption");
-  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
-  s->TextMargin = 10;
-  s->Last = kTextEntries;
-  s->Step = 1;
-}
-
-void text_done(XObject* self) {
-  TextSpinnerClass* s = as_text(self);
-  s->Caption = nullptr;
-  s->Entries.fill(nullptr);
-}
-
-void text_mark(XObject* self) {
-  TextSpinnerClass* s = as_text(self);
-  kit_mark(s->Caption);
-  kit_mark(s->OnChange.receiver);
-  for (Core::String* e : s->Entries) kit_mark(e);
-}
-
-void store_text_caption(XObject* self, Core::String* v) { as_text(self)->Caption = v; }
-void store_text_frame_normal(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameNormal = v; }
-void store_text_frame_focused(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameFocused = v; }
-void store_text_frame_selected(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameSelected = v; }
-void store_text_colour(XObject* self, uint32_t v) { as_text(self)->TextColorNormal = v; }
 
 }  // namespace
 
@@ -193,20 +131,67 @@ int32_t NumberSpinnerClass::HandleEvent(XObject* self, XObject* event) {
   return 1;
 }
 
+void NumberSpinnerClass::Init(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  s->LeadingZeros = 1;
+  s->Caption = kit_string_c("Caption");
+  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
+  s->TextMargin = 10;
+  s->Maximum = kLargestValue;
+  s->Step = 1;
+  s->EntryTimer = kit_timer(s, kEntryWindowMs, 0, kit_slot(s, NumberSpinnerClass::OnEntryTimeout));
+}
+
+void NumberSpinnerClass::Done(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  if (s->EntryTimer) kit_timer_enable(s->EntryTimer, 0);
+  s->EntryTimer = nullptr;
+  s->Caption = nullptr;
+}
+
+void NumberSpinnerClass::Mark(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  kit_mark(s->Caption);
+  kit_mark(s->OnChange.receiver);
+  kit_mark(s->EntryTimer);
+}
+
+void NumberSpinnerClass::OnSetCaption(XObject* self, Core::String* v) { as_number(self)->Caption = v; }
+
+void NumberSpinnerClass::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  as_number(self)->FrameNormal = v;
+}
+
+void NumberSpinnerClass::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  as_number(self)->FrameFocused = v;
+}
+
+void NumberSpinnerClass::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  as_number(self)->FrameSelected = v;
+}
+
+void NumberSpinnerClass::OnSetTextColorFocused(XObject* self, uint32_t v) { as_number(self)->TextColorFocused = v; }
+
+void NumberSpinnerClass::OnSetTextColorNormal(XObject* self, uint32_t v) { as_number(self)->TextColorNormal = v; }
+
+void NumberSpinnerClass::OnSetAlignment(XObject* self, uint16_t v) { as_number(self)->TextAlignment = v; }
+
+void NumberSpinnerClass::OnSetTextMargin(XObject* self, int32_t v) { as_number(self)->TextMargin = v; }
+
 NumberSpinnerKitClass NumberSpinnerClassClass = widget_class<NumberSpinnerKitClass>(
     "Spinner::NumberSpinnerClass", &Button::ButtonClassClass, sizeof(NumberSpinnerClass), [](NumberSpinnerKitClass& c) {
-      c.Init = number_init;
-      c.Done = number_done;
-      c.Mark = number_mark;
+      c.Init = NumberSpinnerClass::Init;
+      c.Done = NumberSpinnerClass::Done;
+      c.Mark = NumberSpinnerClass::Mark;
       c.HandleEvent = NumberSpinnerClass::HandleEvent;
-      c.OnSetCaption = store_number_caption;
-      c.OnSetFrameNormal = store_number_frame_normal;
-      c.OnSetFrameFocused = store_number_frame_focused;
-      c.OnSetFrameSelected = store_number_frame_selected;
-      c.OnSetTextColorFocused = store_number_text_focused;
-      c.OnSetTextColorNormal = store_number_text_normal;
-      c.OnSetAlignment = store_alignment;
-      c.OnSetTextMargin = store_margin;
+      c.OnSetCaption = NumberSpinnerClass::OnSetCaption;
+      c.OnSetFrameNormal = NumberSpinnerClass::OnSetFrameNormal;
+      c.OnSetFrameFocused = NumberSpinnerClass::OnSetFrameFocused;
+      c.OnSetFrameSelected = NumberSpinnerClass::OnSetFrameSelected;
+      c.OnSetTextColorFocused = NumberSpinnerClass::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = NumberSpinnerClass::OnSetTextColorNormal;
+      c.OnSetAlignment = NumberSpinnerClass::OnSetAlignment;
+      c.OnSetTextMargin = NumberSpinnerClass::OnSetTextMargin;
       c.OnSetValue = NumberSpinnerClass::OnSetValue;
     });
 
@@ -240,16 +225,50 @@ void TextSpinnerClass::OnSetSelection(XObject* self, int32_t i) {
   kit_raise(s->OnChange, s);
 }
 
+void TextSpinnerClass::Init(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  s->Caption = kit_string_c("Caption");
+  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
+  s->TextMargin = 10;
+  s->Last = kTextEntries;
+  s->Step = 1;
+}
+
+void TextSpinnerClass::Done(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  s->Caption = nullptr;
+  s->Entries.fill(nullptr);
+}
+
+void TextSpinnerClass::Mark(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  kit_mark(s->Caption);
+  kit_mark(s->OnChange.receiver);
+  for (Core::String* e : s->Entries) kit_mark(e);
+}
+
+void TextSpinnerClass::OnSetCaption(XObject* self, Core::String* v) { as_text(self)->Caption = v; }
+
+void TextSpinnerClass::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameNormal = v; }
+
+void TextSpinnerClass::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameFocused = v; }
+
+void TextSpinnerClass::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  as_text(self)->FrameSelected = v;
+}
+
+void TextSpinnerClass::OnSetTextColor(XObject* self, uint32_t v) { as_text(self)->TextColorNormal = v; }
+
 TextSpinnerKitClass TextSpinnerClassClass = widget_class<TextSpinnerKitClass>(
     "Spinner::TextSpinnerClass", &Button::ButtonClassClass, sizeof(TextSpinnerClass), [](TextSpinnerKitClass& c) {
-      c.Init = text_init;
-      c.Done = text_done;
-      c.Mark = text_mark;
-      c.OnSetCaption = store_text_caption;
-      c.OnSetFrameNormal = store_text_frame_normal;
-      c.OnSetFrameFocused = store_text_frame_focused;
-      c.OnSetFrameSelected = store_text_frame_selected;
-      c.OnSetTextColor = store_text_colour;
+      c.Init = TextSpinnerClass::Init;
+      c.Done = TextSpinnerClass::Done;
+      c.Mark = TextSpinnerClass::Mark;
+      c.OnSetCaption = TextSpinnerClass::OnSetCaption;
+      c.OnSetFrameNormal = TextSpinnerClass::OnSetFrameNormal;
+      c.OnSetFrameFocused = TextSpinnerClass::OnSetFrameFocused;
+      c.OnSetFrameSelected = TextSpinnerClass::OnSetFrameSelected;
+      c.OnSetTextColor = TextSpinnerClass::OnSetTextColor;
       c.OnSetSelection = TextSpinnerClass::OnSetSelection;
     });
 

@@ -80,6 +80,19 @@ struct NumberSpinnerClass : Button::ButtonClass {
   static void OnEntryTimeout(XObject* self, XObject* timer);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnSetValue(XObject* self, int32_t value);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetAlignment(XObject* self, uint16_t v);
+  static void OnSetTextMargin(XObject* self, int32_t v);
 };
 extern NumberSpinnerKitClass NumberSpinnerClassClass;
 
@@ -119,6 +132,16 @@ struct TextSpinnerClass : Button::ButtonClass {
   // The entry at the selection; none for a selection outside the table.
   Core::String* SelectedEntry() const;
   static void OnSetSelection(XObject* self, int32_t index);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColor(XObject* self, uint32_t v);
 };
 extern TextSpinnerKitClass TextSpinnerClassClass;
 

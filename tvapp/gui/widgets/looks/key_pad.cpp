@@ -129,77 +129,6 @@ void dress_keys(KeyPad* k) {
   done->SetCaptionAlignment(1);
 }
 
-void pad_init(XObject* self) {
-  KeyPad* k = as_pad(self);
-  for (SkinBin::Button*& key : k->Keys) {
-    key = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, k));
-  }
-  k->Label = kit_text_view(k, {40, 80, 99, 103}, &kSkinBook16, nullptr);
-  k->KeyNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, k));
-  k->EditBackground = kit_rectangle(k, {155, 75, 307, 105}, 0xFF000000);
-  k->EditField = kit_text_view(k, {160, 80, 302, 100}, &kSkinBook16, nullptr);
-
-  k->SetMessage(text_of(kValueEntryTexts_SELECT_THEN_DONE_0));
-  k->SetTitle(kit_string_c("#Change Name"));
-  fill_tables(k);
-  dress_keys(k);
-
-  Views::Text* label = k->Label;
-  kit_text_set(label, kit_string_c("#Fav 1"));
-  kit_text_set_align(label, 0, 1);
-  kit_text_set_auto_size(label, 1);
-  kit_text_set_colour(label, 0xFF9F9F9F);
-  kit_set_bounds(k->KeyNavigator, {95, 65, 245, 155});
-  Views::Text* edit = k->EditField;
-  kit_text_set(edit, kit_string_c("_"));
-  kit_text_set_colour(edit, 0xFF9F9F9F);
-  kit_text_set_align(edit, edit->Align, 1);
-  kit_text_set_shorten(edit, 1);
-
-  k->EditText = kit_string(nullptr, 0);
-  k->UpperCase = 1;
-  k->MaxLength = kDefaultMaxLength;
-  k->Row = 0;
-  k->Column = 6;
-  kit_set_bounds(k, {0, 0, 350, 470});
-  kit_group_focus(k, k->DoneKey());
-}
-
-// A language switch: the wide keys' captions and the focused key's message again.
-void pad_reinit(XObject* self) {
-  KeyPad* k = as_pad(self);
-  fill_key_labels(k);
-  k->SetUpperCase(k->UpperCase);
-  if (k->focus) KeyPad::OnKeyFocused(k, k->focus);
-}
-
-void pad_done(XObject* self) {
-  KeyPad* k = as_pad(self);
-  k->KeyGrid.fill(nullptr);
-  k->Keys.fill(nullptr);
-  k->LowerLabels.fill(nullptr);
-  k->UpperLabels.fill(nullptr);
-  k->Label = nullptr;
-  k->KeyNavigator = nullptr;
-  k->EditBackground = nullptr;
-  k->EditField = nullptr;
-  k->EditText = nullptr;
-}
-
-void pad_mark(XObject* self) {
-  KeyPad* k = as_pad(self);
-  for (Core::String* s : k->LowerLabels) kit_mark(s);
-  for (Core::String* s : k->UpperLabels) kit_mark(s);
-  for (SkinBin::Button* key : k->Keys) kit_mark(key);
-  kit_mark(k->Label);
-  kit_mark(k->KeyNavigator);
-  kit_mark(k->EditBackground);
-  kit_mark(k->EditField);
-  kit_mark(k->EditText);
-  kit_mark(k->OnVerticalMove.receiver);
-  kit_mark(k->OnDone.receiver);
-}
-
 void clamp_cursor(KeyPad* k) {
   k->Row = k->Row < 0 ? 0 : (k->Row > 6 ? 6 : k->Row);
   k->Column = k->Column < 0 ? 0 : (k->Column > 6 ? 6 : k->Column);
@@ -333,12 +262,83 @@ void KeyPad::OnKeyButton(XObject* self, XObject* sender) {
   }
 }
 
+void KeyPad::Init(XObject* self) {
+  KeyPad* k = as_pad(self);
+  for (SkinBin::Button*& key : k->Keys) {
+    key = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, k));
+  }
+  k->Label = kit_text_view(k, {40, 80, 99, 103}, &kSkinBook16, nullptr);
+  k->KeyNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, k));
+  k->EditBackground = kit_rectangle(k, {155, 75, 307, 105}, 0xFF000000);
+  k->EditField = kit_text_view(k, {160, 80, 302, 100}, &kSkinBook16, nullptr);
+
+  k->SetMessage(text_of(kValueEntryTexts_SELECT_THEN_DONE_0));
+  k->SetTitle(kit_string_c("#Change Name"));
+  fill_tables(k);
+  dress_keys(k);
+
+  Views::Text* label = k->Label;
+  kit_text_set(label, kit_string_c("#Fav 1"));
+  kit_text_set_align(label, 0, 1);
+  kit_text_set_auto_size(label, 1);
+  kit_text_set_colour(label, 0xFF9F9F9F);
+  kit_set_bounds(k->KeyNavigator, {95, 65, 245, 155});
+  Views::Text* edit = k->EditField;
+  kit_text_set(edit, kit_string_c("_"));
+  kit_text_set_colour(edit, 0xFF9F9F9F);
+  kit_text_set_align(edit, edit->Align, 1);
+  kit_text_set_shorten(edit, 1);
+
+  k->EditText = kit_string(nullptr, 0);
+  k->UpperCase = 1;
+  k->MaxLength = kDefaultMaxLength;
+  k->Row = 0;
+  k->Column = 6;
+  kit_set_bounds(k, {0, 0, 350, 470});
+  kit_group_focus(k, k->DoneKey());
+}
+
+// A language switch: the wide keys' captions and the focused key's message again.
+void KeyPad::ReInit(XObject* self) {
+  KeyPad* k = as_pad(self);
+  fill_key_labels(k);
+  k->SetUpperCase(k->UpperCase);
+  if (k->focus) KeyPad::OnKeyFocused(k, k->focus);
+}
+
+void KeyPad::Done(XObject* self) {
+  KeyPad* k = as_pad(self);
+  k->KeyGrid.fill(nullptr);
+  k->Keys.fill(nullptr);
+  k->LowerLabels.fill(nullptr);
+  k->UpperLabels.fill(nullptr);
+  k->Label = nullptr;
+  k->KeyNavigator = nullptr;
+  k->EditBackground = nullptr;
+  k->EditField = nullptr;
+  k->EditText = nullptr;
+}
+
+void KeyPad::Mark(XObject* self) {
+  KeyPad* k = as_pad(self);
+  for (Core::String* s : k->LowerLabels) kit_mark(s);
+  for (Core::String* s : k->UpperLabels) kit_mark(s);
+  for (SkinBin::Button* key : k->Keys) kit_mark(key);
+  kit_mark(k->Label);
+  kit_mark(k->KeyNavigator);
+  kit_mark(k->EditBackground);
+  kit_mark(k->EditField);
+  kit_mark(k->EditText);
+  kit_mark(k->OnVerticalMove.receiver);
+  kit_mark(k->OnDone.receiver);
+}
+
 KeyPadKitClass KeyPadClass =
     widget_class<KeyPadKitClass>("KeyPad::KeyPad", &SkinBin::DialogBoxClass, sizeof(KeyPad), [](KeyPadKitClass& c) {
-      c.Init = pad_init;
-      c.ReInit = pad_reinit;
-      c.Done = pad_done;
-      c.Mark = pad_mark;
+      c.Init = KeyPad::Init;
+      c.ReInit = KeyPad::ReInit;
+      c.Done = KeyPad::Done;
+      c.Mark = KeyPad::Mark;
       c.HandleEvent = KeyPad::HandleEvent;
       c.OnFocusChanged = KeyPad::OnFocusChanged;
       c.OnKeyButton = KeyPad::OnKeyButton;

@@ -64,6 +64,12 @@ struct KeyPad : SkinBin::DialogBox {
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static void OnKeyButton(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyPadKitClass KeyPadClass;
 

@@ -35,7 +35,26 @@ void outer_look_frame_visible(DialogBoxBG* p, uint8_t v) {
   kit_view_show(p->look->OuterFrame, v);
 }
 
-void quillon_outer_init(XObject* self, XObject*) {
+const LookEntry kOuterLooks[] = {{0, &QuillonDialogBoxBGClass}, {0, nullptr}};
+
+// ---- the inner panel
+
+InnerDialogBoxBG* as_inner(XObject* self) { return static_cast<InnerDialogBoxBG*>(self); }
+
+void inner_layout(InnerDialogBoxBG* p, const KitRect& r) {
+  QuillonInnerDialogBoxBG* look = p->look;
+  kit_view_set_bounds(p, r);
+  const int32_t w = kit_view_width(p), h = kit_view_height(p);
+  kit_view_set_bounds(look->Frame, {0, 0, w, h});
+  if (const Resources::Bitmap* b = look->Frame->Bitmap)
+    kit_view_set_bounds(look->Fill, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
+}
+
+const LookEntry kInnerLooks[] = {{0, &QuillonInnerDialogBoxBGClass}, {0, nullptr}};
+
+}  // namespace
+
+void QuillonDialogBoxBG::Init(XObject* self, XObject*) {
   DialogBoxBG* p = as_outer(self);
   QuillonDialogBoxBG* look = p->look;
   look->OuterFrame = kit_frame_view(p, {0, 0, 0, 0}, nullptr);
@@ -59,48 +78,10 @@ void quillon_outer_init(XObject* self, XObject*) {
   look->Fill->Colour = 0xF03B3B3B;
 }
 
-const LookEntry kOuterLooks[] = {{0, &QuillonDialogBoxBGClass}, {0, nullptr}};
+const LookClass QuillonDialogBoxBGClass = {"SkinBin::QuillonDialogBoxBG", sizeof(QuillonDialogBoxBG), nullptr,
+                                           QuillonDialogBoxBG::Init};
 
-void outer_init(XObject* self) {
-  DialogBoxBG* p = as_outer(self);
-  p->Color = 0xFF3A3A3A;
-  kit_set_bounds(p, {0, 0, 360, 250});
-  create_look(p, p->look, kOuterLooks);
-}
-void outer_done(XObject* self) { destroy_look(self, as_outer(self)->look); }
-void outer_reinit(XObject* self) { reinit_look(self, as_outer(self)->look); }
-void outer_mark(XObject* self) { mark_look(self, as_outer(self)->look); }
-
-void outer_set_bounds(XObject* self, const KitRect* r) {
-  if (as_outer(self)->look) {
-    outer_layout(as_outer(self), *r);
-  } else {
-    kit_view_set_bounds(as_outer(self), *r);
-  }
-}
-
-void outer_frame_visible(XObject* self, uint8_t v) {
-  if (as_outer(self)->look) {
-    outer_look_frame_visible(as_outer(self), v);
-  } else {
-    Base::OnSetFrameVisible(self, v);
-  }
-}
-
-// ---- the inner panel
-
-InnerDialogBoxBG* as_inner(XObject* self) { return static_cast<InnerDialogBoxBG*>(self); }
-
-void inner_layout(InnerDialogBoxBG* p, const KitRect& r) {
-  QuillonInnerDialogBoxBG* look = p->look;
-  kit_view_set_bounds(p, r);
-  const int32_t w = kit_view_width(p), h = kit_view_height(p);
-  kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  if (const Resources::Bitmap* b = look->Frame->Bitmap)
-    kit_view_set_bounds(look->Fill, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
-}
-
-void quillon_inner_init(XObject* self, XObject*) {
+void QuillonInnerDialogBoxBG::Init(XObject* self, XObject*) {
   InnerDialogBoxBG* p = as_inner(self);
   QuillonInnerDialogBoxBG* look = p->look;
   look->Fill = kit_rectangle(p, {0, 0, 0, 0}, 0);
@@ -116,33 +97,8 @@ void quillon_inner_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Frame, {-20, 220, 340, 470});
 }
 
-const LookEntry kInnerLooks[] = {{0, &QuillonInnerDialogBoxBGClass}, {0, nullptr}};
-
-void inner_init(XObject* self) {
-  InnerDialogBoxBG* p = as_inner(self);
-  p->Color = 0xFF3A3A3A;
-  p->Opacity = 245;
-  kit_set_bounds(p, {0, 0, 360, 250});
-  create_look(p, p->look, kInnerLooks);
-}
-void inner_done(XObject* self) { destroy_look(self, as_inner(self)->look); }
-void inner_reinit(XObject* self) { reinit_look(self, as_inner(self)->look); }
-void inner_mark(XObject* self) { mark_look(self, as_inner(self)->look); }
-
-void inner_set_bounds(XObject* self, const KitRect* r) {
-  if (as_inner(self)->look) {
-    inner_layout(as_inner(self), *r);
-  } else {
-    kit_view_set_bounds(as_inner(self), *r);
-  }
-}
-
-}  // namespace
-
-const LookClass QuillonDialogBoxBGClass = {"SkinBin::QuillonDialogBoxBG", sizeof(QuillonDialogBoxBG), nullptr,
-                                           quillon_outer_init};
 const LookClass QuillonInnerDialogBoxBGClass = {"SkinBin::QuillonInnerDialogBoxBG", sizeof(QuillonInnerDialogBoxBG),
-                                                nullptr, quillon_inner_init};
+                                                nullptr, QuillonInnerDialogBoxBG::Init};
 
 void DialogBoxBG::OnSetColor(uint32_t argb) {
   Color = argb;
@@ -163,25 +119,76 @@ void InnerDialogBoxBG::OnSetColor(uint32_t argb) {
   kit_view_invalidate(look->Fill);
 }
 
+void DialogBoxBG::Init(XObject* self) {
+  DialogBoxBG* p = as_outer(self);
+  p->Color = 0xFF3A3A3A;
+  kit_set_bounds(p, {0, 0, 360, 250});
+  create_look(p, p->look, kOuterLooks);
+}
+
+void DialogBoxBG::ReInit(XObject* self) { reinit_look(self, as_outer(self)->look); }
+
+void DialogBoxBG::Done(XObject* self) { destroy_look(self, as_outer(self)->look); }
+
+void DialogBoxBG::Mark(XObject* self) { mark_look(self, as_outer(self)->look); }
+
+void DialogBoxBG::SetBounds(XObject* self, const KitRect* r) {
+  if (as_outer(self)->look) {
+    outer_layout(as_outer(self), *r);
+  } else {
+    kit_view_set_bounds(as_outer(self), *r);
+  }
+}
+
+void DialogBoxBG::OnSetFrameVisible(XObject* self, uint8_t v) {
+  if (as_outer(self)->look) {
+    outer_look_frame_visible(as_outer(self), v);
+  } else {
+    Base::OnSetFrameVisible(self, v);
+  }
+}
+
 ::DialogBox::DialogBoxKitClass DialogBoxBGClass =
     widget_class<::DialogBox::DialogBoxKitClass>("SkinBin::DialogBoxBG", &::DialogBox::DialogBoxClassClass,
                                                  sizeof(DialogBoxBG), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = outer_init;
-                                                   c.ReInit = outer_reinit;
-                                                   c.Done = outer_done;
-                                                   c.Mark = outer_mark;
-                                                   c.SetBounds = outer_set_bounds;
-                                                   c.OnSetFrameVisible = outer_frame_visible;
+                                                   c.Init = DialogBoxBG::Init;
+                                                   c.ReInit = DialogBoxBG::ReInit;
+                                                   c.Done = DialogBoxBG::Done;
+                                                   c.Mark = DialogBoxBG::Mark;
+                                                   c.SetBounds = DialogBoxBG::SetBounds;
+                                                   c.OnSetFrameVisible = DialogBoxBG::OnSetFrameVisible;
                                                  });
+
+void InnerDialogBoxBG::Init(XObject* self) {
+  InnerDialogBoxBG* p = as_inner(self);
+  p->Color = 0xFF3A3A3A;
+  p->Opacity = 245;
+  kit_set_bounds(p, {0, 0, 360, 250});
+  create_look(p, p->look, kInnerLooks);
+}
+
+void InnerDialogBoxBG::ReInit(XObject* self) { reinit_look(self, as_inner(self)->look); }
+
+void InnerDialogBoxBG::Done(XObject* self) { destroy_look(self, as_inner(self)->look); }
+
+void InnerDialogBoxBG::Mark(XObject* self) { mark_look(self, as_inner(self)->look); }
+
+void InnerDialogBoxBG::SetBounds(XObject* self, const KitRect* r) {
+  if (as_inner(self)->look) {
+    inner_layout(as_inner(self), *r);
+  } else {
+    kit_view_set_bounds(as_inner(self), *r);
+  }
+}
 
 ::DialogBox::DialogBoxKitClass InnerDialogBoxBGClass =
     widget_class<::DialogBox::DialogBoxKitClass>("SkinBin::InnerDialogBoxBG", &::DialogBox::DialogBoxClassClass,
                                                  sizeof(InnerDialogBoxBG), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = inner_init;
-                                                   c.ReInit = inner_reinit;
-                                                   c.Done = inner_done;
-                                                   c.Mark = inner_mark;
-                                                   c.SetBounds = inner_set_bounds;
+                                                   c.Init = InnerDialogBoxBG::Init;
+                                                   c.ReInit = InnerDialogBoxBG::ReInit;
+                                                   c.Done = InnerDialogBoxBG::Done;
+                                                   c.Mark = InnerDialogBoxBG::Mark;
+                                                   c.SetBounds = InnerDialogBoxBG::SetBounds;
                                                  });
 
 }  // namespace SkinBin

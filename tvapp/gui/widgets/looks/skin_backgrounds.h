@@ -25,6 +25,14 @@ struct DialogBoxBG : ::DialogBox::DialogBoxClass {
 
   void OnSetColor(uint32_t argb);
   void OnSetInnerInset(int32_t inset);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetFrameVisible(XObject* self, uint8_t v);
 };
 extern ::DialogBox::DialogBoxKitClass DialogBoxBGClass;
 
@@ -32,6 +40,9 @@ struct QuillonDialogBoxBG : Look {
   Views::Frame* OuterFrame;
   Views::Frame* InnerFrame;
   Views::Rectangle* Fill;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonDialogBoxBGClass;
 
@@ -40,12 +51,22 @@ struct InnerDialogBoxBG : ::DialogBox::DialogBoxClass {
   uint32_t Color;  // 0xFF3A3A3A at Init
 
   void OnSetColor(uint32_t argb);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern ::DialogBox::DialogBoxKitClass InnerDialogBoxBGClass;
 
 struct QuillonInnerDialogBoxBG : Look {
   Views::Rectangle* Fill;
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonInnerDialogBoxBGClass;
 

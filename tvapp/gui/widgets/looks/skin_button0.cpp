@@ -102,27 +102,6 @@ void nav(B* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) {
   if (b->look && b->Navigator) (b->Navigator->*set)(on);
 }
 
-#define NAV_OPS(B)                                                  \
-  void B##_nav_up(XObject* s, uint8_t on) {                         \
-    ::Button::ButtonClass::OnSetNavUp(s, on);                       \
-    nav(as<B>(s), &::Navigator::NavigatorClass::SetUpArrow, on);    \
-  }                                                                 \
-  void B##_nav_down(XObject* s, uint8_t on) {                       \
-    ::Button::ButtonClass::OnSetNavDown(s, on);                     \
-    nav(as<B>(s), &::Navigator::NavigatorClass::SetDownArrow, on);  \
-  }                                                                 \
-  void B##_nav_left(XObject* s, uint8_t on) {                       \
-    ::Button::ButtonClass::OnSetNavLeft(s, on);                     \
-    nav(as<B>(s), &::Navigator::NavigatorClass::SetLeftArrow, on);  \
-  }                                                                 \
-  void B##_nav_right(XObject* s, uint8_t on) {                      \
-    ::Button::ButtonClass::OnSetNavRight(s, on);                    \
-    nav(as<B>(s), &::Navigator::NavigatorClass::SetRightArrow, on); \
-  }
-NAV_OPS(Button0)
-NAV_OPS(ButtonLock)
-#undef NAV_OPS
-
 template <typename B>
 void defaults(B* b) {
   b->ColorSelected = b->ColorNormal = 0xFF6D6D6D;
@@ -150,7 +129,22 @@ void text_settings(Views::Text* t, const Resources::Font* font) {
   kit_text_set_shorten(t, 1);
 }
 
-void quillon_button0_init(XObject* self, XObject*) {
+const LookEntry kButton0Looks[] = {{0, &QuillonButton0Class}, {0, nullptr}};
+const LookEntry kButtonLockLooks[] = {{0, &QuillonButtonLockClass}, {0, nullptr}};
+
+KitText widget_text(uint32_t index) { return KitText{&kWidgetTexts, index}; }
+
+}  // namespace
+
+Core::String* no_channels_text() {
+  const KitLangText text{{widget_text(kWidgetTexts_NO_CHANNELS_0), widget_text(kWidgetTexts_NO_CHANNELS_1),
+                          widget_text(kWidgetTexts_NO_CHANNELS_2)}};
+  return kit_lang_text(text);
+}
+
+bool is_no_channels(const Core::String* text) { return text && kit_string_equal(text, no_channels_text()); }
+
+void QuillonButton0::Init(XObject* self, XObject*) {
   Button0* b = as<Button0>(self);
   QuillonButton0* look = b->look;
   look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
@@ -165,7 +159,10 @@ void quillon_button0_init(XObject* self, XObject*) {
   text_settings(look->SecondCaption, &kSkinBook23);
 }
 
-void quillon_lock_init(XObject* self, XObject*) {
+const LookClass QuillonButton0Class = {"SkinBin::QuillonButton0", sizeof(QuillonButton0), nullptr,
+                                       QuillonButton0::Init};
+
+void QuillonButtonLock::Init(XObject* self, XObject*) {
   ButtonLock* b = as<ButtonLock>(self);
   QuillonButtonLock* look = b->look;
   look->Fill = kit_rectangle(b, {0, 0, 0, 0}, 0);
@@ -177,61 +174,8 @@ void quillon_lock_init(XObject* self, XObject*) {
   text_settings(look->Caption, &kSkinBold23);
 }
 
-const LookEntry kButton0Looks[] = {{0, &QuillonButton0Class}, {0, nullptr}};
-const LookEntry kButtonLockLooks[] = {{0, &QuillonButtonLockClass}, {0, nullptr}};
-
-void button0_init(XObject* self) {
-  Button0* b = as<Button0>(self);
-  defaults(b);
-  b->SecondCaption = kit_string_c("Caption");
-  create_look(self, b->look, kButton0Looks);
-}
-void button0_done(XObject* self) {
-  Button0* b = as<Button0>(self);
-  b->Caption = b->SecondCaption = nullptr;
-  destroy_look(self, b->look);
-}
-void button0_reinit(XObject* self) { reinit_look(self, as<Button0>(self)->look); }
-void button0_mark(XObject* self) {
-  Button0* b = as<Button0>(self);
-  kit_mark(b->Caption);
-  kit_mark(b->SecondCaption);
-  mark_look(self, b->look);
-}
-
-void lock_init(XObject* self) {
-  ButtonLock* b = as<ButtonLock>(self);
-  defaults(b);
-  create_look(self, b->look, kButtonLockLooks);
-}
-void lock_done(XObject* self) {
-  ButtonLock* b = as<ButtonLock>(self);
-  b->Caption = nullptr;
-  destroy_look(self, b->look);
-}
-void lock_reinit(XObject* self) { reinit_look(self, as<ButtonLock>(self)->look); }
-void lock_mark(XObject* self) {
-  ButtonLock* b = as<ButtonLock>(self);
-  kit_mark(b->Caption);
-  mark_look(self, b->look);
-}
-
-KitText widget_text(uint32_t index) { return KitText{&kWidgetTexts, index}; }
-
-}  // namespace
-
-Core::String* no_channels_text() {
-  const KitLangText text{{widget_text(kWidgetTexts_NO_CHANNELS_0), widget_text(kWidgetTexts_NO_CHANNELS_1),
-                          widget_text(kWidgetTexts_NO_CHANNELS_2)}};
-  return kit_lang_text(text);
-}
-
-bool is_no_channels(const Core::String* text) { return text && kit_string_equal(text, no_channels_text()); }
-
-const LookClass QuillonButton0Class = {"SkinBin::QuillonButton0", sizeof(QuillonButton0), nullptr,
-                                       quillon_button0_init};
 const LookClass QuillonButtonLockClass = {"SkinBin::QuillonButtonLock", sizeof(QuillonButtonLock), nullptr,
-                                          quillon_lock_init};
+                                          QuillonButtonLock::Init};
 
 // ---- SkinBin::Button0's properties
 
@@ -284,18 +228,63 @@ void Button0::OnSetSecondCaption(Core::String* v) {
   }
 }
 
+void Button0::Init(XObject* self) {
+  Button0* b = as<Button0>(self);
+  defaults(b);
+  b->SecondCaption = kit_string_c("Caption");
+  create_look(self, b->look, kButton0Looks);
+}
+
+void Button0::ReInit(XObject* self) { reinit_look(self, as<Button0>(self)->look); }
+
+void Button0::Done(XObject* self) {
+  Button0* b = as<Button0>(self);
+  b->Caption = b->SecondCaption = nullptr;
+  destroy_look(self, b->look);
+}
+
+void Button0::Mark(XObject* self) {
+  Button0* b = as<Button0>(self);
+  kit_mark(b->Caption);
+  kit_mark(b->SecondCaption);
+  mark_look(self, b->look);
+}
+
+void Button0::OnSetNavUp(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavUp(s, on);
+  nav(as<Button0>(s), &::Navigator::NavigatorClass::SetUpArrow, on);
+}
+
+void Button0::OnSetNavDown(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavDown(s, on);
+  nav(as<Button0>(s), &::Navigator::NavigatorClass::SetDownArrow, on);
+}
+
+void Button0::OnSetNavLeft(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavLeft(s, on);
+  nav(as<Button0>(s), &::Navigator::NavigatorClass::SetLeftArrow, on);
+}
+
+void Button0::OnSetNavRight(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavRight(s, on);
+  nav(as<Button0>(s), &::Navigator::NavigatorClass::SetRightArrow, on);
+}
+
+int32_t Button0::OnFocusChanged(XObject* self, uint8_t focused) { return look_focus_changed<Button0>(self, focused); }
+void Button0::SetBounds(XObject* self, const KitRect* bounds) { look_set_bounds<Button0>(self, bounds); }
+
 ::Button::ButtonKitClass Button0Class = widget_class<::Button::ButtonKitClass>(
     "SkinBin::Button0", &::Button::ButtonClassClass, sizeof(Button0), [](::Button::ButtonKitClass& c) {
-      c.Init = button0_init;
-      c.ReInit = button0_reinit;
-      c.Done = button0_done;
-      c.Mark = button0_mark;
-      c.OnFocusChanged = look_focus_changed<Button0>;
-      c.SetBounds = look_set_bounds<Button0>;
-      c.OnSetNavUp = Button0_nav_up;
-      c.OnSetNavDown = Button0_nav_down;
-      c.OnSetNavLeft = Button0_nav_left;
-      c.OnSetNavRight = Button0_nav_right;
+      c.Init = Button0::Init;
+      c.ReInit = Button0::ReInit;
+      c.Done = Button0::Done;
+      c.Mark = Button0::Mark;
+      c.OnFocusChanged = Button0::OnFocusChanged;
+      c.SetBounds = Button0::SetBounds;
+      c.OnSetNavUp = Button0::OnSetNavUp;
+      c.OnSetNavDown = Button0::OnSetNavDown;
+      c.OnSetNavLeft = Button0::OnSetNavLeft;
+      c.OnSetNavRight = Button0::OnSetNavRight;
     });
 
 // ---- SkinBin::ButtonLock's properties
@@ -348,18 +337,63 @@ void ButtonLock::OnSetCaptionInset(int32_t v) {
   if (look) kit_set_bounds(this, bounds);
 }
 
+void ButtonLock::Init(XObject* self) {
+  ButtonLock* b = as<ButtonLock>(self);
+  defaults(b);
+  create_look(self, b->look, kButtonLockLooks);
+}
+
+void ButtonLock::ReInit(XObject* self) { reinit_look(self, as<ButtonLock>(self)->look); }
+
+void ButtonLock::Done(XObject* self) {
+  ButtonLock* b = as<ButtonLock>(self);
+  b->Caption = nullptr;
+  destroy_look(self, b->look);
+}
+
+void ButtonLock::Mark(XObject* self) {
+  ButtonLock* b = as<ButtonLock>(self);
+  kit_mark(b->Caption);
+  mark_look(self, b->look);
+}
+
+void ButtonLock::OnSetNavUp(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavUp(s, on);
+  nav(as<ButtonLock>(s), &::Navigator::NavigatorClass::SetUpArrow, on);
+}
+
+void ButtonLock::OnSetNavDown(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavDown(s, on);
+  nav(as<ButtonLock>(s), &::Navigator::NavigatorClass::SetDownArrow, on);
+}
+
+void ButtonLock::OnSetNavLeft(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavLeft(s, on);
+  nav(as<ButtonLock>(s), &::Navigator::NavigatorClass::SetLeftArrow, on);
+}
+
+void ButtonLock::OnSetNavRight(XObject* s, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavRight(s, on);
+  nav(as<ButtonLock>(s), &::Navigator::NavigatorClass::SetRightArrow, on);
+}
+
+int32_t ButtonLock::OnFocusChanged(XObject* self, uint8_t focused) {
+  return look_focus_changed<ButtonLock>(self, focused);
+}
+void ButtonLock::SetBounds(XObject* self, const KitRect* bounds) { look_set_bounds<ButtonLock>(self, bounds); }
+
 ::Button::ButtonKitClass ButtonLockClass = widget_class<::Button::ButtonKitClass>(
     "SkinBin::ButtonLock", &::Button::ButtonClassClass, sizeof(ButtonLock), [](::Button::ButtonKitClass& c) {
-      c.Init = lock_init;
-      c.ReInit = lock_reinit;
-      c.Done = lock_done;
-      c.Mark = lock_mark;
-      c.OnFocusChanged = look_focus_changed<ButtonLock>;
-      c.SetBounds = look_set_bounds<ButtonLock>;
-      c.OnSetNavUp = ButtonLock_nav_up;
-      c.OnSetNavDown = ButtonLock_nav_down;
-      c.OnSetNavLeft = ButtonLock_nav_left;
-      c.OnSetNavRight = ButtonLock_nav_right;
+      c.Init = ButtonLock::Init;
+      c.ReInit = ButtonLock::ReInit;
+      c.Done = ButtonLock::Done;
+      c.Mark = ButtonLock::Mark;
+      c.OnFocusChanged = ButtonLock::OnFocusChanged;
+      c.SetBounds = ButtonLock::SetBounds;
+      c.OnSetNavUp = ButtonLock::OnSetNavUp;
+      c.OnSetNavDown = ButtonLock::OnSetNavDown;
+      c.OnSetNavLeft = ButtonLock::OnSetNavLeft;
+      c.OnSetNavRight = ButtonLock::OnSetNavRight;
     });
 
 }  // namespace SkinBin

@@ -42,6 +42,19 @@ struct Button0 : ::Button::ButtonClass {
   void OnSetTextColorSelected(uint32_t argb);
   void OnSetCaptionInset(int32_t inset);
   void OnSetSecondCaption(Core::String* caption);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetNavUp(XObject* s, uint8_t on);
+  static void OnSetNavDown(XObject* s, uint8_t on);
+  static void OnSetNavLeft(XObject* s, uint8_t on);
+  static void OnSetNavRight(XObject* s, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
 };
 extern ::Button::ButtonKitClass Button0Class;
 
@@ -50,6 +63,9 @@ struct QuillonButton0 : Look {
   Views::Frame* Frame;
   Views::Text* Caption;
   Views::Text* SecondCaption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonButton0Class;
 
@@ -83,6 +99,19 @@ struct ButtonLock : ::Button::ButtonClass {
   void OnSetTextColorSelected(uint32_t argb);
   void OnSetCaptionAlignment(uint16_t alignment);
   void OnSetCaptionInset(int32_t inset);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetNavUp(XObject* s, uint8_t on);
+  static void OnSetNavDown(XObject* s, uint8_t on);
+  static void OnSetNavLeft(XObject* s, uint8_t on);
+  static void OnSetNavRight(XObject* s, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
 };
 extern ::Button::ButtonKitClass ButtonLockClass;
 
@@ -90,6 +119,9 @@ struct QuillonButtonLock : Look {
   Views::Rectangle* Fill;
   Views::Frame* Frame;
   Views::MultilineText* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonButtonLockClass;
 

@@ -115,7 +115,31 @@ void look_frame_visible(XObject* self, uint8_t v) {
   kit_view_show(d->look->Frame, v);
 }
 
-void kova_dialog_init(XObject* self, XObject*) {
+const LookEntry kDialogLooks[] = {{0, &KOVA_DialogBoxClass}, {0, nullptr}};
+
+// ---- the template
+
+template <void (*look_op)(XObject*, uint8_t), void (*base_op)(XObject*, uint8_t)>
+void flag_op(XObject* self, uint8_t v) {
+  if (as_dialog(self)->look) {
+    look_op(self, v);
+  } else {
+    base_op(self, v);
+  }
+}
+
+template <void (*look_op)(XObject*, Core::String*), void (*base_op)(XObject*, Core::String*)>
+void text_op(XObject* self, Core::String* v) {
+  if (as_dialog(self)->look) {
+    look_op(self, v);
+  } else {
+    base_op(self, v);
+  }
+}
+
+}  // namespace
+
+void KOVA_DialogBox::Init(XObject* self, XObject*) {
   DialogBox* d = as_dialog(self);
   KOVA_DialogBox* look = d->look;
   look->Background = kit_rectangle(d, {0, 0, 0, 0}, 0);
@@ -161,63 +185,8 @@ void kova_dialog_init(XObject* self, XObject*) {
   kit_text_set_shorten(t, 1);
 }
 
-const LookEntry kDialogLooks[] = {{0, &KOVA_DialogBoxClass}, {0, nullptr}};
-
-// ---- the template
-
-void dialog_init(XObject* self) {
-  DialogBox* d = as_dialog(self);
-  d->PanelFill = 1;
-  d->TitleColor = 0xFF6B6B6B;
-  d->MessageColor = 0xFF9A9A9A;
-  d->BackgroundColor = 0xFF3A3A3A;
-  d->ContentInset = 20;
-  d->FrameInset = 12;
-  kit_set_bounds(d, {0, 0, 360, 250});
-  create_look(d, d->look, kDialogLooks);
-}
-
-void dialog_done(XObject* self) { destroy_look(self, as_dialog(self)->look); }
-void dialog_reinit(XObject* self) { reinit_look(self, as_dialog(self)->look); }
-void dialog_mark(XObject* self) { mark_look(self, as_dialog(self)->look); }
-
-void dialog_set_bounds(XObject* self, const KitRect* r) {
-  if (as_dialog(self)->look) {
-    look_set_bounds(self, r);
-  } else {
-    kit_view_set_bounds(as_dialog(self), *r);
-  }
-}
-
-void dialog_show_help_text(XObject* self, Core::String* text) {
-  if (as_dialog(self)->look) {
-    look_show_help_text(self, text);
-  } else {
-    KeyRouters::KeyRoutingForm::OnShowHelpText(self, text);
-  }
-}
-
-template <void (*look_op)(XObject*, uint8_t), void (*base_op)(XObject*, uint8_t)>
-void flag_op(XObject* self, uint8_t v) {
-  if (as_dialog(self)->look) {
-    look_op(self, v);
-  } else {
-    base_op(self, v);
-  }
-}
-
-template <void (*look_op)(XObject*, Core::String*), void (*base_op)(XObject*, Core::String*)>
-void text_op(XObject* self, Core::String* v) {
-  if (as_dialog(self)->look) {
-    look_op(self, v);
-  } else {
-    base_op(self, v);
-  }
-}
-
-}  // namespace
-
-const LookClass KOVA_DialogBoxClass = {"SkinBin::KOVA_DialogBox", sizeof(KOVA_DialogBox), nullptr, kova_dialog_init};
+const LookClass KOVA_DialogBoxClass = {"SkinBin::KOVA_DialogBox", sizeof(KOVA_DialogBox), nullptr,
+                                       KOVA_DialogBox::Init};
 
 void DialogBox::OnSetTitleColor(uint32_t argb) {
   TitleColor = argb;
@@ -268,19 +237,69 @@ void DialogBox::OnSetTitleFont(const Resources::Font* font) {
   if (look) kit_text_set_font(look->TitleText, font);
 }
 
+void DialogBox::Init(XObject* self) {
+  DialogBox* d = as_dialog(self);
+  d->PanelFill = 1;
+  d->TitleColor = 0xFF6B6B6B;
+  d->MessageColor = 0xFF9A9A9A;
+  d->BackgroundColor = 0xFF3A3A3A;
+  d->ContentInset = 20;
+  d->FrameInset = 12;
+  kit_set_bounds(d, {0, 0, 360, 250});
+  create_look(d, d->look, kDialogLooks);
+}
+
+void DialogBox::ReInit(XObject* self) { reinit_look(self, as_dialog(self)->look); }
+
+void DialogBox::Done(XObject* self) { destroy_look(self, as_dialog(self)->look); }
+
+void DialogBox::Mark(XObject* self) { mark_look(self, as_dialog(self)->look); }
+
+void DialogBox::SetBounds(XObject* self, const KitRect* r) {
+  if (as_dialog(self)->look) {
+    look_set_bounds(self, r);
+  } else {
+    kit_view_set_bounds(as_dialog(self), *r);
+  }
+}
+
+void DialogBox::OnShowHelpText(XObject* self, Core::String* text) {
+  if (as_dialog(self)->look) {
+    look_show_help_text(self, text);
+  } else {
+    KeyRouters::KeyRoutingForm::OnShowHelpText(self, text);
+  }
+}
+
+void DialogBox::OnSetTitleVisible(XObject* self, uint8_t visible) {
+  flag_op<look_title_visible, Base::OnSetTitleVisible>(self, visible);
+}
+void DialogBox::OnSetMessageVisible(XObject* self, uint8_t visible) {
+  flag_op<look_message_visible, Base::OnSetMessageVisible>(self, visible);
+}
+void DialogBox::OnSetFrameVisible(XObject* self, uint8_t visible) {
+  flag_op<look_frame_visible, Base::OnSetFrameVisible>(self, visible);
+}
+void DialogBox::OnSetTitle(XObject* self, Core::String* title) {
+  text_op<look_set_title, Base::OnSetTitle>(self, title);
+}
+void DialogBox::OnSetMessage(XObject* self, Core::String* message) {
+  text_op<look_set_message, Base::OnSetMessage>(self, message);
+}
+
 ::DialogBox::DialogBoxKitClass DialogBoxClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "SkinBin::DialogBox", &::DialogBox::DialogBoxClassClass, sizeof(DialogBox), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = dialog_init;
-      c.ReInit = dialog_reinit;
-      c.Done = dialog_done;
-      c.Mark = dialog_mark;
-      c.SetBounds = dialog_set_bounds;
-      c.OnShowHelpText = dialog_show_help_text;
-      c.OnSetTitleVisible = flag_op<look_title_visible, Base::OnSetTitleVisible>;
-      c.OnSetMessageVisible = flag_op<look_message_visible, Base::OnSetMessageVisible>;
-      c.OnSetFrameVisible = flag_op<look_frame_visible, Base::OnSetFrameVisible>;
-      c.OnSetTitle = text_op<look_set_title, Base::OnSetTitle>;
-      c.OnSetMessage = text_op<look_set_message, Base::OnSetMessage>;
+      c.Init = DialogBox::Init;
+      c.ReInit = DialogBox::ReInit;
+      c.Done = DialogBox::Done;
+      c.Mark = DialogBox::Mark;
+      c.SetBounds = DialogBox::SetBounds;
+      c.OnShowHelpText = DialogBox::OnShowHelpText;
+      c.OnSetTitleVisible = DialogBox::OnSetTitleVisible;
+      c.OnSetMessageVisible = DialogBox::OnSetMessageVisible;
+      c.OnSetFrameVisible = DialogBox::OnSetFrameVisible;
+      c.OnSetTitle = DialogBox::OnSetTitle;
+      c.OnSetMessage = DialogBox::OnSetMessage;
     });
 
 }  // namespace SkinBin

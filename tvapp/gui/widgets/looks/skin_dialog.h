@@ -38,6 +38,20 @@ struct DialogBox : ::DialogBox::DialogBoxClass {
   void OnSetContentInset(int32_t inset);
   void OnSetFrameInset(int32_t inset);
   void OnSetTitleFont(const Resources::Font* font);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnShowHelpText(XObject* self, Core::String* text);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetTitleVisible(XObject* self, uint8_t visible);
+  static void OnSetMessageVisible(XObject* self, uint8_t visible);
+  static void OnSetFrameVisible(XObject* self, uint8_t visible);
+  static void OnSetTitle(XObject* self, Core::String* title);
+  static void OnSetMessage(XObject* self, Core::String* message);
 };
 extern ::DialogBox::DialogBoxKitClass DialogBoxClass;
 
@@ -50,6 +64,9 @@ struct KOVA_DialogBox : Look {
   Views::Rectangle* MessageBackdrop;
   Views::MultilineText* MessageText;
   Views::MultilineText* TitleText;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_DialogBoxClass;
 

@@ -21,7 +21,26 @@ F inherited(F Base::* op) {
 
 // ---- SkinBin::QuillonEntryButton
 
-void quillon_init(XObject* self, XObject*) {
+const LookEntry kEntryLooks[] = {{0, &QuillonEntryButtonClass}, {0, nullptr}};
+
+// ---- SkinBin::EntryButton: the look's part when there is a look, else the inherited body.
+
+template <void (*Base::*op)(XObject*, const Resources::Bitmap*)>
+void entry_frame(XObject* self, const Resources::Bitmap* v) {
+  inherited(op)(self, v);
+  if (as_entry(self)->look) kit_frame_set_bitmap(as_entry(self)->look->Frame, v);
+}
+
+template <void (*Base::*op)(XObject*, uint32_t)>
+void entry_caption_colour(XObject* self, uint32_t v) {
+  inherited(op)(self, v);
+  EntryButton* b = as_entry(self);
+  if (b->look) kit_text_set_colour(b->look->Caption, b->TextColorNormal);
+}
+
+}  // namespace
+
+void QuillonEntryButton::Init(XObject* self, XObject*) {
   EntryButton* b = as_entry(self);
   QuillonEntryButton* look = b->look;
   field_make_views(b, look);
@@ -44,25 +63,23 @@ void quillon_init(XObject* self, XObject*) {
   kit_text_set_align(c, 0, 1);
 }
 
-const LookEntry kEntryLooks[] = {{0, &QuillonEntryButtonClass}, {0, nullptr}};
+const LookClass QuillonEntryButtonClass = {"SkinBin::QuillonEntryButton", sizeof(QuillonEntryButton), nullptr,
+                                           QuillonEntryButton::Init};
 
-// ---- SkinBin::EntryButton: the look's part when there is a look, else the inherited body.
-
-void entry_init(XObject* self) { create_look(self, as_entry(self)->look, kEntryLooks); }
-void entry_done(XObject* self) { destroy_look(self, as_entry(self)->look); }
-void entry_reinit(XObject* self) { reinit_look(self, as_entry(self)->look); }
-void entry_mark(XObject* self) { mark_look(self, as_entry(self)->look); }
-
-void entry_set_bounds(XObject* self, const KitRect* r) {
-  EntryButton* b = as_entry(self);
-  if (b->look) {
-    field_layout(b, b->look, *r);
-  } else {
-    kit_view_set_bounds(b, *r);
-  }
+int32_t EntryButton::HandleEvent(XObject* self, XObject* event) {
+  if (kit_owner(self)) return kit_pass_to_owner(self, event);
+  return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
-int32_t entry_focus_changed(XObject* self, uint8_t focused) {
+void EntryButton::Init(XObject* self) { create_look(self, as_entry(self)->look, kEntryLooks); }
+
+void EntryButton::ReInit(XObject* self) { reinit_look(self, as_entry(self)->look); }
+
+void EntryButton::Done(XObject* self) { destroy_look(self, as_entry(self)->look); }
+
+void EntryButton::Mark(XObject* self) { mark_look(self, as_entry(self)->look); }
+
+int32_t EntryButton::OnFocusChanged(XObject* self, uint8_t focused) {
   EntryButton* b = as_entry(self);
   const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
   if (!b->look) return result;
@@ -78,80 +95,97 @@ int32_t entry_focus_changed(XObject* self, uint8_t focused) {
   return result;
 }
 
-#define ENTRY_NAV(name, field, setter)                                         \
-  void entry_##name(XObject* self, uint8_t on) {                               \
-    EntryButton* b = as_entry(self);                                           \
-    ::Button::ButtonClass::name(self, on);                                     \
-    if (b->look) field_nav(b, &::Navigator::NavigatorClass::setter, b->field); \
+void EntryButton::SetBounds(XObject* self, const KitRect* r) {
+  EntryButton* b = as_entry(self);
+  if (b->look) {
+    field_layout(b, b->look, *r);
+  } else {
+    kit_view_set_bounds(b, *r);
   }
-ENTRY_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-ENTRY_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-ENTRY_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-ENTRY_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef ENTRY_NAV
+}
 
-void entry_caption(XObject* self, Core::String* v) {
+void EntryButton::OnSetNavUp(XObject* self, uint8_t on) {
+  EntryButton* b = as_entry(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (b->look) field_nav(b, &::Navigator::NavigatorClass::SetUpArrow, b->UpArrow);
+}
+
+void EntryButton::OnSetNavDown(XObject* self, uint8_t on) {
+  EntryButton* b = as_entry(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (b->look) field_nav(b, &::Navigator::NavigatorClass::SetDownArrow, b->DownArrow);
+}
+
+void EntryButton::OnSetNavLeft(XObject* self, uint8_t on) {
+  EntryButton* b = as_entry(self);
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  if (b->look) field_nav(b, &::Navigator::NavigatorClass::SetLeftArrow, b->LeftArrow);
+}
+
+void EntryButton::OnSetNavRight(XObject* self, uint8_t on) {
+  EntryButton* b = as_entry(self);
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  if (b->look) field_nav(b, &::Navigator::NavigatorClass::SetRightArrow, b->RightArrow);
+}
+
+void EntryButton::OnSetCaption(XObject* self, Core::String* v) {
   inherited (&Base::OnSetCaption)(self, v);
   if (as_entry(self)->look) kit_text_set(as_entry(self)->look->Caption, v);
 }
 
-template <void (*Base::*op)(XObject*, const Resources::Bitmap*)>
-void entry_frame(XObject* self, const Resources::Bitmap* v) {
-  inherited(op)(self, v);
-  if (as_entry(self)->look) kit_frame_set_bitmap(as_entry(self)->look->Frame, v);
-}
-
-template <void (*Base::*op)(XObject*, uint32_t)>
-void entry_caption_colour(XObject* self, uint32_t v) {
-  inherited(op)(self, v);
-  EntryButton* b = as_entry(self);
-  if (b->look) kit_text_set_colour(b->look->Caption, b->TextColorNormal);
-}
-
-void entry_alignment(XObject* self, uint16_t v) {
+void EntryButton::OnSetCaptionAlignment(XObject* self, uint16_t v) {
   inherited (&Base::OnSetCaptionAlignment)(self, v);
   EntryButton* b = as_entry(self);
   if (b->look) kit_text_set_align(b->look->Caption, v, b->look->Caption->VAlign);
 }
 
-void entry_inset(XObject* self, int32_t v) {
+void EntryButton::OnSetCaptionInset(XObject* self, int32_t v) {
   inherited (&Base::OnSetCaptionInset)(self, v);
   EntryButton* b = as_entry(self);
   if (b->look) kit_set_bounds(b, b->bounds);
 }
 
-}  // namespace
-
-const LookClass QuillonEntryButtonClass = {"SkinBin::QuillonEntryButton", sizeof(QuillonEntryButton), nullptr,
-                                           quillon_init};
-
-int32_t EntryButton::HandleEvent(XObject* self, XObject* event) {
-  if (kit_owner(self)) return kit_pass_to_owner(self, event);
-  return ::Button::ButtonClass::HandleEvent(self, event);
+void EntryButton::OnSetFrameNormal(XObject* self, const Resources::Bitmap* bitmap) {
+  entry_frame<&Base::OnSetFrameNormal>(self, bitmap);
+}
+void EntryButton::OnSetFrameFocused(XObject* self, const Resources::Bitmap* bitmap) {
+  entry_frame<&Base::OnSetFrameFocused>(self, bitmap);
+}
+void EntryButton::OnSetFrameSelected(XObject* self, const Resources::Bitmap* bitmap) {
+  entry_frame<&Base::OnSetFrameSelected>(self, bitmap);
+}
+void EntryButton::OnSetTextColorFocused(XObject* self, uint32_t argb) {
+  entry_caption_colour<&Base::OnSetTextColorFocused>(self, argb);
+}
+void EntryButton::OnSetTextColorNormal(XObject* self, uint32_t argb) {
+  entry_caption_colour<&Base::OnSetTextColorNormal>(self, argb);
+}
+void EntryButton::OnSetTextColorSelected(XObject* self, uint32_t argb) {
+  entry_caption_colour<&Base::OnSetTextColorSelected>(self, argb);
 }
 
 ButtonClassKitClass EntryButtonClass =
     widget_class<ButtonClassKitClass>("SkinBin::EntryButton", &ButtonClassClass, sizeof(EntryButton), [](Base& c) {
-      c.Init = entry_init;
-      c.ReInit = entry_reinit;
-      c.Done = entry_done;
-      c.Mark = entry_mark;
+      c.Init = EntryButton::Init;
+      c.ReInit = EntryButton::ReInit;
+      c.Done = EntryButton::Done;
+      c.Mark = EntryButton::Mark;
       c.HandleEvent = EntryButton::HandleEvent;
-      c.OnFocusChanged = entry_focus_changed;
-      c.SetBounds = entry_set_bounds;
-      c.OnSetNavUp = entry_OnSetNavUp;
-      c.OnSetNavDown = entry_OnSetNavDown;
-      c.OnSetNavLeft = entry_OnSetNavLeft;
-      c.OnSetNavRight = entry_OnSetNavRight;
-      c.OnSetCaption = entry_caption;
-      c.OnSetFrameNormal = entry_frame<&Base::OnSetFrameNormal>;
-      c.OnSetFrameFocused = entry_frame<&Base::OnSetFrameFocused>;
-      c.OnSetFrameSelected = entry_frame<&Base::OnSetFrameSelected>;
-      c.OnSetTextColorFocused = entry_caption_colour<&Base::OnSetTextColorFocused>;
-      c.OnSetTextColorNormal = entry_caption_colour<&Base::OnSetTextColorNormal>;
-      c.OnSetTextColorSelected = entry_caption_colour<&Base::OnSetTextColorSelected>;
-      c.OnSetCaptionAlignment = entry_alignment;
-      c.OnSetCaptionInset = entry_inset;
+      c.OnFocusChanged = EntryButton::OnFocusChanged;
+      c.SetBounds = EntryButton::SetBounds;
+      c.OnSetNavUp = EntryButton::OnSetNavUp;
+      c.OnSetNavDown = EntryButton::OnSetNavDown;
+      c.OnSetNavLeft = EntryButton::OnSetNavLeft;
+      c.OnSetNavRight = EntryButton::OnSetNavRight;
+      c.OnSetCaption = EntryButton::OnSetCaption;
+      c.OnSetFrameNormal = EntryButton::OnSetFrameNormal;
+      c.OnSetFrameFocused = EntryButton::OnSetFrameFocused;
+      c.OnSetFrameSelected = EntryButton::OnSetFrameSelected;
+      c.OnSetTextColorFocused = EntryButton::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = EntryButton::OnSetTextColorNormal;
+      c.OnSetTextColorSelected = EntryButton::OnSetTextColorSelected;
+      c.OnSetCaptionAlignment = EntryButton::OnSetCaptionAlignment;
+      c.OnSetCaptionInset = EntryButton::OnSetCaptionInset;
     });
 
 }  // namespace SkinBin

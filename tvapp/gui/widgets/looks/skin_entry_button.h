@@ -19,10 +19,35 @@ struct EntryButton : ButtonClass {
   QuillonEntryButton* look;
 
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* bitmap);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* bitmap);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* bitmap);
+  static void OnSetTextColorFocused(XObject* self, uint32_t argb);
+  static void OnSetTextColorNormal(XObject* self, uint32_t argb);
+  static void OnSetTextColorSelected(XObject* self, uint32_t argb);
 };
 extern ButtonClassKitClass EntryButtonClass;
 
-struct QuillonEntryButton : FieldLook {};
+struct QuillonEntryButton : FieldLook {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass QuillonEntryButtonClass;
 
 }  // namespace SkinBin

@@ -97,29 +97,30 @@ void mode(XObject* self, uint8_t v) {
   if (r->look) kit_text_set_shorten(r->look->Caption, v);
 }
 
-// Every look part of a row class; the right-arrow flag and the caption mode
-// only when the row's look has a part for them.
-template <typename T, void (*Layout)(T*, const KitRect&), int32_t (*Refocus)(T*, uint8_t)>
-void define(ButtonClassKitClass& c, bool nav_right, bool caption_mode) {
-  c.SetBounds = set_bounds<T, Layout>;
-  c.OnFocusChanged = focus_changed<T, Refocus>;
-  c.OnSetNavUp = SetNavUp<T>;
-  c.OnSetNavDown = SetNavDown<T>;
-  c.OnSetNavLeft = SetNavLeft<T>;
-  if (nav_right) c.OnSetNavRight = SetNavRight<T>;
-  c.OnSetColorSelected = SetColorSelected<T>;
-  c.OnSetColorNormal = SetColorNormal<T>;
-  c.OnSetColorFocused = SetColorFocused<T>;
-  c.OnSetCaption = caption<T>;
-  c.OnSetFrameNormal = SetFrameNormal<T>;
-  c.OnSetFrameFocused = SetFrameFocused<T>;
-  c.OnSetFrameSelected = SetFrameSelected<T>;
-  c.OnSetTextColorFocused = SetTextColorFocused<T>;
-  c.OnSetTextColorNormal = SetTextColorNormal<T>;
-  c.OnSetTextColorSelected = SetTextColorSelected<T>;
-  c.OnSetCaptionAlignment = alignment<T>;
-  c.OnSetCaptionInset = inset<T>;
-  if (caption_mode) c.OnSetCaptionMode = mode<T>;
+// Binds every look part of a row class to the class's own member of that
+// name (each runs the body above for its class); the right-arrow flag and
+// the caption mode only when the row's look has a part for them.
+template <typename T>
+constexpr void define(ButtonClassKitClass& c, bool nav_right, bool caption_mode) {
+  c.SetBounds = T::SetBounds;
+  c.OnFocusChanged = T::OnFocusChanged;
+  c.OnSetNavUp = T::OnSetNavUp;
+  c.OnSetNavDown = T::OnSetNavDown;
+  c.OnSetNavLeft = T::OnSetNavLeft;
+  if (nav_right) c.OnSetNavRight = T::OnSetNavRight;
+  c.OnSetColorSelected = T::OnSetColorSelected;
+  c.OnSetColorNormal = T::OnSetColorNormal;
+  c.OnSetColorFocused = T::OnSetColorFocused;
+  c.OnSetCaption = T::OnSetCaption;
+  c.OnSetFrameNormal = T::OnSetFrameNormal;
+  c.OnSetFrameFocused = T::OnSetFrameFocused;
+  c.OnSetFrameSelected = T::OnSetFrameSelected;
+  c.OnSetTextColorFocused = T::OnSetTextColorFocused;
+  c.OnSetTextColorNormal = T::OnSetTextColorNormal;
+  c.OnSetTextColorSelected = T::OnSetTextColorSelected;
+  c.OnSetCaptionAlignment = T::OnSetCaptionAlignment;
+  c.OnSetCaptionInset = T::OnSetCaptionInset;
+  if (caption_mode) c.OnSetCaptionMode = T::OnSetCaptionMode;
 }
 
 }  // namespace SkinBin::kova_row

@@ -66,24 +66,6 @@ void field_fields_mark(NumberEditField* f) {
 
 // ---- SkinBin::KOVA_NumberEditField
 
-void kova_init(XObject* self, XObject*) {
-  NumberEditField* f = as_field(self);
-  KOVA_NumberEditField* look = f->look;
-  field_make_views(f, look);
-  kit_set_bounds(f, {0, 0, 170, 40});
-  kit_view_show(look->Background, 0);
-  look->Background->Blend = 0;
-  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Background, look->Frame);
-  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
-  Views::Text* c = look->Caption;
-  kit_view_set_bounds(c, {0, 0, 210, 50});
-  kit_text_set(c, kit_string(nullptr, 0));
-  kit_text_set_colour(c, 0xFF000000);
-  kit_text_set_align(c, c->Align, 1);
-}
-
 const LookEntry kFieldLooks[] = {{0, &KOVA_NumberEditFieldClass}, {0, nullptr}};
 
 // The background shows the state's colour inside a frame that has a bitmap.
@@ -100,61 +82,6 @@ void show_background(NumberEditField* f, uint32_t argb) {
 }
 
 // ---- SkinBin::NumberEditField: the look's part when there is a look, else the inherited body.
-
-void edit_init(XObject* self) {
-  field_init(self);
-  create_look(self, as_field(self)->look, kFieldLooks);
-}
-
-void edit_done(XObject* self) {
-  destroy_look(self, as_field(self)->look);
-  field_fields_done(as_field(self));
-}
-
-void edit_reinit(XObject* self) { reinit_look(self, as_field(self)->look); }
-
-void edit_mark(XObject* self) {
-  field_fields_mark(as_field(self));
-  mark_look(self, as_field(self)->look);
-}
-
-void edit_set_bounds(XObject* self, const KitRect* r) {
-  NumberEditField* f = as_field(self);
-  if (f->look) {
-    field_layout(f, f->look, *r);
-  } else {
-    kit_view_set_bounds(f, *r);
-  }
-}
-
-int32_t edit_focus_changed(XObject* self, uint8_t focused) {
-  NumberEditField* f = as_field(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (!f->look) return result;
-  const Resources::Bitmap* frame = f->FrameNormal;
-  uint32_t text = f->TextColorNormal, back = f->ColorNormal;
-  if (focused) {
-    frame = f->FrameFocused, text = f->TextColorFocused, back = f->ColorFocused;
-  } else if (f->Selected) {
-    frame = f->FrameSelected, text = f->TextColorSelected, back = f->ColorSelected;
-  }
-  show_frame(f, frame);
-  kit_text_set_colour(f->look->Caption, text);
-  show_background(f, back);
-  return result;
-}
-
-#define EDIT_NAV(name, field, setter)                                          \
-  void edit_##name(XObject* self, uint8_t on) {                                \
-    NumberEditField* f = as_field(self);                                       \
-    ::Button::ButtonClass::name(self, on);                                     \
-    if (f->look) field_nav(f, &::Navigator::NavigatorClass::setter, f->field); \
-  }
-EDIT_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-EDIT_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-EDIT_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-EDIT_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef EDIT_NAV
 
 template <void (*Base::*op)(XObject*, uint32_t), FieldState owner>
 void edit_colour(XObject* self, uint32_t v) {
@@ -177,28 +104,28 @@ void edit_caption_colour(XObject* self, uint32_t v) {
   if (f->look && field_state(f) == owner) kit_text_set_colour(f->look->Caption, v);
 }
 
-void edit_caption(XObject* self, Core::String* v) {
-  NumberEditField* f = as_field(self);
-  f->FormatCaption(v);
-  if (f->look) kit_text_set(f->look->Caption, f->Caption);
-}
-
-void edit_alignment(XObject* self, uint16_t v) {
-  inherited (&Base::OnSetCaptionAlignment)(self, v);
-  NumberEditField* f = as_field(self);
-  if (f->look) kit_text_set_align(f->look->Caption, v, f->look->Caption->VAlign);
-}
-
-void edit_inset(XObject* self, int32_t v) {
-  inherited (&Base::OnSetCaptionInset)(self, v);
-  NumberEditField* f = as_field(self);
-  if (f->look) kit_set_bounds(f, f->bounds);
-}
-
 }  // namespace
 
+void KOVA_NumberEditField::Init(XObject* self, XObject*) {
+  NumberEditField* f = as_field(self);
+  KOVA_NumberEditField* look = f->look;
+  field_make_views(f, look);
+  kit_set_bounds(f, {0, 0, 170, 40});
+  kit_view_show(look->Background, 0);
+  look->Background->Blend = 0;
+  kit_view_set_bounds(look->Background, {40, 0, 140, 100});
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
+  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
+  Views::Text* c = look->Caption;
+  kit_view_set_bounds(c, {0, 0, 210, 50});
+  kit_text_set(c, kit_string(nullptr, 0));
+  kit_text_set_colour(c, 0xFF000000);
+  kit_text_set_align(c, c->Align, 1);
+}
+
 const LookClass KOVA_NumberEditFieldClass = {"SkinBin::KOVA_NumberEditField", sizeof(KOVA_NumberEditField), nullptr,
-                                             kova_init};
+                                             KOVA_NumberEditField::Init};
 
 void NumberEditField::SetMaxDigits(int32_t count) {
   if (count > 0 && count != MaxDigits) MaxDigits = count;
@@ -256,31 +183,144 @@ int32_t NumberEditField::HandleEvent(XObject* self, XObject* event) {
   return 1;
 }
 
+void NumberEditField::Init(XObject* self) {
+  field_init(self);
+  create_look(self, as_field(self)->look, kFieldLooks);
+}
+
+void NumberEditField::ReInit(XObject* self) { reinit_look(self, as_field(self)->look); }
+
+void NumberEditField::Done(XObject* self) {
+  destroy_look(self, as_field(self)->look);
+  field_fields_done(as_field(self));
+}
+
+void NumberEditField::Mark(XObject* self) {
+  field_fields_mark(as_field(self));
+  mark_look(self, as_field(self)->look);
+}
+
+int32_t NumberEditField::OnFocusChanged(XObject* self, uint8_t focused) {
+  NumberEditField* f = as_field(self);
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (!f->look) return result;
+  const Resources::Bitmap* frame = f->FrameNormal;
+  uint32_t text = f->TextColorNormal, back = f->ColorNormal;
+  if (focused) {
+    frame = f->FrameFocused, text = f->TextColorFocused, back = f->ColorFocused;
+  } else if (f->Selected) {
+    frame = f->FrameSelected, text = f->TextColorSelected, back = f->ColorSelected;
+  }
+  show_frame(f, frame);
+  kit_text_set_colour(f->look->Caption, text);
+  show_background(f, back);
+  return result;
+}
+
+void NumberEditField::SetBounds(XObject* self, const KitRect* r) {
+  NumberEditField* f = as_field(self);
+  if (f->look) {
+    field_layout(f, f->look, *r);
+  } else {
+    kit_view_set_bounds(f, *r);
+  }
+}
+
+void NumberEditField::OnSetNavUp(XObject* self, uint8_t on) {
+  NumberEditField* f = as_field(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (f->look) field_nav(f, &::Navigator::NavigatorClass::SetUpArrow, f->UpArrow);
+}
+
+void NumberEditField::OnSetNavDown(XObject* self, uint8_t on) {
+  NumberEditField* f = as_field(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (f->look) field_nav(f, &::Navigator::NavigatorClass::SetDownArrow, f->DownArrow);
+}
+
+void NumberEditField::OnSetNavLeft(XObject* self, uint8_t on) {
+  NumberEditField* f = as_field(self);
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  if (f->look) field_nav(f, &::Navigator::NavigatorClass::SetLeftArrow, f->LeftArrow);
+}
+
+void NumberEditField::OnSetNavRight(XObject* self, uint8_t on) {
+  NumberEditField* f = as_field(self);
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  if (f->look) field_nav(f, &::Navigator::NavigatorClass::SetRightArrow, f->RightArrow);
+}
+
+void NumberEditField::OnSetCaption(XObject* self, Core::String* v) {
+  NumberEditField* f = as_field(self);
+  f->FormatCaption(v);
+  if (f->look) kit_text_set(f->look->Caption, f->Caption);
+}
+
+void NumberEditField::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  inherited (&Base::OnSetCaptionAlignment)(self, v);
+  NumberEditField* f = as_field(self);
+  if (f->look) kit_text_set_align(f->look->Caption, v, f->look->Caption->VAlign);
+}
+
+void NumberEditField::OnSetCaptionInset(XObject* self, int32_t v) {
+  inherited (&Base::OnSetCaptionInset)(self, v);
+  NumberEditField* f = as_field(self);
+  if (f->look) kit_set_bounds(f, f->bounds);
+}
+
+void NumberEditField::OnSetColorSelected(XObject* self, uint32_t argb) {
+  edit_colour<&Base::OnSetColorSelected, FieldState::kSelected>(self, argb);
+}
+void NumberEditField::OnSetColorNormal(XObject* self, uint32_t argb) {
+  edit_colour<&Base::OnSetColorNormal, FieldState::kNormal>(self, argb);
+}
+void NumberEditField::OnSetColorFocused(XObject* self, uint32_t argb) {
+  edit_colour<&Base::OnSetColorFocused, FieldState::kFocused>(self, argb);
+}
+void NumberEditField::OnSetFrameNormal(XObject* self, const Resources::Bitmap* bitmap) {
+  edit_frame<&Base::OnSetFrameNormal, FieldState::kNormal>(self, bitmap);
+}
+void NumberEditField::OnSetFrameFocused(XObject* self, const Resources::Bitmap* bitmap) {
+  edit_frame<&Base::OnSetFrameFocused, FieldState::kFocused>(self, bitmap);
+}
+void NumberEditField::OnSetFrameSelected(XObject* self, const Resources::Bitmap* bitmap) {
+  edit_frame<&Base::OnSetFrameSelected, FieldState::kSelected>(self, bitmap);
+}
+void NumberEditField::OnSetTextColorFocused(XObject* self, uint32_t argb) {
+  edit_caption_colour<&Base::OnSetTextColorFocused, FieldState::kFocused>(self, argb);
+}
+void NumberEditField::OnSetTextColorNormal(XObject* self, uint32_t argb) {
+  edit_caption_colour<&Base::OnSetTextColorNormal, FieldState::kNormal>(self, argb);
+}
+void NumberEditField::OnSetTextColorSelected(XObject* self, uint32_t argb) {
+  edit_caption_colour<&Base::OnSetTextColorSelected, FieldState::kSelected>(self, argb);
+}
+
 ButtonClassKitClass NumberEditFieldClass = widget_class<ButtonClassKitClass>(
     "SkinBin::NumberEditField", &ButtonClassClass, sizeof(NumberEditField), [](Base& c) {
-      c.Init = edit_init;
-      c.ReInit = edit_reinit;
-      c.Done = edit_done;
-      c.Mark = edit_mark;
+      c.Init = NumberEditField::Init;
+      c.ReInit = NumberEditField::ReInit;
+      c.Done = NumberEditField::Done;
+      c.Mark = NumberEditField::Mark;
       c.HandleEvent = NumberEditField::HandleEvent;
-      c.OnFocusChanged = edit_focus_changed;
-      c.SetBounds = edit_set_bounds;
-      c.OnSetNavUp = edit_OnSetNavUp;
-      c.OnSetNavDown = edit_OnSetNavDown;
-      c.OnSetNavLeft = edit_OnSetNavLeft;
-      c.OnSetNavRight = edit_OnSetNavRight;
-      c.OnSetColorSelected = edit_colour<&Base::OnSetColorSelected, FieldState::kSelected>;
-      c.OnSetColorNormal = edit_colour<&Base::OnSetColorNormal, FieldState::kNormal>;
-      c.OnSetColorFocused = edit_colour<&Base::OnSetColorFocused, FieldState::kFocused>;
-      c.OnSetCaption = edit_caption;
-      c.OnSetFrameNormal = edit_frame<&Base::OnSetFrameNormal, FieldState::kNormal>;
-      c.OnSetFrameFocused = edit_frame<&Base::OnSetFrameFocused, FieldState::kFocused>;
-      c.OnSetFrameSelected = edit_frame<&Base::OnSetFrameSelected, FieldState::kSelected>;
-      c.OnSetTextColorFocused = edit_caption_colour<&Base::OnSetTextColorFocused, FieldState::kFocused>;
-      c.OnSetTextColorNormal = edit_caption_colour<&Base::OnSetTextColorNormal, FieldState::kNormal>;
-      c.OnSetTextColorSelected = edit_caption_colour<&Base::OnSetTextColorSelected, FieldState::kSelected>;
-      c.OnSetCaptionAlignment = edit_alignment;
-      c.OnSetCaptionInset = edit_inset;
+      c.OnFocusChanged = NumberEditField::OnFocusChanged;
+      c.SetBounds = NumberEditField::SetBounds;
+      c.OnSetNavUp = NumberEditField::OnSetNavUp;
+      c.OnSetNavDown = NumberEditField::OnSetNavDown;
+      c.OnSetNavLeft = NumberEditField::OnSetNavLeft;
+      c.OnSetNavRight = NumberEditField::OnSetNavRight;
+      c.OnSetColorSelected = NumberEditField::OnSetColorSelected;
+      c.OnSetColorNormal = NumberEditField::OnSetColorNormal;
+      c.OnSetColorFocused = NumberEditField::OnSetColorFocused;
+      c.OnSetCaption = NumberEditField::OnSetCaption;
+      c.OnSetFrameNormal = NumberEditField::OnSetFrameNormal;
+      c.OnSetFrameFocused = NumberEditField::OnSetFrameFocused;
+      c.OnSetFrameSelected = NumberEditField::OnSetFrameSelected;
+      c.OnSetTextColorFocused = NumberEditField::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = NumberEditField::OnSetTextColorNormal;
+      c.OnSetTextColorSelected = NumberEditField::OnSetTextColorSelected;
+      c.OnSetCaptionAlignment = NumberEditField::OnSetCaptionAlignment;
+      c.OnSetCaptionInset = NumberEditField::OnSetCaptionInset;
     });
 
 }  // namespace SkinBin

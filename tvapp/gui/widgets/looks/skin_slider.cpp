@@ -56,72 +56,13 @@ void bar_look_set_value(ProgressBar* b, int32_t v) {
   kit_raise(b->OnValue, b);
 }
 
-void kova_bar_init(XObject* self, XObject*) {
-  ProgressBar* b = as_bar(self);
-  KOVA_ProgressBar* look = b->look;
-  look->Track = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  look->Fill = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
-  kit_set_bounds(b, {0, 0, 330, 22});
-  b->SetValue(50);
-  b->SetMargins(4, 0);
-  b->SetFillOffset(4, 5);
-  b->FillMode = 1;
-  b->OnSetTrackBitmap(&kSkinProgressTrack);
-  kit_view_set_bounds(look->Track, {0, 0, 200, 20});
-  b->OnSetFillBitmap(&kSkinProgressFill);
-  kit_view_set_bounds(look->Fill, {20, 0, 170, 12});
-}
-
 const LookEntry kBarLooks[] = {{0, &KOVA_ProgressBarClass}, {0, nullptr}};
-
-void bar_init(XObject* self) { create_look(self, as_bar(self)->look, kBarLooks); }
-void bar_done(XObject* self) { destroy_look(self, as_bar(self)->look); }
-void bar_reinit(XObject* self) { reinit_look(self, as_bar(self)->look); }
-void bar_mark(XObject* self) {
-  kit_mark(as_bar(self)->OnValue.receiver);
-  mark_look(self, as_bar(self)->look);
-}
-
-void bar_set_bounds(XObject* self, const KitRect* r) {
-  if (as_bar(self)->look) {
-    bar_layout(as_bar(self), *r);
-  } else {
-    kit_view_set_bounds(as_bar(self), *r);
-  }
-}
-
-void bar_set_value(XObject* self, int32_t v) {
-  if (as_bar(self)->look) {
-    bar_look_set_value(as_bar(self), v);
-  } else {
-    ::ProgressBar::ProgressBarClass::OnSetValue(self, v);
-  }
-}
 
 // ---- the thumb
 
 Thumb* as_thumb(XObject* self) { return static_cast<Thumb*>(self); }
 
-void kova_thumb_init(XObject* self, XObject*) {
-  Thumb* t = as_thumb(self);
-  t->look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
-  kit_frame_set_bitmap(t->look->Frame, &kSkinThumb);
-  kit_view_set_bounds(t->look->Frame, {0, 0, 50, 50});
-  kit_set_bounds(t, {0, 0, 50, 50});
-}
-
 const LookEntry kThumbLooks[] = {{0, &KOVA_ThumbClass}, {0, nullptr}};
-
-void thumb_init(XObject* self) { create_look(self, as_thumb(self)->look, kThumbLooks); }
-void thumb_done(XObject* self) { destroy_look(self, as_thumb(self)->look); }
-void thumb_reinit(XObject* self) { reinit_look(self, as_thumb(self)->look); }
-void thumb_mark(XObject* self) { mark_look(self, as_thumb(self)->look); }
-
-void thumb_set_bounds(XObject* self, const KitRect* r) {
-  Thumb* t = as_thumb(self);
-  kit_view_set_bounds(t, *r);
-  if (t->look) kit_view_set_bounds(t->look->Frame, {0, 0, kit_view_width(t), kit_view_height(t)});
-}
 
 // ---- the slider
 
@@ -167,7 +108,40 @@ void slider_layout(Slider* s, const KitRect& r) {
   }
 }
 
-void kova_slider_init(XObject* self, XObject*) {
+const LookEntry kSliderLooks[] = {{0, &KOVA_SliderClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_ProgressBar::Init(XObject* self, XObject*) {
+  ProgressBar* b = as_bar(self);
+  KOVA_ProgressBar* look = b->look;
+  look->Track = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  look->Fill = kit_frame_view(b, {0, 0, 0, 0}, nullptr);
+  kit_set_bounds(b, {0, 0, 330, 22});
+  b->SetValue(50);
+  b->SetMargins(4, 0);
+  b->SetFillOffset(4, 5);
+  b->FillMode = 1;
+  b->OnSetTrackBitmap(&kSkinProgressTrack);
+  kit_view_set_bounds(look->Track, {0, 0, 200, 20});
+  b->OnSetFillBitmap(&kSkinProgressFill);
+  kit_view_set_bounds(look->Fill, {20, 0, 170, 12});
+}
+
+const LookClass KOVA_ProgressBarClass = {"SkinBin::KOVA_ProgressBar", sizeof(KOVA_ProgressBar), nullptr,
+                                         KOVA_ProgressBar::Init};
+
+void KOVA_Thumb::Init(XObject* self, XObject*) {
+  Thumb* t = as_thumb(self);
+  t->look->Frame = kit_frame_view(t, {0, 0, 0, 0}, nullptr);
+  kit_frame_set_bitmap(t->look->Frame, &kSkinThumb);
+  kit_view_set_bounds(t->look->Frame, {0, 0, 50, 50});
+  kit_set_bounds(t, {0, 0, 50, 50});
+}
+
+const LookClass KOVA_ThumbClass = {"SkinBin::KOVA_Thumb", sizeof(KOVA_Thumb), nullptr, KOVA_Thumb::Init};
+
+void KOVA_Slider::Init(XObject* self, XObject*) {
   Slider* s = as_slider(self);
   KOVA_Slider* look = s->look;
   look->Icon = kit_image(s, {0, 0, 0, 0}, nullptr);
@@ -185,101 +159,7 @@ void kova_slider_init(XObject* self, XObject*) {
   kit_set_bounds(s->SliderThumb, {173, 2, 188, 28});
 }
 
-const LookEntry kSliderLooks[] = {{0, &KOVA_SliderClass}, {0, nullptr}};
-
-void slider_init(XObject* self) {
-  Slider* s = as_slider(self);
-  s->FocusOnThumb = 1;
-  s->Bar = static_cast<ProgressBar*>(kit_new(&ProgressBarClass, s));
-  s->SliderThumb = static_cast<Thumb*>(kit_new(&ThumbClass, s));
-  create_look(s, s->look, kSliderLooks);
-}
-
-void slider_done(XObject* self) { destroy_look(self, as_slider(self)->look); }
-void slider_reinit(XObject* self) { reinit_look(self, as_slider(self)->look); }
-void slider_mark(XObject* self) {
-  Slider* s = as_slider(self);
-  kit_mark(s->FocusFrame);
-  kit_mark(s->Navigator);
-  kit_mark(s->Bar);
-  kit_mark(s->SliderThumb);
-  mark_look(self, s->look);
-}
-
-void slider_set_bounds(XObject* self, const KitRect* r) {
-  if (as_slider(self)->look) {
-    slider_layout(as_slider(self), *r);
-  } else {
-    kit_view_set_bounds(as_slider(self), *r);
-  }
-}
-
-int32_t slider_focus_changed(XObject* self, uint8_t focused) {
-  Slider* s = as_slider(self);
-  const int32_t result = KeyRouters::KeyRoutingCtrl::OnFocusChanged(self, focused);
-  frame_and_navigator(s, focused);
-  if (s->look) slider_layout(s, s->bounds);
-  return result;
-}
-
-int32_t slider_handle(XObject* self, XObject* event) {
-  Slider* s = as_slider(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down) {
-    if (key->Code == kKeyEnter) {
-      kit_raise(s->OnActivate, s);
-      return 1;
-    }
-    if (!s->KeysOff && ::Slider::step_key(s, key->Code)) return 1;
-  }
-  return Base::HandleEvent(self, event);
-}
-
-void slider_set_min(XObject* self, int32_t v) {
-  Base::OnSetMinValue(self, v);
-  if (as_slider(self)->look) as_slider(self)->Bar->Minimum = as_slider(self)->Minimum;
-}
-
-void slider_set_max(XObject* self, int32_t v) {
-  Base::OnSetMaxValue(self, v);
-  if (as_slider(self)->look) as_slider(self)->Bar->Maximum = as_slider(self)->Maximum;
-}
-
-void slider_set_value(XObject* self, int32_t v) {
-  Slider* s = as_slider(self);
-  Base::OnSetValue(self, v);
-  if (!s->look) return;
-  s->Bar->SetValue(s->Value);
-  slider_layout(s, s->bounds);
-  if (!s->look->ChangedOnce) {
-    s->look->ChangedOnce = 1;
-    return;
-  }
-  kit_raise(s->OnValue, s);
-}
-
-void slider_set_thumb_visible(XObject* self, uint8_t v) {
-  Base::OnSetThumbVisible(self, v);
-  if (as_slider(self)->look) kit_view_show(as_slider(self)->SliderThumb, v);
-}
-
-#define SLIDER_NAV(name, field, setter)                          \
-  void slider_##name(XObject* self, uint8_t on) {                \
-    Slider* s = as_slider(self);                                 \
-    Base::name(self, on);                                        \
-    if (s->look && s->Navigator) s->Navigator->setter(s->field); \
-  }
-SLIDER_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-SLIDER_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-SLIDER_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-SLIDER_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef SLIDER_NAV
-
-}  // namespace
-
-const LookClass KOVA_ProgressBarClass = {"SkinBin::KOVA_ProgressBar", sizeof(KOVA_ProgressBar), nullptr, kova_bar_init};
-const LookClass KOVA_ThumbClass = {"SkinBin::KOVA_Thumb", sizeof(KOVA_Thumb), nullptr, kova_thumb_init};
-const LookClass KOVA_SliderClass = {"SkinBin::KOVA_Slider", sizeof(KOVA_Slider), nullptr, kova_slider_init};
+const LookClass KOVA_SliderClass = {"SkinBin::KOVA_Slider", sizeof(KOVA_Slider), nullptr, KOVA_Slider::Init};
 
 void ProgressBar::OnSetFillBitmap(const Resources::Bitmap* bitmap) {
   FillBitmap = bitmap;
@@ -303,15 +183,42 @@ void ProgressBar::SetFillOffset(int32_t x, int32_t y) {
   if (look) bar_layout(this, bounds);
 }
 
+void ProgressBar::Init(XObject* self) { create_look(self, as_bar(self)->look, kBarLooks); }
+
+void ProgressBar::ReInit(XObject* self) { reinit_look(self, as_bar(self)->look); }
+
+void ProgressBar::Done(XObject* self) { destroy_look(self, as_bar(self)->look); }
+
+void ProgressBar::Mark(XObject* self) {
+  kit_mark(as_bar(self)->OnValue.receiver);
+  mark_look(self, as_bar(self)->look);
+}
+
+void ProgressBar::SetBounds(XObject* self, const KitRect* r) {
+  if (as_bar(self)->look) {
+    bar_layout(as_bar(self), *r);
+  } else {
+    kit_view_set_bounds(as_bar(self), *r);
+  }
+}
+
+void ProgressBar::OnSetValue(XObject* self, int32_t v) {
+  if (as_bar(self)->look) {
+    bar_look_set_value(as_bar(self), v);
+  } else {
+    ::ProgressBar::ProgressBarClass::OnSetValue(self, v);
+  }
+}
+
 ::ProgressBar::ProgressBarKitClass ProgressBarClass =
     widget_class<::ProgressBar::ProgressBarKitClass>("SkinBin::ProgressBar", &::ProgressBar::ProgressBarClassClass,
                                                      sizeof(ProgressBar), [](::ProgressBar::ProgressBarKitClass& c) {
-                                                       c.Init = bar_init;
-                                                       c.ReInit = bar_reinit;
-                                                       c.Done = bar_done;
-                                                       c.Mark = bar_mark;
-                                                       c.SetBounds = bar_set_bounds;
-                                                       c.OnSetValue = bar_set_value;
+                                                       c.Init = ProgressBar::Init;
+                                                       c.ReInit = ProgressBar::ReInit;
+                                                       c.Done = ProgressBar::Done;
+                                                       c.Mark = ProgressBar::Mark;
+                                                       c.SetBounds = ProgressBar::SetBounds;
+                                                       c.OnSetValue = ProgressBar::OnSetValue;
                                                      });
 
 void Thumb::OnSetThumbBitmap(const Resources::Bitmap* bitmap) {
@@ -319,13 +226,27 @@ void Thumb::OnSetThumbBitmap(const Resources::Bitmap* bitmap) {
   if (look) kit_frame_set_bitmap(look->Frame, bitmap);
 }
 
+void Thumb::Init(XObject* self) { create_look(self, as_thumb(self)->look, kThumbLooks); }
+
+void Thumb::ReInit(XObject* self) { reinit_look(self, as_thumb(self)->look); }
+
+void Thumb::Done(XObject* self) { destroy_look(self, as_thumb(self)->look); }
+
+void Thumb::Mark(XObject* self) { mark_look(self, as_thumb(self)->look); }
+
+void Thumb::SetBounds(XObject* self, const KitRect* r) {
+  Thumb* t = as_thumb(self);
+  kit_view_set_bounds(t, *r);
+  if (t->look) kit_view_set_bounds(t->look->Frame, {0, 0, kit_view_width(t), kit_view_height(t)});
+}
+
 KitClass ThumbClass =
     widget_class<KitClass>("SkinBin::Thumb", &::Thumb::ThumbClassClass, sizeof(Thumb), [](KitClass& c) {
-      c.Init = thumb_init;
-      c.ReInit = thumb_reinit;
-      c.Done = thumb_done;
-      c.Mark = thumb_mark;
-      c.SetBounds = thumb_set_bounds;
+      c.Init = Thumb::Init;
+      c.ReInit = Thumb::ReInit;
+      c.Done = Thumb::Done;
+      c.Mark = Thumb::Mark;
+      c.SetBounds = Thumb::SetBounds;
     });
 
 void Slider::OnSetFillBitmap(const Resources::Bitmap* bitmap) {
@@ -367,23 +288,125 @@ void Slider::OnSetIconBitmap(const Resources::Bitmap* bitmap) {
   kit_view_set_bounds(look->Icon, {x, y, x + (bitmap ? bitmap->width : 0), y + (bitmap ? bitmap->height : 0)});
 }
 
+void Slider::Init(XObject* self) {
+  Slider* s = as_slider(self);
+  s->FocusOnThumb = 1;
+  s->Bar = static_cast<ProgressBar*>(kit_new(&ProgressBarClass, s));
+  s->SliderThumb = static_cast<Thumb*>(kit_new(&ThumbClass, s));
+  create_look(s, s->look, kSliderLooks);
+}
+
+void Slider::ReInit(XObject* self) { reinit_look(self, as_slider(self)->look); }
+
+void Slider::Done(XObject* self) { destroy_look(self, as_slider(self)->look); }
+
+void Slider::Mark(XObject* self) {
+  Slider* s = as_slider(self);
+  kit_mark(s->FocusFrame);
+  kit_mark(s->Navigator);
+  kit_mark(s->Bar);
+  kit_mark(s->SliderThumb);
+  mark_look(self, s->look);
+}
+
+void Slider::SetBounds(XObject* self, const KitRect* r) {
+  if (as_slider(self)->look) {
+    slider_layout(as_slider(self), *r);
+  } else {
+    kit_view_set_bounds(as_slider(self), *r);
+  }
+}
+
+int32_t Slider::OnFocusChanged(XObject* self, uint8_t focused) {
+  Slider* s = as_slider(self);
+  const int32_t result = KeyRouters::KeyRoutingCtrl::OnFocusChanged(self, focused);
+  frame_and_navigator(s, focused);
+  if (s->look) slider_layout(s, s->bounds);
+  return result;
+}
+
+int32_t Slider::HandleEvent(XObject* self, XObject* event) {
+  Slider* s = as_slider(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (key && key->Down) {
+    if (key->Code == kKeyEnter) {
+      kit_raise(s->OnActivate, s);
+      return 1;
+    }
+    if (!s->KeysOff && ::Slider::step_key(s, key->Code)) return 1;
+  }
+  return Base::HandleEvent(self, event);
+}
+
+void Slider::OnSetMinValue(XObject* self, int32_t v) {
+  Base::OnSetMinValue(self, v);
+  if (as_slider(self)->look) as_slider(self)->Bar->Minimum = as_slider(self)->Minimum;
+}
+
+void Slider::OnSetMaxValue(XObject* self, int32_t v) {
+  Base::OnSetMaxValue(self, v);
+  if (as_slider(self)->look) as_slider(self)->Bar->Maximum = as_slider(self)->Maximum;
+}
+
+void Slider::OnSetValue(XObject* self, int32_t v) {
+  Slider* s = as_slider(self);
+  Base::OnSetValue(self, v);
+  if (!s->look) return;
+  s->Bar->SetValue(s->Value);
+  slider_layout(s, s->bounds);
+  if (!s->look->ChangedOnce) {
+    s->look->ChangedOnce = 1;
+    return;
+  }
+  kit_raise(s->OnValue, s);
+}
+
+void Slider::OnSetThumbVisible(XObject* self, uint8_t v) {
+  Base::OnSetThumbVisible(self, v);
+  if (as_slider(self)->look) kit_view_show(as_slider(self)->SliderThumb, v);
+}
+
+void Slider::OnSetNavUp(XObject* self, uint8_t on) {
+  Slider* s = as_slider(self);
+  Base::OnSetNavUp(self, on);
+  if (s->look && s->Navigator) s->Navigator->SetUpArrow(s->UpArrow);
+}
+
+void Slider::OnSetNavDown(XObject* self, uint8_t on) {
+  Slider* s = as_slider(self);
+  Base::OnSetNavDown(self, on);
+  if (s->look && s->Navigator) s->Navigator->SetDownArrow(s->DownArrow);
+}
+
+void Slider::OnSetNavLeft(XObject* self, uint8_t on) {
+  Slider* s = as_slider(self);
+  Base::OnSetNavLeft(self, on);
+  if (s->look && s->Navigator) s->Navigator->SetLeftArrow(s->LeftArrow);
+}
+
+void Slider::OnSetNavRight(XObject* self, uint8_t on) {
+  Slider* s = as_slider(self);
+  Base::OnSetNavRight(self, on);
+  if (s->look && s->Navigator) s->Navigator->SetRightArrow(s->RightArrow);
+}
+
 ::Slider::SliderKitClass SliderClass = widget_class<::Slider::SliderKitClass>(
     "SkinBin::Slider", &::Slider::SliderClassClass, sizeof(Slider), [](::Slider::SliderKitClass& c) {
-      c.Init = slider_init;
-      c.ReInit = slider_reinit;
-      c.Done = slider_done;
-      c.Mark = slider_mark;
-      c.SetBounds = slider_set_bounds;
-      c.OnFocusChanged = slider_focus_changed;
-      c.HandleEvent = slider_handle;
-      c.OnSetMinValue = slider_set_min;
-      c.OnSetMaxValue = slider_set_max;
-      c.OnSetValue = slider_set_value;
-      c.OnSetThumbVisible = slider_set_thumb_visible;
-      c.OnSetNavUp = slider_OnSetNavUp;
-      c.OnSetNavDown = slider_OnSetNavDown;
-      c.OnSetNavLeft = slider_OnSetNavLeft;
-      c.OnSetNavRight = slider_OnSetNavRight;
+      c.Init = Slider::Init;
+      c.ReInit = Slider::ReInit;
+      c.Done = Slider::Done;
+      c.Mark = Slider::Mark;
+      c.SetBounds = Slider::SetBounds;
+      c.OnFocusChanged = Slider::OnFocusChanged;
+      c.HandleEvent = Slider::HandleEvent;
+      c.OnSetMinValue = Slider::OnSetMinValue;
+      c.OnSetMaxValue = Slider::OnSetMaxValue;
+      c.OnSetValue = Slider::OnSetValue;
+      c.OnSetThumbVisible = Slider::OnSetThumbVisible;
+      c.OnSetNavUp = Slider::OnSetNavUp;
+      c.OnSetNavDown = Slider::OnSetNavDown;
+      c.OnSetNavLeft = Slider::OnSetNavLeft;
+      c.OnSetNavRight = Slider::OnSetNavRight;
     });
 
 }  // namespace SkinBin

@@ -36,6 +36,14 @@ struct ProgressBar : ::ProgressBar::ProgressBarClass {
   void OnSetTrackBitmap(const Resources::Bitmap* bitmap);
   void SetMargins(int32_t right, int32_t second);
   void SetFillOffset(int32_t x, int32_t y);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetValue(XObject* self, int32_t v);
 };
 extern ::ProgressBar::ProgressBarKitClass ProgressBarClass;
 
@@ -44,6 +52,9 @@ struct KOVA_ProgressBar : Look {
   uint8_t pad[3];
   Views::Frame* Track;
   Views::Frame* Fill;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ProgressBarClass;
 
@@ -52,11 +63,21 @@ struct Thumb : ::Thumb::ThumbClass {
   const Resources::Bitmap* ThumbBitmap;
 
   void OnSetThumbBitmap(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern KitClass ThumbClass;
 
 struct KOVA_Thumb : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ThumbClass;
 
@@ -84,6 +105,23 @@ struct Slider : ::Slider::SliderClass {
   void OnSetIconOffset(int32_t x, int32_t y);
   void OnSetStyle(uint8_t style);
   void OnSetIconBitmap(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnSetMinValue(XObject* self, int32_t v);
+  static void OnSetMaxValue(XObject* self, int32_t v);
+  static void OnSetValue(XObject* self, int32_t v);
+  static void OnSetThumbVisible(XObject* self, uint8_t v);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern ::Slider::SliderKitClass SliderClass;
 
@@ -91,6 +129,9 @@ struct KOVA_Slider : Look {
   uint8_t ChangedOnce;
   uint8_t pad[3];
   Views::Image* Icon;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SliderClass;
 

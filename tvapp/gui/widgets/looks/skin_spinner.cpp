@@ -114,7 +114,17 @@ void nav_part(S* s, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t 
 void show_value(NumberSpinner* s) { kit_text_set(s->look->Text, number_spinner_text(s)); }
 void assign_value_again(NumberSpinner* s) { s->SetValue(s->Value); }
 
-void kova_number_init(XObject* self, XObject*) {
+const LookEntry kNumberLooks[] = {{0, &KOVA_NumberSpinnerClass}, {0, nullptr}};
+
+// ---- SkinBin::KOVA_TextSpinner
+
+void assign_selection_again(TextSpinner* s) { s->SetSelection(s->Selection); }
+
+const LookEntry kTextLooks[] = {{0, &KOVA_TextSpinnerClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_NumberSpinner::Init(XObject* self, XObject*) {
   NumberSpinner* s = as_number(self);
   make_views(s);
   kit_set_bounds(s, {0, 0, 160, 40});
@@ -124,14 +134,31 @@ void kova_number_init(XObject* self, XObject*) {
   dress_views(s);
 }
 
-const LookEntry kNumberLooks[] = {{0, &KOVA_NumberSpinnerClass}, {0, nullptr}};
+const LookClass KOVA_NumberSpinnerClass = {"SkinBin::KOVA_NumberSpinner", sizeof(KOVA_NumberSpinner), nullptr,
+                                           KOVA_NumberSpinner::Init};
 
-void number_init(XObject* self) { create_look(self, as_number(self)->look, kNumberLooks); }
-void number_done(XObject* self) { destroy_look(self, as_number(self)->look); }
-void number_reinit(XObject* self) { reinit_look(self, as_number(self)->look); }
-void number_mark(XObject* self) { mark_look(self, as_number(self)->look); }
+void KOVA_TextSpinner::Init(XObject* self, XObject*) {
+  TextSpinner* s = as_text(self);
+  make_views(s);
+  s->SetFrameNormal(&kSkinSpinnerFrame);
+  s->SetFrameFocused(&kSkinSpinnerFrame);
+  s->SetFrameSelected(&kSkinSpinnerFrame);
+  dress_views(s);
+  kit_set_bounds(s, {0, 0, 160, 40});
+}
 
-void number_set_bounds(XObject* self, const KitRect* r) {
+const LookClass KOVA_TextSpinnerClass = {"SkinBin::KOVA_TextSpinner", sizeof(KOVA_TextSpinner), nullptr,
+                                         KOVA_TextSpinner::Init};
+
+void NumberSpinner::Init(XObject* self) { create_look(self, as_number(self)->look, kNumberLooks); }
+
+void NumberSpinner::ReInit(XObject* self) { reinit_look(self, as_number(self)->look); }
+
+void NumberSpinner::Done(XObject* self) { destroy_look(self, as_number(self)->look); }
+
+void NumberSpinner::Mark(XObject* self) { mark_look(self, as_number(self)->look); }
+
+void NumberSpinner::SetBounds(XObject* self, const KitRect* r) {
   NumberSpinner* s = as_number(self);
   if (s->look) {
     layout(s, *r, assign_value_again);
@@ -140,7 +167,7 @@ void number_set_bounds(XObject* self, const KitRect* r) {
   }
 }
 
-int32_t number_focus_changed(XObject* self, uint8_t focused) {
+int32_t NumberSpinner::OnFocusChanged(XObject* self, uint8_t focused) {
   NumberSpinner* s = as_number(self);
   const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
   if (!s->look) return result;
@@ -154,98 +181,105 @@ int32_t number_focus_changed(XObject* self, uint8_t focused) {
   return result;
 }
 
-void number_set_value(XObject* self, int32_t v) {
-  ::Spinner::NumberSpinnerClass::OnSetValue(self, v);
-  if (as_number(self)->look) show_value(as_number(self));
+void NumberSpinner::OnSetNavUp(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  nav_part(as_number(self), &::Navigator::NavigatorClass::SetUpArrow, as_number(self)->UpArrow);
 }
 
-void number_caption(XObject* self, Core::String* v) {
+void NumberSpinner::OnSetNavDown(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  nav_part(as_number(self), &::Navigator::NavigatorClass::SetDownArrow, as_number(self)->DownArrow);
+}
+
+void NumberSpinner::OnSetNavLeft(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  nav_part(as_number(self), &::Navigator::NavigatorClass::SetLeftArrow, as_number(self)->LeftArrow);
+}
+
+void NumberSpinner::OnSetNavRight(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  nav_part(as_number(self), &::Navigator::NavigatorClass::SetRightArrow, as_number(self)->RightArrow);
+}
+
+void NumberSpinner::OnSetCaption(XObject* self, Core::String* v) {
   as_number(self)->Caption = v;
   caption_part(as_number(self), v);
 }
-void number_frame_normal(XObject* self, const Resources::Bitmap* v) {
+
+void NumberSpinner::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
   as_number(self)->FrameNormal = v;
   frame_part(as_number(self), State::kNormal, v);
 }
-void number_frame_focused(XObject* self, const Resources::Bitmap* v) {
+
+void NumberSpinner::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
   as_number(self)->FrameFocused = v;
   frame_part(as_number(self), State::kFocused, v);
 }
-void number_frame_selected(XObject* self, const Resources::Bitmap* v) {
+
+void NumberSpinner::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
   as_number(self)->FrameSelected = v;
   frame_part(as_number(self), State::kSelected, v);
 }
-void number_text_focused(XObject* self, uint32_t v) {
+
+void NumberSpinner::OnSetTextColorFocused(XObject* self, uint32_t v) {
   as_number(self)->TextColorFocused = v;
   colour_part(as_number(self), State::kFocused, v);
 }
-void number_text_normal(XObject* self, uint32_t v) {
+
+void NumberSpinner::OnSetTextColorNormal(XObject* self, uint32_t v) {
   as_number(self)->TextColorNormal = v;
   colour_part(as_number(self), State::kNormal, v);
 }
-void number_alignment(XObject* self, uint16_t v) {
+
+void NumberSpinner::OnSetAlignment(XObject* self, uint16_t v) {
   NumberSpinner* s = as_number(self);
   s->TextAlignment = v;
   if (s->look) kit_text_set_align(s->look->Text, v, s->look->Text->VAlign);
 }
-void number_margin(XObject* self, int32_t v) {
+
+void NumberSpinner::OnSetTextMargin(XObject* self, int32_t v) {
   NumberSpinner* s = as_number(self);
   s->TextMargin = v;
   if (s->look) kit_set_bounds(s, s->bounds);
 }
 
-#define SPINNER_NAV(prefix, cast, name, field, setter)                             \
-  void prefix##_##name(XObject* self, uint8_t on) {                                \
-    ::Button::ButtonClass::name(self, on);                                         \
-    nav_part(cast(self), &::Navigator::NavigatorClass::setter, cast(self)->field); \
-  }
-SPINNER_NAV(number, as_number, OnSetNavUp, UpArrow, SetUpArrow)
-SPINNER_NAV(number, as_number, OnSetNavDown, DownArrow, SetDownArrow)
-SPINNER_NAV(number, as_number, OnSetNavLeft, LeftArrow, SetLeftArrow)
-SPINNER_NAV(number, as_number, OnSetNavRight, RightArrow, SetRightArrow)
-SPINNER_NAV(text, as_text, OnSetNavUp, UpArrow, SetUpArrow)
-SPINNER_NAV(text, as_text, OnSetNavDown, DownArrow, SetDownArrow)
-SPINNER_NAV(text, as_text, OnSetNavLeft, LeftArrow, SetLeftArrow)
-SPINNER_NAV(text, as_text, OnSetNavRight, RightArrow, SetRightArrow)
-#undef SPINNER_NAV
-
-// ---- SkinBin::KOVA_TextSpinner
-
-void assign_selection_again(TextSpinner* s) { s->SetSelection(s->Selection); }
-
-void kova_text_init(XObject* self, XObject*) {
-  TextSpinner* s = as_text(self);
-  make_views(s);
-  s->SetFrameNormal(&kSkinSpinnerFrame);
-  s->SetFrameFocused(&kSkinSpinnerFrame);
-  s->SetFrameSelected(&kSkinSpinnerFrame);
-  dress_views(s);
-  kit_set_bounds(s, {0, 0, 160, 40});
+void NumberSpinner::OnSetValue(XObject* self, int32_t v) {
+  ::Spinner::NumberSpinnerClass::OnSetValue(self, v);
+  if (as_number(self)->look) show_value(as_number(self));
 }
 
-const LookEntry kTextLooks[] = {{0, &KOVA_TextSpinnerClass}, {0, nullptr}};
+NumberSpinnerKitClass NumberSpinnerClass = widget_class<NumberSpinnerKitClass>(
+    "SkinBin::NumberSpinner", &::Spinner::NumberSpinnerClassClass, sizeof(NumberSpinner), [](NumberSpinnerKitClass& c) {
+      c.Init = NumberSpinner::Init;
+      c.ReInit = NumberSpinner::ReInit;
+      c.Done = NumberSpinner::Done;
+      c.Mark = NumberSpinner::Mark;
+      c.SetBounds = NumberSpinner::SetBounds;
+      c.OnFocusChanged = NumberSpinner::OnFocusChanged;
+      c.OnSetNavUp = NumberSpinner::OnSetNavUp;
+      c.OnSetNavDown = NumberSpinner::OnSetNavDown;
+      c.OnSetNavLeft = NumberSpinner::OnSetNavLeft;
+      c.OnSetNavRight = NumberSpinner::OnSetNavRight;
+      c.OnSetCaption = NumberSpinner::OnSetCaption;
+      c.OnSetFrameNormal = NumberSpinner::OnSetFrameNormal;
+      c.OnSetFrameFocused = NumberSpinner::OnSetFrameFocused;
+      c.OnSetFrameSelected = NumberSpinner::OnSetFrameSelected;
+      c.OnSetTextColorFocused = NumberSpinner::OnSetTextColorFocused;
+      c.OnSetTextColorNormal = NumberSpinner::OnSetTextColorNormal;
+      c.OnSetAlignment = NumberSpinner::OnSetAlignment;
+      c.OnSetTextMargin = NumberSpinner::OnSetTextMargin;
+      c.OnSetValue = NumberSpinner::OnSetValue;
+    });
 
-void text_init(XObject* self) { create_look(self, as_text(self)->look, kTextLooks); }
-void text_done(XObject* self) { destroy_look(self, as_text(self)->look); }
-void text_reinit(XObject* self) { reinit_look(self, as_text(self)->look); }
-void text_mark(XObject* self) { mark_look(self, as_text(self)->look); }
+void TextSpinner::Init(XObject* self) { create_look(self, as_text(self)->look, kTextLooks); }
 
-void text_set_bounds(XObject* self, const KitRect* r) {
-  TextSpinner* s = as_text(self);
-  if (s->look) {
-    layout(s, *r, assign_selection_again);
-  } else {
-    kit_view_set_bounds(s, *r);
-  }
-}
+void TextSpinner::ReInit(XObject* self) { reinit_look(self, as_text(self)->look); }
 
-int32_t text_focus_changed(XObject* self, uint8_t focused) {
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (as_text(self)->look) show_state(as_text(self), focused);
-  return result;
-}
+void TextSpinner::Done(XObject* self) { destroy_look(self, as_text(self)->look); }
 
-int32_t text_handle_event(XObject* self, XObject* event) {
+void TextSpinner::Mark(XObject* self) { mark_look(self, as_text(self)->look); }
+
+int32_t TextSpinner::HandleEvent(XObject* self, XObject* event) {
   TextSpinner* s = as_text(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (s->look && key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
@@ -255,82 +289,91 @@ int32_t text_handle_event(XObject* self, XObject* event) {
   return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
-void text_set_selection(XObject* self, int32_t v) {
+void TextSpinner::SetBounds(XObject* self, const KitRect* r) {
+  TextSpinner* s = as_text(self);
+  if (s->look) {
+    layout(s, *r, assign_selection_again);
+  } else {
+    kit_view_set_bounds(s, *r);
+  }
+}
+
+int32_t TextSpinner::OnFocusChanged(XObject* self, uint8_t focused) {
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (as_text(self)->look) show_state(as_text(self), focused);
+  return result;
+}
+
+void TextSpinner::OnSetNavUp(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  nav_part(as_text(self), &::Navigator::NavigatorClass::SetUpArrow, as_text(self)->UpArrow);
+}
+
+void TextSpinner::OnSetNavDown(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  nav_part(as_text(self), &::Navigator::NavigatorClass::SetDownArrow, as_text(self)->DownArrow);
+}
+
+void TextSpinner::OnSetNavLeft(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  nav_part(as_text(self), &::Navigator::NavigatorClass::SetLeftArrow, as_text(self)->LeftArrow);
+}
+
+void TextSpinner::OnSetNavRight(XObject* self, uint8_t on) {
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  nav_part(as_text(self), &::Navigator::NavigatorClass::SetRightArrow, as_text(self)->RightArrow);
+}
+
+void TextSpinner::OnSetCaption(XObject* self, Core::String* v) {
+  as_text(self)->Caption = v;
+  caption_part(as_text(self), v);
+}
+
+void TextSpinner::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  as_text(self)->FrameNormal = v;
+  frame_part(as_text(self), State::kNormal, v);
+}
+
+void TextSpinner::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  as_text(self)->FrameFocused = v;
+  frame_part(as_text(self), State::kFocused, v);
+}
+
+void TextSpinner::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  as_text(self)->FrameSelected = v;
+  frame_part(as_text(self), State::kSelected, v);
+}
+
+void TextSpinner::OnSetTextColor(XObject* self, uint32_t v) {
+  as_text(self)->TextColorNormal = v;
+  colour_part(as_text(self), State::kNormal, v);
+}
+
+void TextSpinner::OnSetSelection(XObject* self, int32_t v) {
   ::Spinner::TextSpinnerClass::OnSetSelection(self, v);
   TextSpinner* s = as_text(self);
   if (s->look) kit_text_set(s->look->Text, s->SelectedEntry());
 }
 
-void text_caption(XObject* self, Core::String* v) {
-  as_text(self)->Caption = v;
-  caption_part(as_text(self), v);
-}
-void text_frame_normal(XObject* self, const Resources::Bitmap* v) {
-  as_text(self)->FrameNormal = v;
-  frame_part(as_text(self), State::kNormal, v);
-}
-void text_frame_focused(XObject* self, const Resources::Bitmap* v) {
-  as_text(self)->FrameFocused = v;
-  frame_part(as_text(self), State::kFocused, v);
-}
-void text_frame_selected(XObject* self, const Resources::Bitmap* v) {
-  as_text(self)->FrameSelected = v;
-  frame_part(as_text(self), State::kSelected, v);
-}
-void text_colour(XObject* self, uint32_t v) {
-  as_text(self)->TextColorNormal = v;
-  colour_part(as_text(self), State::kNormal, v);
-}
-
-}  // namespace
-
-const LookClass KOVA_NumberSpinnerClass = {"SkinBin::KOVA_NumberSpinner", sizeof(KOVA_NumberSpinner), nullptr,
-                                           kova_number_init};
-const LookClass KOVA_TextSpinnerClass = {"SkinBin::KOVA_TextSpinner", sizeof(KOVA_TextSpinner), nullptr,
-                                         kova_text_init};
-
-NumberSpinnerKitClass NumberSpinnerClass = widget_class<NumberSpinnerKitClass>(
-    "SkinBin::NumberSpinner", &::Spinner::NumberSpinnerClassClass, sizeof(NumberSpinner), [](NumberSpinnerKitClass& c) {
-      c.Init = number_init;
-      c.ReInit = number_reinit;
-      c.Done = number_done;
-      c.Mark = number_mark;
-      c.SetBounds = number_set_bounds;
-      c.OnFocusChanged = number_focus_changed;
-      c.OnSetNavUp = number_OnSetNavUp;
-      c.OnSetNavDown = number_OnSetNavDown;
-      c.OnSetNavLeft = number_OnSetNavLeft;
-      c.OnSetNavRight = number_OnSetNavRight;
-      c.OnSetCaption = number_caption;
-      c.OnSetFrameNormal = number_frame_normal;
-      c.OnSetFrameFocused = number_frame_focused;
-      c.OnSetFrameSelected = number_frame_selected;
-      c.OnSetTextColorFocused = number_text_focused;
-      c.OnSetTextColorNormal = number_text_normal;
-      c.OnSetAlignment = number_alignment;
-      c.OnSetTextMargin = number_margin;
-      c.OnSetValue = number_set_value;
-    });
-
 TextSpinnerKitClass TextSpinnerClass = widget_class<TextSpinnerKitClass>(
     "SkinBin::TextSpinner", &::Spinner::TextSpinnerClassClass, sizeof(TextSpinner), [](TextSpinnerKitClass& c) {
-      c.Init = text_init;
-      c.ReInit = text_reinit;
-      c.Done = text_done;
-      c.Mark = text_mark;
-      c.HandleEvent = text_handle_event;
-      c.SetBounds = text_set_bounds;
-      c.OnFocusChanged = text_focus_changed;
-      c.OnSetNavUp = text_OnSetNavUp;
-      c.OnSetNavDown = text_OnSetNavDown;
-      c.OnSetNavLeft = text_OnSetNavLeft;
-      c.OnSetNavRight = text_OnSetNavRight;
-      c.OnSetCaption = text_caption;
-      c.OnSetFrameNormal = text_frame_normal;
-      c.OnSetFrameFocused = text_frame_focused;
-      c.OnSetFrameSelected = text_frame_selected;
-      c.OnSetTextColor = text_colour;
-      c.OnSetSelection = text_set_selection;
+      c.Init = TextSpinner::Init;
+      c.ReInit = TextSpinner::ReInit;
+      c.Done = TextSpinner::Done;
+      c.Mark = TextSpinner::Mark;
+      c.HandleEvent = TextSpinner::HandleEvent;
+      c.SetBounds = TextSpinner::SetBounds;
+      c.OnFocusChanged = TextSpinner::OnFocusChanged;
+      c.OnSetNavUp = TextSpinner::OnSetNavUp;
+      c.OnSetNavDown = TextSpinner::OnSetNavDown;
+      c.OnSetNavLeft = TextSpinner::OnSetNavLeft;
+      c.OnSetNavRight = TextSpinner::OnSetNavRight;
+      c.OnSetCaption = TextSpinner::OnSetCaption;
+      c.OnSetFrameNormal = TextSpinner::OnSetFrameNormal;
+      c.OnSetFrameFocused = TextSpinner::OnSetFrameFocused;
+      c.OnSetFrameSelected = TextSpinner::OnSetFrameSelected;
+      c.OnSetTextColor = TextSpinner::OnSetTextColor;
+      c.OnSetSelection = TextSpinner::OnSetSelection;
     });
 
 }  // namespace SkinBin

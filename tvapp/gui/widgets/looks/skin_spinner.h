@@ -20,12 +20,36 @@ struct KOVA_TextSpinner;
 
 struct NumberSpinner : ::Spinner::NumberSpinnerClass {
   KOVA_NumberSpinner* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetAlignment(XObject* self, uint16_t v);
+  static void OnSetTextMargin(XObject* self, int32_t v);
+  static void OnSetValue(XObject* self, int32_t v);
 };
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
 struct KOVA_NumberSpinner : Look {
   Views::Frame* Frame;
   Views::Text* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_NumberSpinnerClass;
 // The value as the number look shows it.
@@ -33,12 +57,34 @@ Core::String* number_spinner_text(const ::Spinner::NumberSpinnerClass* spinner);
 
 struct TextSpinner : ::Spinner::TextSpinnerClass {
   KOVA_TextSpinner* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColor(XObject* self, uint32_t v);
+  static void OnSetSelection(XObject* self, int32_t v);
 };
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct KOVA_TextSpinner : Look {
   Views::Frame* Frame;
   Views::Text* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_TextSpinnerClass;
 

@@ -23,6 +23,16 @@ struct ToggleButton : Button {
 
   void OnSetOn(uint8_t on);
   void SetOnImage(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
 };
 extern ButtonClassKitClass ToggleButtonClass;
 
@@ -31,6 +41,9 @@ struct KOVA_ToggleButton : Look {
   Views::Rectangle* Rectangle;
   Views::Frame* Frame;
   Views::Image* Image;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ToggleButtonClass;
 
@@ -47,6 +60,20 @@ struct CheckBox : ButtonClass {
   void OnSetCheckImage(const Resources::Bitmap* bitmap);
   void OnSetChecked(uint8_t checked);
   void OnSetCaptionVisible(uint8_t visible);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetCaption(XObject* self, Core::String* v);
 };
 extern ButtonClassKitClass CheckBoxClass;
 
@@ -54,6 +81,9 @@ struct KOVA_CheckBox : Look {
   Views::Frame* Frame;
   Views::Text* Caption;
   Views::ImageList* CheckMark;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_CheckBoxClass;
 

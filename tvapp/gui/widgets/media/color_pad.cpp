@@ -41,43 +41,6 @@ void dress_broadcast(ColorPad* p) {
   b->SetCaptionAlignment(1);
 }
 
-void pad_init(XObject* self) {
-  ColorPad* p = as_pad(self);
-  for (SkinBin::ColorButton*& s : p->Swatches) {
-    s = static_cast<SkinBin::ColorButton*>(kit_new(&SkinBin::ColorButtonClass, p));
-  }
-  p->BroadcastButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->PadNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  kit_set_bounds(p, {0, 0, 350, 310});
-  kit_group_focus(p, p->BroadcastButton);
-  p->SetTitleVisible(0);
-  p->SetMessageVisible(0);
-  for (int32_t r = 0; r < kRows; ++r) {
-    for (int32_t c = 0; c < kColumns; ++c) dress_swatch(p, p->Swatches[static_cast<size_t>(r * kColumns + c)], r, c);
-  }
-  dress_broadcast(p);
-  kit_set_bounds(p->PadNavigator, {240, 290, 320, 340});
-  p->Grid = p->Swatches;
-  p->Row = 0;
-  p->Column = 0;
-}
-
-void pad_done(XObject* self) {
-  ColorPad* p = as_pad(self);
-  p->Swatches.fill(nullptr);
-  p->Grid.fill(nullptr);
-  p->BroadcastButton = nullptr;
-  p->PadNavigator = nullptr;
-}
-
-void pad_mark(XObject* self) {
-  ColorPad* p = as_pad(self);
-  for (SkinBin::ColorButton* s : p->Swatches) kit_mark(s);
-  for (SkinBin::ColorButton* s : p->Grid) kit_mark(s);
-  kit_mark(p->BroadcastButton);
-  kit_mark(p->PadNavigator);
-}
-
 void focus_cell(ColorPad* p) { kit_focus(p->Cell(p->Row, p->Column)); }
 
 }  // namespace
@@ -132,11 +95,48 @@ void ColorPad::OnDismiss(XObject* self, XObject*) {
   if (kit_modal_end(p) != 0) kit_trace_c("No modal form active");
 }
 
+void ColorPad::Init(XObject* self) {
+  ColorPad* p = as_pad(self);
+  for (SkinBin::ColorButton*& s : p->Swatches) {
+    s = static_cast<SkinBin::ColorButton*>(kit_new(&SkinBin::ColorButtonClass, p));
+  }
+  p->BroadcastButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->PadNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p, {0, 0, 350, 310});
+  kit_group_focus(p, p->BroadcastButton);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  for (int32_t r = 0; r < kRows; ++r) {
+    for (int32_t c = 0; c < kColumns; ++c) dress_swatch(p, p->Swatches[static_cast<size_t>(r * kColumns + c)], r, c);
+  }
+  dress_broadcast(p);
+  kit_set_bounds(p->PadNavigator, {240, 290, 320, 340});
+  p->Grid = p->Swatches;
+  p->Row = 0;
+  p->Column = 0;
+}
+
+void ColorPad::Done(XObject* self) {
+  ColorPad* p = as_pad(self);
+  p->Swatches.fill(nullptr);
+  p->Grid.fill(nullptr);
+  p->BroadcastButton = nullptr;
+  p->PadNavigator = nullptr;
+}
+
+void ColorPad::Mark(XObject* self) {
+  ColorPad* p = as_pad(self);
+  for (SkinBin::ColorButton* s : p->Swatches) kit_mark(s);
+  for (SkinBin::ColorButton* s : p->Grid) kit_mark(s);
+  kit_mark(p->BroadcastButton);
+  kit_mark(p->PadNavigator);
+}
+
 ::DialogBox::DialogBoxKitClass ColorPadClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "ColorPad::ColorPad", &SkinBin::DialogBoxClass, sizeof(ColorPad), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = pad_init;
-      c.Done = pad_done;
-      c.Mark = pad_mark;
+      c.Init = ColorPad::Init;
+      c.Done = ColorPad::Done;
+      c.Mark = ColorPad::Mark;
       c.HandleEvent = ColorPad::HandleEvent;
       c.OnDismiss = ColorPad::OnDismiss;
     });

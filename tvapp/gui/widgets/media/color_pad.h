@@ -50,6 +50,11 @@ struct ColorPad : SkinBin::DialogBox {
 
   static int32_t HandleEvent(XObject* self, XObject* event);
   static void OnDismiss(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern ::DialogBox::DialogBoxKitClass ColorPadClass;
 

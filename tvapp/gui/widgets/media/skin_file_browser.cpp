@@ -45,49 +45,25 @@ void item_layout_slot(XObject* receiver, XObject*) {
 
 void post_layout(FileBrowserItem* r) { kit_post(kit_slot(r, item_layout_slot), r); }
 
-void item_init(XObject* self) { post_layout(as_item(self)); }
-
-void item_done(XObject* self) {
-  FileBrowserItem* r = as_item(self);
-  r->Item = nullptr;
-  r->FocusFrame = nullptr;
-  r->Navigator = nullptr;
-}
-
-void item_mark(XObject* self) {
-  FileBrowserItem* r = as_item(self);
-  kit_mark(r->Item);
-  kit_mark(r->OnActivate.receiver);
-  kit_mark(r->OnCheck.receiver);
-  kit_mark(r->FocusFrame);
-  kit_mark(r->Navigator);
-}
-
-void item_set_bounds(XObject* self, const KitRect* bounds) {
-  FileBrowserItem* r = as_item(self);
-  const int32_t old_width = kit_view_width(r);
-  kit_view_set_bounds(r, *bounds);
-  if (kit_view_width(r) != old_width) r->Layout(local(r));
-}
-
-XObject* item_get_data(XObject* self) { return as_item(self)->Item; }
-
-KitRect item_layout(XObject*, const KitRect& rect) { return rect; }
-void item_nav_up(XObject* self, uint8_t on) { as_item(self)->UpArrow = on; }
-void item_nav_down(XObject* self, uint8_t on) { as_item(self)->DownArrow = on; }
-void item_nav_right(XObject* self, uint8_t on) { as_item(self)->RightArrow = on; }
-
 // The navigation setters of both row kinds: stored, and passed at once to the navigator.
-#define ROW_NAV(name, base, setter, field)            \
-  void row_##name(XObject* self, uint8_t on) {        \
-    FileBrowserItem* r = as_item(self);               \
-    base(self, on);                                   \
-    if (r->Navigator) r->Navigator->setter(r->field); \
-  }
-ROW_NAV(nav_up, item_nav_up, SetUpArrow, UpArrow)
-ROW_NAV(nav_down, item_nav_down, SetDownArrow, DownArrow)
-ROW_NAV(nav_right, item_nav_right, SetRightArrow, RightArrow)
-#undef ROW_NAV
+
+void row_nav_up(XObject* self, uint8_t on) {
+  FileBrowserItem* r = as_item(self);
+  FileBrowserItem::OnSetNavUp(self, on);
+  if (r->Navigator) r->Navigator->SetUpArrow(r->UpArrow);
+}
+
+void row_nav_down(XObject* self, uint8_t on) {
+  FileBrowserItem* r = as_item(self);
+  FileBrowserItem::OnSetNavDown(self, on);
+  if (r->Navigator) r->Navigator->SetDownArrow(r->DownArrow);
+}
+
+void row_nav_right(XObject* self, uint8_t on) {
+  FileBrowserItem* r = as_item(self);
+  FileBrowserItem::OnSetNavRight(self, on);
+  if (r->Navigator) r->Navigator->SetRightArrow(r->RightArrow);
+}
 
 // ---- SkinBin::FileItem and its look
 
@@ -125,13 +101,6 @@ int32_t file_refocus(FileItem* f, uint8_t focused) {
   return 0;
 }
 
-int32_t file_focus_changed(XObject* self, uint8_t focused) {
-  FileItem* f = as_file(self);
-  const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (f->look) file_refocus(f, focused);
-  return result;
-}
-
 Views::Text* new_column(FileItem* f) {
   Views::Text* first = f->look->Columns[0];
   Views::Text* c = kit_text_view(f, {0, 0, 0, 0}, first->Font, nullptr);
@@ -139,72 +108,6 @@ Views::Text* new_column(FileItem* f) {
   kit_text_set_align(c, first->Align, first->VAlign);
   kit_text_set_colour(c, kWhite);
   return c;
-}
-
-KitRect file_layout(XObject* self, const KitRect& r) {
-  FileItem* f = as_file(self);
-  KOVA_FileItem* look = f->look;
-  if (!look) return r;
-  kit_view_set_bounds(look->Fill, r);
-  kit_view_set_bounds(look->Frame, r);
-  const int32_t w = r.x2 - r.x1;
-  const int32_t x = kit_view_width(look->CheckBox) + 20;
-  KitRect area = r;
-  if (x > 0) area.x2 = area.x1 + (w - x - 35);
-  area = kit_rect_move(area, (x + 10) - area.x1, 0);
-  const int32_t n = std::clamp<int32_t>(f->ColumnCount, 1, kMaxFileColumns);
-  while (look->ColumnsMade < n) look->Columns[look->ColumnsMade++] = new_column(f);
-  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_view_show(look->Columns[i], i < n);
-  for (int32_t i = 0; i < n; ++i) {
-    Views::Text* c = look->Columns[i];
-    const int32_t share = (area.x2 - area.x1) / n;
-    KitRect b{area.x1, area.y1, area.x1 + kit_view_width(c), area.y2};
-    // A column already ending 10 pixels inside the area keeps its width.
-    if (b.x2 != area.x2 - 10) b.x2 = b.x1 + share - 10;
-    if (i == 0) b.x1 += kRailRoom;
-    kit_view_set_bounds(c, b);
-    area.x1 += share;
-  }
-  return r;
-}
-
-XObject* file_set_data(XObject* self, XObject* item) {
-  FileItem* f = as_file(self);
-  FileBrowserItem::SetData(self, item);
-  KOVA_FileItem* look = f->look;
-  Structures::FileData* d = f->Item;
-  if (!look || !d || kit_string_length(d->Name) == 0) return d;
-  const uint16_t* chars = kit_string_chars(d->Name);
-  const uint32_t length = kit_string_length(d->Name);
-  const int32_t n = std::clamp<int32_t>(f->ColumnCount, 1, std::min(kMaxFileColumns, look->ColumnsMade));
-  const bool split = std::find(chars, chars + length, uint16_t{'\n'}) != chars + length;
-  uint32_t at = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    Views::Text* c = look->Columns[i];
-    if (at > length) {
-      kit_text_set(c, kit_string(nullptr, 0));
-      continue;
-    }
-    const uint16_t* end = std::find(chars + at, chars + length, uint16_t{'\n'});
-    const uint32_t count = static_cast<uint32_t>(end - (chars + at));
-    kit_text_set(c, kit_string(chars + at, count));
-    at += count + 1;
-    if (i != 0) continue;
-    const int32_t w = kit_view_width(f);
-    if (!split) {
-      kit_view_set_bounds(c, {c->bounds.x1, c->bounds.y1, w - 35, c->bounds.y2});
-    } else if (n > 1 && c->bounds.x2 > look->Columns[1]->bounds.x1) {
-      kit_view_set_bounds(c, {c->bounds.x1, c->bounds.y1, look->Columns[1]->bounds.x1 - 10, c->bounds.y2});
-    }
-  }
-  look->CheckBox->OnSetChecked(d->Checked);
-  kit_view_show(look->Fill, d->Flag != 0);
-  const bool folder = d->Kind == Structures::kFileKindFolder;
-  if (folder) show_bitmap(look->FolderIcon, &kSkinFileFolderIcon);
-  kit_view_show(look->FolderIcon, folder);
-  kit_view_show(look->CheckBox, !folder);
-  kit_ctrl_enable(look->CheckBox, !folder);
-  return d;
 }
 
 // Moves the row's inner focus one control back (from none: to the last) or on
@@ -217,154 +120,11 @@ int move_inner_focus(FileItem* f, int forward) {
   return 1;
 }
 
-int32_t file_handle_event(XObject* self, XObject* event) {
-  FileItem* f = as_file(self);
-  uint16_t code = 0;
-  if (!f->look || !pressed(event, &code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  switch (code) {
-    case kKeyEnter:
-      if (!f->InnerFocus()) kit_raise(f->OnActivate, f);
-      return 1;
-    case kKeyLeft:
-      if (!move_inner_focus(f, 0)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-      file_refocus(f, f->focused);
-      kit_raise(f->OnLeft, f);
-      return 1;
-    case kKeyRight:
-      move_inner_focus(f, 1);
-      file_refocus(f, f->focused);
-      kit_raise(f->OnRight, f);
-      return 1;
-    default: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-  }
-}
-
-void file_check_toggled(XObject* self) {
-  FileItem* f = as_file(self);
-  if (!f->look) return;
-  if (f->Item) f->Item->Checked = f->look->CheckBox->Checked;
-  kit_raise(f->OnCheck, f);
-}
-
-void kova_file_init(XObject* self, XObject*) {
-  FileItem* f = as_file(self);
-  KOVA_FileItem* look = f->look;
-  look->Fill = kit_rectangle(f, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->FolderIcon = kit_image(f, {0, 0, 0, 0}, nullptr);
-  look->CheckBox = static_cast<CheckBox*>(kit_new(&CheckBoxClass, f));
-  look->Columns[0] = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  look->ColumnsMade = 1;
-  kit_set_bounds(f, {0, 0, 200, 26});
-  kit_view_show(look->Fill, 0);
-  kit_view_set_bounds(look->Fill, {90, 0, 190, 25});
-  look->Fill->Colour = 0xFF2B373A;
-  kit_view_show(look->Frame, 0);
-  kit_frame_set_bitmap(look->Frame, &kSkinFileRowFrame);
-  kit_view_show(look->FolderIcon, 0);
-  kit_view_set_bounds(look->FolderIcon, {20, 0, 45, 25});
-  CheckBox* box = look->CheckBox;
-  kit_set_bounds(box, {20, 0, 46, 26});
-  box->OnActivate = kit_slot(f, FileBrowserItem::CheckToggled);
-  box->OnSetCheckImage(&kSkinCheckMark);
-  box->OnSetCaptionVisible(0);
-  Views::Text* first = look->Columns[0];
-  kit_view_set_bounds(first, {56, 0, 140, 26});
-  kit_text_set_font(first, &kSkinBook23);
-  kit_text_set(first, kit_string_c("Caption"));
-  kit_text_set_colour(first, kWhite);
-  kit_text_set_align(first, first->Align, 1);
-  kit_text_set_shorten(first, 1);
-}
-
 const LookEntry kFileLooks[] = {{0, &KOVA_FileItemClass}, {0, nullptr}};
-
-void file_init(XObject* self) {
-  FileItem* f = as_file(self);
-  f->ColumnCount = 1;
-  create_look(self, f->look, kFileLooks);
-}
-void file_done(XObject* self) { destroy_look(self, as_file(self)->look); }
-void file_reinit(XObject* self) { reinit_look(self, as_file(self)->look); }
-void file_mark(XObject* self) {
-  FileItem* f = as_file(self);
-  kit_mark(f->OnLeft.receiver);
-  kit_mark(f->OnRight.receiver);
-  mark_look(self, f->look);
-}
-void kova_file_mark(XObject* self) {
-  KOVA_FileItem* look = as_file(self)->look;
-  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_mark(look->Columns[i]);
-}
 
 // ---- SkinBin::FolderListItem and its look
 
-int32_t folder_focus_changed(XObject* self, uint8_t focused) {
-  FolderListItem* f = as_folder(self);
-  const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (!f->look) return result;
-  if (!focused) {
-    hide_companions(f);
-    return result;
-  }
-  const KitRect b = f->bounds;
-  KitRect around{b.x1 + 10, b.y1, b.x2 - 10, b.y2};
-  if (f->FocusFrame) {
-    f->FocusFrame->OnSetTargetRect(around.x1, around.y1, around.x2, around.y2);
-    kit_view_show(f->FocusFrame, 1);
-    around = f->FocusFrame->bounds;
-  }
-  if (f->Navigator) {
-    f->Navigator->OnSetTargetRect(around.x1, around.y1, around.x2, around.y2);
-    kit_view_show(f->Navigator, 1);
-  }
-  return result;
-}
-
-XObject* folder_set_data(XObject* self, XObject* item) {
-  FolderListItem* f = as_folder(self);
-  FileBrowserItem::SetData(self, item);
-  Structures::FileData* d = f->Item;
-  if (!f->look || !d || kit_string_length(d->Name) == 0) return d;
-  kit_text_set(f->look->Name, d->Name);
-  show_bitmap(f->look->Icon, d->Flag ? &kSkinFolderOpen : &kSkinFolder);
-  return d;
-}
-
-int32_t folder_handle_event(XObject* self, XObject* event) {
-  FolderListItem* f = as_folder(self);
-  uint16_t code = 0;
-  if (pressed(event, &code) && code == kKeyEnter) {
-    kit_raise(f->OnActivate, f);
-    return 1;
-  }
-  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-}
-
-void kova_folder_init(XObject* self, XObject*) {
-  FolderListItem* f = as_folder(self);
-  KOVA_FolderListItem* look = f->look;
-  look->Icon = kit_image(f, {0, 0, 0, 0}, nullptr);
-  look->Name = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(f, {0, 0, 123, 100});
-  kit_view_set_bounds(look->Icon, {20, 0, 110, 80});
-  Views::Text* name = look->Name;
-  // The look's name box (0, 80)-(123, 100) is lower than its 23-pixel face:
-  // it takes the face's height, up into the icon's last rows.
-  kit_view_set_bounds(name, {0, 77, 123, 100});
-  kit_text_set_font(name, &kSkinBook23);
-  kit_text_set(name, kit_string(nullptr, 0));
-  kit_text_set_align(name, 1, 1);
-  kit_text_set_colour(name, kWhite);
-  kit_text_set_shorten(name, 1);
-}
-
 const LookEntry kFolderLooks[] = {{0, &KOVA_FolderListItemClass}, {0, nullptr}};
-
-void folder_init(XObject* self) { create_look(self, as_folder(self)->look, kFolderLooks); }
-void folder_done(XObject* self) { destroy_look(self, as_folder(self)->look); }
-void folder_reinit(XObject* self) { reinit_look(self, as_folder(self)->look); }
-void folder_mark(XObject* self) { mark_look(self, as_folder(self)->look); }
 
 // ---- SkinBin::FileBrowserList and its look
 
@@ -441,65 +201,7 @@ KitRect kova_lay_out_rows(XObject* self, const KitRect& rect) {
   return rect;
 }
 
-void kova_list_init(XObject* self, XObject*) {
-  FileBrowserList* l = as_list(self);
-  KOVA_FileBrowserList* look = l->look;
-  look->Shading = kit_rectangle(l, {0, 20, 480, 130}, kFileShadeColour);
-  look->Shades[0] = look->Shading;
-  look->ShadeCount = 1;
-  look->UpperIndicator = kit_image_indicator(l, {10, 0, 40, 15}, &kSkinIndicatorUp);
-  look->LowerIndicator = kit_image_indicator(l, {10, 130, 40, 145}, &kSkinIndicatorDown);
-  look->Navigator = static_cast<Navigator*>(kit_new(&NavigatorClass, l));
-  look->FocusFrame = static_cast<FocusFrame*>(kit_new(&FocusFrameClass, l));
-  kit_view_show(look->UpperIndicator, 0);
-  kit_view_show(look->LowerIndicator, 0);
-  kit_set_bounds(look->Navigator, {-5, 1, 351, 67});
-  kit_set_bounds(look->FocusFrame, {7, 13, 339, 55});
-  // Nothing is focused yet: the frame and navigator show once a row takes the focus.
-  kit_view_show(look->Navigator, 0);
-  kit_view_show(look->FocusFrame, 0);
-  kit_set_bounds(l, {0, 0, 480, 150});
-}
-
-void kova_list_mark(XObject* self) {
-  KOVA_FileBrowserList* look = as_list(self)->look;
-  for (int32_t i = 0; i < look->ShadeCount; ++i) kit_mark(look->Shades[i]);
-  kit_mark(look->UpperIndicator);
-  kit_mark(look->LowerIndicator);
-  kit_mark(look->Navigator);
-  kit_mark(look->FocusFrame);
-}
-
 const LookEntry kListLooks[] = {{0, &KOVA_FileBrowserListClass}, {0, nullptr}};
-
-void list_init(XObject* self) {
-  FileBrowserList* l = as_list(self);
-  l->Indicators = 1;
-  l->Shading = 1;
-  l->ColumnCount = 1;
-  l->TopOffset = 18;
-  create_look(self, l->look, kListLooks);
-  post_list_layout(l);
-}
-void list_done(XObject* self) { destroy_look(self, as_list(self)->look); }
-void list_reinit(XObject* self) { reinit_look(self, as_list(self)->look); }
-void list_mark(XObject* self) {
-  FileBrowserList* l = as_list(self);
-  kit_mark(l->RowActivation.receiver);
-  kit_mark(l->RowCheck.receiver);
-  mark_look(self, l->look);
-}
-
-void list_set_bounds(XObject* self, const KitRect* bounds) {
-  FileBrowserList* l = as_list(self);
-  if (bounds->x2 - bounds->x1 != kit_view_width(l)) post_list_layout(l);
-  kit_view_set_bounds(l, *bounds);
-}
-
-KitRect list_lay_out(XObject* self, const KitRect& rect) {
-  FileBrowserList* l = as_list(self);
-  return l->look ? kova_lay_out_rows(self, rect) : l->bounds;
-}
 
 // The same inner-focus move on every other row of the list.
 void rows_follow(XObject* self, XObject* sender, int forward) {
@@ -513,31 +215,123 @@ void rows_follow(XObject* self, XObject* sender, int forward) {
 
 }  // namespace
 
+void KOVA_FileItem::Init(XObject* self, XObject*) {
+  FileItem* f = as_file(self);
+  KOVA_FileItem* look = f->look;
+  look->Fill = kit_rectangle(f, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->FolderIcon = kit_image(f, {0, 0, 0, 0}, nullptr);
+  look->CheckBox = static_cast<SkinBin::CheckBox*>(kit_new(&CheckBoxClass, f));
+  look->Columns[0] = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  look->ColumnsMade = 1;
+  kit_set_bounds(f, {0, 0, 200, 26});
+  kit_view_show(look->Fill, 0);
+  kit_view_set_bounds(look->Fill, {90, 0, 190, 25});
+  look->Fill->Colour = 0xFF2B373A;
+  kit_view_show(look->Frame, 0);
+  kit_frame_set_bitmap(look->Frame, &kSkinFileRowFrame);
+  kit_view_show(look->FolderIcon, 0);
+  kit_view_set_bounds(look->FolderIcon, {20, 0, 45, 25});
+  SkinBin::CheckBox* box = look->CheckBox;
+  kit_set_bounds(box, {20, 0, 46, 26});
+  box->OnActivate = kit_slot(f, FileBrowserItem::CheckToggled);
+  box->OnSetCheckImage(&kSkinCheckMark);
+  box->OnSetCaptionVisible(0);
+  Views::Text* first = look->Columns[0];
+  kit_view_set_bounds(first, {56, 0, 140, 26});
+  kit_text_set_font(first, &kSkinBook23);
+  kit_text_set(first, kit_string_c("Caption"));
+  kit_text_set_colour(first, kWhite);
+  kit_text_set_align(first, first->Align, 1);
+  kit_text_set_shorten(first, 1);
+}
+
+void KOVA_FileItem::Mark(XObject* self) {
+  KOVA_FileItem* look = as_file(self)->look;
+  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_mark(look->Columns[i]);
+}
+
 const LookClass KOVA_FileItemClass = {
-    "SkinBin::KOVA_FileItem", sizeof(KOVA_FileItem), nullptr, kova_file_init, nullptr, nullptr, kova_file_mark};
+    "SkinBin::KOVA_FileItem", sizeof(KOVA_FileItem), nullptr, KOVA_FileItem::Init, nullptr, nullptr,
+    KOVA_FileItem::Mark};
+
+void KOVA_FolderListItem::Init(XObject* self, XObject*) {
+  FolderListItem* f = as_folder(self);
+  KOVA_FolderListItem* look = f->look;
+  look->Icon = kit_image(f, {0, 0, 0, 0}, nullptr);
+  look->Name = kit_text_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(f, {0, 0, 123, 100});
+  kit_view_set_bounds(look->Icon, {20, 0, 110, 80});
+  Views::Text* name = look->Name;
+  // The look's name box (0, 80)-(123, 100) is lower than its 23-pixel face:
+  // it takes the face's height, up into the icon's last rows.
+  kit_view_set_bounds(name, {0, 77, 123, 100});
+  kit_text_set_font(name, &kSkinBook23);
+  kit_text_set(name, kit_string(nullptr, 0));
+  kit_text_set_align(name, 1, 1);
+  kit_text_set_colour(name, kWhite);
+  kit_text_set_shorten(name, 1);
+}
+
 const LookClass KOVA_FolderListItemClass = {"SkinBin::KOVA_FolderListItem", sizeof(KOVA_FolderListItem), nullptr,
-                                            kova_folder_init};
+                                            KOVA_FolderListItem::Init};
+
+void KOVA_FileBrowserList::Init(XObject* self, XObject*) {
+  FileBrowserList* l = as_list(self);
+  KOVA_FileBrowserList* look = l->look;
+  look->Shading = kit_rectangle(l, {0, 20, 480, 130}, kFileShadeColour);
+  look->Shades[0] = look->Shading;
+  look->ShadeCount = 1;
+  look->UpperIndicator = kit_image_indicator(l, {10, 0, 40, 15}, &kSkinIndicatorUp);
+  look->LowerIndicator = kit_image_indicator(l, {10, 130, 40, 145}, &kSkinIndicatorDown);
+  look->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&NavigatorClass, l));
+  look->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&FocusFrameClass, l));
+  kit_view_show(look->UpperIndicator, 0);
+  kit_view_show(look->LowerIndicator, 0);
+  kit_set_bounds(look->Navigator, {-5, 1, 351, 67});
+  kit_set_bounds(look->FocusFrame, {7, 13, 339, 55});
+  // Nothing is focused yet: the frame and navigator show once a row takes the focus.
+  kit_view_show(look->Navigator, 0);
+  kit_view_show(look->FocusFrame, 0);
+  kit_set_bounds(l, {0, 0, 480, 150});
+}
+
+void KOVA_FileBrowserList::Mark(XObject* self) {
+  KOVA_FileBrowserList* look = as_list(self)->look;
+  for (int32_t i = 0; i < look->ShadeCount; ++i) kit_mark(look->Shades[i]);
+  kit_mark(look->UpperIndicator);
+  kit_mark(look->LowerIndicator);
+  kit_mark(look->Navigator);
+  kit_mark(look->FocusFrame);
+}
+
 const LookClass KOVA_FileBrowserListClass = {"SkinBin::KOVA_FileBrowserList",
                                              sizeof(KOVA_FileBrowserList),
                                              nullptr,
-                                             kova_list_init,
+                                             KOVA_FileBrowserList::Init,
                                              nullptr,
                                              nullptr,
-                                             kova_list_mark};
+                                             KOVA_FileBrowserList::Mark};
 
 KitRect FileBrowserItem::Layout(const KitRect& rect) {
   auto f = kit_op(this, &FileBrowserItemKitClass::Layout, &FileBrowserItemClass);
   return f ? f(this, rect) : rect;
 }
 
-#define ITEM_CALL(name, op)                                                                                            \
-  void FileBrowserItem::name(uint32_t on) {                                                                            \
-    if (auto f = kit_op(this, &FileBrowserItemKitClass::op, &FileBrowserItemClass)) f(this, static_cast<uint8_t>(on)); \
-  }
-ITEM_CALL(SetNavUp, OnSetNavUp)
-ITEM_CALL(SetNavDown, OnSetNavDown)
-ITEM_CALL(SetNavRight, OnSetNavRight)
-#undef ITEM_CALL
+void FileBrowserItem::SetNavUp(uint32_t on) {
+  if (auto f = kit_op(this, &FileBrowserItemKitClass::OnSetNavUp, &FileBrowserItemClass))
+    f(this, static_cast<uint8_t>(on));
+}
+
+void FileBrowserItem::SetNavDown(uint32_t on) {
+  if (auto f = kit_op(this, &FileBrowserItemKitClass::OnSetNavDown, &FileBrowserItemClass))
+    f(this, static_cast<uint8_t>(on));
+}
+
+void FileBrowserItem::SetNavRight(uint32_t on) {
+  if (auto f = kit_op(this, &FileBrowserItemKitClass::OnSetNavRight, &FileBrowserItemClass))
+    f(this, static_cast<uint8_t>(on));
+}
 
 void FileBrowserItem::SetActivationSlot(const KitSlot& slot) {
   if (OnActivate.receiver != slot.receiver || OnActivate.method != slot.method) OnActivate = slot;
@@ -558,20 +352,57 @@ XObject* FileBrowserItem::SetData(XObject* self, XObject* item) {
   return r->Item;
 }
 
+void FileBrowserItem::Init(XObject* self) { post_layout(as_item(self)); }
+
+void FileBrowserItem::Done(XObject* self) {
+  FileBrowserItem* r = as_item(self);
+  r->Item = nullptr;
+  r->FocusFrame = nullptr;
+  r->Navigator = nullptr;
+}
+
+void FileBrowserItem::Mark(XObject* self) {
+  FileBrowserItem* r = as_item(self);
+  kit_mark(r->Item);
+  kit_mark(r->OnActivate.receiver);
+  kit_mark(r->OnCheck.receiver);
+  kit_mark(r->FocusFrame);
+  kit_mark(r->Navigator);
+}
+
+void FileBrowserItem::SetBounds(XObject* self, const KitRect* bounds) {
+  FileBrowserItem* r = as_item(self);
+  const int32_t old_width = kit_view_width(r);
+  kit_view_set_bounds(r, *bounds);
+  if (kit_view_width(r) != old_width) r->Layout(local(r));
+}
+
+XObject* FileBrowserItem::GetData(XObject* self) { return as_item(self)->Item; }
+
+KitRect FileBrowserItem::Layout(XObject*, const KitRect& rect) { return rect; }
+
+void FileBrowserItem::OnSetNavUp(XObject* self, uint8_t on) { as_item(self)->UpArrow = on; }
+
+void FileBrowserItem::OnSetNavDown(XObject* self, uint8_t on) { as_item(self)->DownArrow = on; }
+
+void FileBrowserItem::OnSetNavRight(XObject* self, uint8_t on) { as_item(self)->RightArrow = on; }
+
+void FileBrowserItem::OnCheckToggled(XObject*) {}
+
 FileBrowserItemKitClass FileBrowserItemClass =
     widget_class<FileBrowserItemKitClass>("SkinBin::FileBrowserItem", &KeyRouters::KeyRoutingFormClass,
                                           sizeof(FileBrowserItem), [](FileBrowserItemKitClass& c) {
-                                            c.Init = item_init;
-                                            c.Done = item_done;
-                                            c.Mark = item_mark;
-                                            c.SetBounds = item_set_bounds;
-                                            c.GetData = item_get_data;
+                                            c.Init = FileBrowserItem::Init;
+                                            c.Done = FileBrowserItem::Done;
+                                            c.Mark = FileBrowserItem::Mark;
+                                            c.SetBounds = FileBrowserItem::SetBounds;
+                                            c.GetData = FileBrowserItem::GetData;
                                             c.SetData = FileBrowserItem::SetData;
-                                            c.Layout = item_layout;
-                                            c.OnSetNavUp = item_nav_up;
-                                            c.OnSetNavDown = item_nav_down;
-                                            c.OnSetNavRight = item_nav_right;
-                                            c.OnCheckToggled = [](XObject*) {};
+                                            c.Layout = FileBrowserItem::Layout;
+                                            c.OnSetNavUp = FileBrowserItem::OnSetNavUp;
+                                            c.OnSetNavDown = FileBrowserItem::OnSetNavDown;
+                                            c.OnSetNavRight = FileBrowserItem::OnSetNavRight;
+                                            c.OnCheckToggled = FileBrowserItem::OnCheckToggled;
                                           });
 
 void FileItem::SetColumnCount(int32_t count) {
@@ -580,34 +411,211 @@ void FileItem::SetColumnCount(int32_t count) {
   post_layout(this);
 }
 
+void FileItem::Init(XObject* self) {
+  FileItem* f = as_file(self);
+  f->ColumnCount = 1;
+  create_look(self, f->look, kFileLooks);
+}
+
+void FileItem::ReInit(XObject* self) { reinit_look(self, as_file(self)->look); }
+
+void FileItem::Done(XObject* self) { destroy_look(self, as_file(self)->look); }
+
+void FileItem::Mark(XObject* self) {
+  FileItem* f = as_file(self);
+  kit_mark(f->OnLeft.receiver);
+  kit_mark(f->OnRight.receiver);
+  mark_look(self, f->look);
+}
+
+int32_t FileItem::HandleEvent(XObject* self, XObject* event) {
+  FileItem* f = as_file(self);
+  uint16_t code = 0;
+  if (!f->look || !pressed(event, &code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  switch (code) {
+    case kKeyEnter:
+      if (!f->InnerFocus()) kit_raise(f->OnActivate, f);
+      return 1;
+    case kKeyLeft:
+      if (!move_inner_focus(f, 0)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      file_refocus(f, f->focused);
+      kit_raise(f->OnLeft, f);
+      return 1;
+    case kKeyRight:
+      move_inner_focus(f, 1);
+      file_refocus(f, f->focused);
+      kit_raise(f->OnRight, f);
+      return 1;
+    default: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+  }
+}
+
+int32_t FileItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  FileItem* f = as_file(self);
+  const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (f->look) file_refocus(f, focused);
+  return result;
+}
+
+XObject* FileItem::SetData(XObject* self, XObject* item) {
+  FileItem* f = as_file(self);
+  FileBrowserItem::SetData(self, item);
+  KOVA_FileItem* look = f->look;
+  Structures::FileData* d = f->Item;
+  if (!look || !d || kit_string_length(d->Name) == 0) return d;
+  const uint16_t* chars = kit_string_chars(d->Name);
+  const uint32_t length = kit_string_length(d->Name);
+  const int32_t n = std::clamp<int32_t>(f->ColumnCount, 1, std::min(kMaxFileColumns, look->ColumnsMade));
+  const bool split = std::find(chars, chars + length, uint16_t{'\n'}) != chars + length;
+  uint32_t at = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    Views::Text* c = look->Columns[i];
+    if (at > length) {
+      kit_text_set(c, kit_string(nullptr, 0));
+      continue;
+    }
+    const uint16_t* end = std::find(chars + at, chars + length, uint16_t{'\n'});
+    const uint32_t count = static_cast<uint32_t>(end - (chars + at));
+    kit_text_set(c, kit_string(chars + at, count));
+    at += count + 1;
+    if (i != 0) continue;
+    const int32_t w = kit_view_width(f);
+    if (!split) {
+      kit_view_set_bounds(c, {c->bounds.x1, c->bounds.y1, w - 35, c->bounds.y2});
+    } else if (n > 1 && c->bounds.x2 > look->Columns[1]->bounds.x1) {
+      kit_view_set_bounds(c, {c->bounds.x1, c->bounds.y1, look->Columns[1]->bounds.x1 - 10, c->bounds.y2});
+    }
+  }
+  look->CheckBox->OnSetChecked(d->Checked);
+  kit_view_show(look->Fill, d->Flag != 0);
+  const bool folder = d->Kind == Structures::kFileKindFolder;
+  if (folder) show_bitmap(look->FolderIcon, &kSkinFileFolderIcon);
+  kit_view_show(look->FolderIcon, folder);
+  kit_view_show(look->CheckBox, !folder);
+  kit_ctrl_enable(look->CheckBox, !folder);
+  return d;
+}
+
+KitRect FileItem::Layout(XObject* self, const KitRect& r) {
+  FileItem* f = as_file(self);
+  KOVA_FileItem* look = f->look;
+  if (!look) return r;
+  kit_view_set_bounds(look->Fill, r);
+  kit_view_set_bounds(look->Frame, r);
+  const int32_t w = r.x2 - r.x1;
+  const int32_t x = kit_view_width(look->CheckBox) + 20;
+  KitRect area = r;
+  if (x > 0) area.x2 = area.x1 + (w - x - 35);
+  area = kit_rect_move(area, (x + 10) - area.x1, 0);
+  const int32_t n = std::clamp<int32_t>(f->ColumnCount, 1, kMaxFileColumns);
+  while (look->ColumnsMade < n) look->Columns[look->ColumnsMade++] = new_column(f);
+  for (int32_t i = 0; i < look->ColumnsMade; ++i) kit_view_show(look->Columns[i], i < n);
+  for (int32_t i = 0; i < n; ++i) {
+    Views::Text* c = look->Columns[i];
+    const int32_t share = (area.x2 - area.x1) / n;
+    KitRect b{area.x1, area.y1, area.x1 + kit_view_width(c), area.y2};
+    // A column already ending 10 pixels inside the area keeps its width.
+    if (b.x2 != area.x2 - 10) b.x2 = b.x1 + share - 10;
+    if (i == 0) b.x1 += kRailRoom;
+    kit_view_set_bounds(c, b);
+    area.x1 += share;
+  }
+  return r;
+}
+
+void FileItem::OnCheckToggled(XObject* self) {
+  FileItem* f = as_file(self);
+  if (!f->look) return;
+  if (f->Item) f->Item->Checked = f->look->CheckBox->Checked;
+  kit_raise(f->OnCheck, f);
+}
+
+void FileItem::OnSetNavUp(XObject* self, uint8_t on) { row_nav_up(self, on); }
+void FileItem::OnSetNavDown(XObject* self, uint8_t on) { row_nav_down(self, on); }
+void FileItem::OnSetNavRight(XObject* self, uint8_t on) { row_nav_right(self, on); }
+
 FileBrowserItemKitClass FileItemClass = widget_class<FileBrowserItemKitClass>(
     "SkinBin::FileItem", &FileBrowserItemClass, sizeof(FileItem), [](FileBrowserItemKitClass& c) {
-      c.Init = file_init;
-      c.ReInit = file_reinit;
-      c.Done = file_done;
-      c.Mark = file_mark;
-      c.HandleEvent = file_handle_event;
-      c.OnFocusChanged = file_focus_changed;
-      c.SetData = file_set_data;
-      c.Layout = file_layout;
-      c.OnSetNavUp = row_nav_up;
-      c.OnSetNavDown = row_nav_down;
-      c.OnSetNavRight = row_nav_right;
-      c.OnCheckToggled = file_check_toggled;
+      c.Init = FileItem::Init;
+      c.ReInit = FileItem::ReInit;
+      c.Done = FileItem::Done;
+      c.Mark = FileItem::Mark;
+      c.HandleEvent = FileItem::HandleEvent;
+      c.OnFocusChanged = FileItem::OnFocusChanged;
+      c.SetData = FileItem::SetData;
+      c.Layout = FileItem::Layout;
+      c.OnSetNavUp = FileItem::OnSetNavUp;
+      c.OnSetNavDown = FileItem::OnSetNavDown;
+      c.OnSetNavRight = FileItem::OnSetNavRight;
+      c.OnCheckToggled = FileItem::OnCheckToggled;
     });
+
+void FolderListItem::Init(XObject* self) { create_look(self, as_folder(self)->look, kFolderLooks); }
+
+void FolderListItem::ReInit(XObject* self) { reinit_look(self, as_folder(self)->look); }
+
+void FolderListItem::Done(XObject* self) { destroy_look(self, as_folder(self)->look); }
+
+void FolderListItem::Mark(XObject* self) { mark_look(self, as_folder(self)->look); }
+
+int32_t FolderListItem::HandleEvent(XObject* self, XObject* event) {
+  FolderListItem* f = as_folder(self);
+  uint16_t code = 0;
+  if (pressed(event, &code) && code == kKeyEnter) {
+    kit_raise(f->OnActivate, f);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+int32_t FolderListItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  FolderListItem* f = as_folder(self);
+  const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (!f->look) return result;
+  if (!focused) {
+    hide_companions(f);
+    return result;
+  }
+  const KitRect b = f->bounds;
+  KitRect around{b.x1 + 10, b.y1, b.x2 - 10, b.y2};
+  if (f->FocusFrame) {
+    f->FocusFrame->OnSetTargetRect(around.x1, around.y1, around.x2, around.y2);
+    kit_view_show(f->FocusFrame, 1);
+    around = f->FocusFrame->bounds;
+  }
+  if (f->Navigator) {
+    f->Navigator->OnSetTargetRect(around.x1, around.y1, around.x2, around.y2);
+    kit_view_show(f->Navigator, 1);
+  }
+  return result;
+}
+
+XObject* FolderListItem::SetData(XObject* self, XObject* item) {
+  FolderListItem* f = as_folder(self);
+  FileBrowserItem::SetData(self, item);
+  Structures::FileData* d = f->Item;
+  if (!f->look || !d || kit_string_length(d->Name) == 0) return d;
+  kit_text_set(f->look->Name, d->Name);
+  show_bitmap(f->look->Icon, d->Flag ? &kSkinFolderOpen : &kSkinFolder);
+  return d;
+}
+
+void FolderListItem::OnSetNavUp(XObject* self, uint8_t on) { row_nav_up(self, on); }
+void FolderListItem::OnSetNavDown(XObject* self, uint8_t on) { row_nav_down(self, on); }
+void FolderListItem::OnSetNavRight(XObject* self, uint8_t on) { row_nav_right(self, on); }
 
 FileBrowserItemKitClass FolderListItemClass = widget_class<FileBrowserItemKitClass>(
     "SkinBin::FolderListItem", &FileBrowserItemClass, sizeof(FolderListItem), [](FileBrowserItemKitClass& c) {
-      c.Init = folder_init;
-      c.ReInit = folder_reinit;
-      c.Done = folder_done;
-      c.Mark = folder_mark;
-      c.HandleEvent = folder_handle_event;
-      c.OnFocusChanged = folder_focus_changed;
-      c.SetData = folder_set_data;
-      c.OnSetNavUp = row_nav_up;
-      c.OnSetNavDown = row_nav_down;
-      c.OnSetNavRight = row_nav_right;
+      c.Init = FolderListItem::Init;
+      c.ReInit = FolderListItem::ReInit;
+      c.Done = FolderListItem::Done;
+      c.Mark = FolderListItem::Mark;
+      c.HandleEvent = FolderListItem::HandleEvent;
+      c.OnFocusChanged = FolderListItem::OnFocusChanged;
+      c.SetData = FolderListItem::SetData;
+      c.OnSetNavUp = FolderListItem::OnSetNavUp;
+      c.OnSetNavDown = FolderListItem::OnSetNavDown;
+      c.OnSetNavRight = FolderListItem::OnSetNavRight;
     });
 
 KitRect FileBrowserList::LayOutRows(const KitRect& rect) {
@@ -628,15 +636,47 @@ void FileBrowserList::SetColumnCount(int32_t count) {
 void KOVA_FileBrowserList::OnRowFocusLeft(XObject* self, XObject* sender) { rows_follow(self, sender, 0); }
 void KOVA_FileBrowserList::OnRowFocusRight(XObject* self, XObject* sender) { rows_follow(self, sender, 1); }
 
+void FileBrowserList::Init(XObject* self) {
+  FileBrowserList* l = as_list(self);
+  l->Indicators = 1;
+  l->Shading = 1;
+  l->ColumnCount = 1;
+  l->TopOffset = 18;
+  create_look(self, l->look, kListLooks);
+  post_list_layout(l);
+}
+
+void FileBrowserList::ReInit(XObject* self) { reinit_look(self, as_list(self)->look); }
+
+void FileBrowserList::Done(XObject* self) { destroy_look(self, as_list(self)->look); }
+
+void FileBrowserList::Mark(XObject* self) {
+  FileBrowserList* l = as_list(self);
+  kit_mark(l->RowActivation.receiver);
+  kit_mark(l->RowCheck.receiver);
+  mark_look(self, l->look);
+}
+
+void FileBrowserList::SetBounds(XObject* self, const KitRect* bounds) {
+  FileBrowserList* l = as_list(self);
+  if (bounds->x2 - bounds->x1 != kit_view_width(l)) post_list_layout(l);
+  kit_view_set_bounds(l, *bounds);
+}
+
+KitRect FileBrowserList::LayOutRows(XObject* self, const KitRect& rect) {
+  FileBrowserList* l = as_list(self);
+  return l->look ? kova_lay_out_rows(self, rect) : l->bounds;
+}
+
 FileBrowserListKitClass FileBrowserListClass =
     widget_class<FileBrowserListKitClass>("SkinBin::FileBrowserList", &KeyRouters::KeyRoutingListFormClass,
                                           sizeof(FileBrowserList), [](FileBrowserListKitClass& c) {
-                                            c.Init = list_init;
-                                            c.ReInit = list_reinit;
-                                            c.Done = list_done;
-                                            c.Mark = list_mark;
-                                            c.SetBounds = list_set_bounds;
-                                            c.LayOutRows = list_lay_out;
+                                            c.Init = FileBrowserList::Init;
+                                            c.ReInit = FileBrowserList::ReInit;
+                                            c.Done = FileBrowserList::Done;
+                                            c.Mark = FileBrowserList::Mark;
+                                            c.SetBounds = FileBrowserList::SetBounds;
+                                            c.LayOutRows = FileBrowserList::LayOutRows;
                                           });
 
 }  // namespace SkinBin

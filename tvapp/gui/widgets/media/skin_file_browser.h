@@ -53,6 +53,20 @@ struct FileBrowserItem : KeyRouters::KeyRoutingForm {
   // The check box's activation slot: the class's OnCheckToggled.
   static void CheckToggled(XObject* self, XObject* sender);
   static XObject* SetData(XObject* self, XObject* item);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
+  static KitRect Layout(XObject*, const KitRect& rect);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+
+  // The class slots its table binds.
+  static void OnCheckToggled(XObject*);
 };
 extern FileBrowserItemKitClass FileBrowserItemClass;
 
@@ -70,6 +84,21 @@ struct FileItem : FileBrowserItem {
   void SetColumnCount(int32_t count);
   // Whether a control inside the row has the focus.
   bool InnerFocus() const { return focus != nullptr; }
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* item);
+  static KitRect Layout(XObject* self, const KitRect& r);
+  static void OnCheckToggled(
+      XObject* self);  // The navigation setters both row kinds share: stored, and passed at once to the navigator.
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern FileBrowserItemKitClass FileItemClass;
 
@@ -80,6 +109,10 @@ struct KOVA_FileItem : Look {
   SkinBin::CheckBox* CheckBox;
   Views::Text* Columns[kMaxFileColumns];  // the first the look's own, the others made by the layout
   int32_t ColumnsMade;
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_FileItemClass;
 
@@ -87,12 +120,29 @@ struct KOVA_FolderListItem;
 
 struct FolderListItem : FileBrowserItem {
   KOVA_FolderListItem* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(
+      XObject* self,
+      XObject* item);  // The navigation setters both row kinds share: stored, and passed at once to the navigator.
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern FileBrowserItemKitClass FolderListItemClass;
 
 struct KOVA_FolderListItem : Look {
   Views::Image* Icon;
   Views::Text* Name;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_FolderListItemClass;
 
@@ -119,6 +169,14 @@ struct FileBrowserList : KeyRouters::KeyRoutingListForm {
   KitRect LayOutRows(const KitRect& rect);
   void SetRowCount(int32_t count);
   void SetColumnCount(int32_t count);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static KitRect LayOutRows(XObject* self, const KitRect& rect);
 };
 extern FileBrowserListKitClass FileBrowserListClass;
 
@@ -132,6 +190,10 @@ struct KOVA_FileBrowserList : Look {
   int32_t ShadeCount;
   static void OnRowFocusLeft(XObject* self, XObject* sender);
   static void OnRowFocusRight(XObject* self, XObject* sender);
+
+  // The look's class slots its table binds.
+  static void Init(XObject* self, XObject* owner);
+  static void Mark(XObject* self);
 };
 extern const LookClass KOVA_FileBrowserListClass;
 

@@ -22,51 +22,7 @@ void floater_layout(HelpFloater* f, const KitRect& r) {
   kit_multiline_set_auto_height(look->Text, 1);  // sized to its text: the height of its lines
 }
 
-void floater_set_bounds(XObject* self, const KitRect* r) {
-  HelpFloater* f = as_floater(self);
-  if (f->look) {
-    floater_layout(f, *r);
-  } else {
-    kit_view_set_bounds(f, *r);
-  }
-}
-
-void kova_floater_init(XObject* self, XObject*) {
-  HelpFloater* f = as_floater(self);
-  KOVA_HelpFloater* look = f->look;
-  look->OuterFrame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->Panel = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
-  look->Text = kit_multiline_view(f, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_view_show(look->OuterFrame, 0);
-  kit_frame_set_centre(look->OuterFrame, 0);
-  kit_frame_set_bitmap(look->OuterFrame, &kSkinFloaterFrame);
-  kit_view_set_bounds(look->OuterFrame, {10, 0, 270, 180});
-  kit_view_set_bounds(look->Panel, {10, 0, 270, 180});
-  kit_view_set_bounds(look->Text, {40, 0, 180, 50});
-  kit_text_set(look->Text, kit_string_c("test"));
-  kit_multiline_set_auto_height(look->Text, 1);
-  kit_text_set_align(look->Text, look->Text->Align, 0);
-  kit_set_bounds(f, {0, 0, 260, 240});
-}
-
 const LookEntry kFloaterLooks[] = {{0, &KOVA_HelpFloaterClass}, {0, nullptr}};
-
-void floater_init(XObject* self) {
-  HelpFloater* f = as_floater(self);
-  f->Text = kit_string_c("line1\nline2\nline3");
-  create_look(self, f->look, kFloaterLooks);
-}
-void floater_done(XObject* self) {
-  HelpFloater* f = as_floater(self);
-  destroy_look(self, f->look);
-  f->Text = nullptr;
-}
-void floater_reinit(XObject* self) { reinit_look(self, as_floater(self)->look); }
-void floater_mark(XObject* self) {
-  HelpFloater* f = as_floater(self);
-  kit_mark(f->Text);
-  mark_look(self, f->look);
-}
 
 // ---- SkinBin::RectEffect
 
@@ -89,17 +45,28 @@ void zoom_prepare(RectEffect* z) {
   z->Prepared = 1;
 }
 
-void zoom_mark(XObject* self) {
-  RectEffect* z = as_zoom(self);
-  kit_mark(z->Target);
-  kit_mark(z->Snapshot);
-  kit_mark(z->Owner);
-}
-
 }  // namespace
 
+void KOVA_HelpFloater::Init(XObject* self, XObject*) {
+  HelpFloater* f = as_floater(self);
+  KOVA_HelpFloater* look = f->look;
+  look->OuterFrame = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->Panel = kit_frame_view(f, {0, 0, 0, 0}, nullptr);
+  look->Text = kit_multiline_view(f, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_view_show(look->OuterFrame, 0);
+  kit_frame_set_centre(look->OuterFrame, 0);
+  kit_frame_set_bitmap(look->OuterFrame, &kSkinFloaterFrame);
+  kit_view_set_bounds(look->OuterFrame, {10, 0, 270, 180});
+  kit_view_set_bounds(look->Panel, {10, 0, 270, 180});
+  kit_view_set_bounds(look->Text, {40, 0, 180, 50});
+  kit_text_set(look->Text, kit_string_c("test"));
+  kit_multiline_set_auto_height(look->Text, 1);
+  kit_text_set_align(look->Text, look->Text->Align, 0);
+  kit_set_bounds(f, {0, 0, 260, 240});
+}
+
 const LookClass KOVA_HelpFloaterClass = {"SkinBin::KOVA_HelpFloater", sizeof(KOVA_HelpFloater), nullptr,
-                                         kova_floater_init};
+                                         KOVA_HelpFloater::Init};
 
 void HelpFloater::SetText(Core::String* text) {
   if (auto f = kit_op(this, &HelpFloaterKitClass::OnSetText, &HelpFloaterClass)) f(this, text);
@@ -142,13 +109,42 @@ void HelpFloater::OnSetMargin(int32_t margin) {
   if (look) kit_set_bounds(this, bounds);
 }
 
+void HelpFloater::Init(XObject* self) {
+  HelpFloater* f = as_floater(self);
+  f->Text = kit_string_c("line1\nline2\nline3");
+  create_look(self, f->look, kFloaterLooks);
+}
+
+void HelpFloater::ReInit(XObject* self) { reinit_look(self, as_floater(self)->look); }
+
+void HelpFloater::Done(XObject* self) {
+  HelpFloater* f = as_floater(self);
+  destroy_look(self, f->look);
+  f->Text = nullptr;
+}
+
+void HelpFloater::Mark(XObject* self) {
+  HelpFloater* f = as_floater(self);
+  kit_mark(f->Text);
+  mark_look(self, f->look);
+}
+
+void HelpFloater::SetBounds(XObject* self, const KitRect* r) {
+  HelpFloater* f = as_floater(self);
+  if (f->look) {
+    floater_layout(f, *r);
+  } else {
+    kit_view_set_bounds(f, *r);
+  }
+}
+
 HelpFloaterKitClass HelpFloaterClass = widget_class<HelpFloaterKitClass>(
     "SkinBin::HelpFloater", &Core::GroupClass, sizeof(HelpFloater), [](HelpFloaterKitClass& c) {
-      c.Init = floater_init;
-      c.ReInit = floater_reinit;
-      c.Done = floater_done;
-      c.Mark = floater_mark;
-      c.SetBounds = floater_set_bounds;
+      c.Init = HelpFloater::Init;
+      c.ReInit = HelpFloater::ReInit;
+      c.Done = HelpFloater::Done;
+      c.Mark = HelpFloater::Mark;
+      c.SetBounds = HelpFloater::SetBounds;
       c.OnSetText = HelpFloater::OnSetText;
     });
 
@@ -173,9 +169,16 @@ void RectEffect::OnFinished(XObject* self) {
   Effects::RectEffect::OnFinishedOp(self);
 }
 
+void RectEffect::Mark(XObject* self) {
+  RectEffect* z = as_zoom(self);
+  kit_mark(z->Target);
+  kit_mark(z->Snapshot);
+  kit_mark(z->Owner);
+}
+
 Effects::RectEffectKitClass RectEffectClass = widget_class<Effects::RectEffectKitClass>(
     "SkinBin::RectEffect", &Effects::RectEffectClass, sizeof(RectEffect), [](Effects::RectEffectKitClass& c) {
-      c.Mark = zoom_mark;
+      c.Mark = RectEffect::Mark;
       c.OnStep = RectEffect::OnStep;
       c.OnFinished = RectEffect::OnFinished;
     });

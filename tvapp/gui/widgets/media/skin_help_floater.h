@@ -44,6 +44,13 @@ struct HelpFloater : Core::Group {
   void OnSetFrameVisible(uint8_t visible);
   void OnSetMargin(int32_t margin);
   static void OnSetText(XObject* self, Core::String* text);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern HelpFloaterKitClass HelpFloaterClass;
 
@@ -51,6 +58,9 @@ struct KOVA_HelpFloater : Look {
   Views::Frame* OuterFrame;
   Views::Frame* Panel;
   Views::MultilineText* Text;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_HelpFloaterClass;
 
@@ -63,6 +73,9 @@ struct RectEffect : Effects::RectEffect {
 
   static void OnStep(XObject* self, int32_t step);
   static void OnFinished(XObject* self);
+
+  // The class slots its table binds.
+  static void Mark(XObject* self);
 };
 extern Effects::RectEffectKitClass RectEffectClass;
 

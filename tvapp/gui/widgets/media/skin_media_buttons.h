@@ -21,6 +21,30 @@ struct ToolbarButton : ButtonClass {
   const Resources::Bitmap* Icon;  // none at construction
 
   void OnSetIcon(const Resources::Bitmap* icon);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
 };
 extern ButtonClassKitClass ToolbarButtonClass;
 
@@ -28,6 +52,9 @@ extern ButtonClassKitClass ToolbarButtonClass;
 struct KOVA_ToolbarButton : KOVA_Button {
   Views::Image* Icon;
   const Resources::Bitmap* IconShown;  // what the icon view was last given
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ToolbarButtonClass;
 
@@ -44,12 +71,27 @@ struct ColorButton : ::Button::ButtonClass {
   void OnSetFrame(const Resources::Bitmap* frame);
   void OnSetColor(uint32_t argb);
   void OnSetSwatchInset(int32_t inset);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern ::Button::ButtonKitClass ColorButtonClass;
 
 struct KOVA_ColorButton : Look {
   Views::Frame* Frame;
   Views::Rectangle* Swatch;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ColorButtonClass;
 

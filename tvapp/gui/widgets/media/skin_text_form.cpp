@@ -10,14 +10,6 @@ namespace {
 
 TextForm* as_form(XObject* self) { return static_cast<TextForm*>(self); }
 
-void form_init(XObject* self) { kit_text_form_set_colour(as_form(self), kTextFormColour); }
-
-void form_mark(XObject* self) {
-  TextForm* f = as_form(self);
-  kit_mark(f->OnKey.receiver);
-  kit_mark(f->OnOK.receiver);
-}
-
 // The kit text form's own handling: a control's, which hands the event to its owner.
 int32_t kit_form_handle(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
 
@@ -28,11 +20,6 @@ int32_t scroll(TextForm* f, XObject* event, int32_t direction) {
   kit_text_form_scroll_by(f, 0, direction * kit_text_form_step(f));
   if (kit_text_form_position(f) == before) return kit_pass_to_owner(f, event);
   return 1;
-}
-
-void form_set_bounds(XObject* self, const KitRect* bounds) {
-  kit_view_set_bounds(as_form(self), *bounds);
-  kit_text_form_layout(as_form(self));
 }
 
 }  // namespace
@@ -57,13 +44,26 @@ int32_t TextForm::OnFocusChanged(XObject* self, uint8_t focused) {
   return 0;
 }
 
+void TextForm::Init(XObject* self) { kit_text_form_set_colour(as_form(self), kTextFormColour); }
+
+void TextForm::Mark(XObject* self) {
+  TextForm* f = as_form(self);
+  kit_mark(f->OnKey.receiver);
+  kit_mark(f->OnOK.receiver);
+}
+
+void TextForm::SetBounds(XObject* self, const KitRect* bounds) {
+  kit_view_set_bounds(as_form(self), *bounds);
+  kit_text_form_layout(as_form(self));
+}
+
 Forms::CtrlKitClass TextFormClass = widget_class<Forms::CtrlKitClass>("SkinBin::TextForm", &Forms::TextFormClass,
                                                                       sizeof(TextForm), [](Forms::CtrlKitClass& c) {
-                                                                        c.Init = form_init;
-                                                                        c.Mark = form_mark;
+                                                                        c.Init = TextForm::Init;
+                                                                        c.Mark = TextForm::Mark;
                                                                         c.HandleEvent = TextForm::HandleEvent;
                                                                         c.OnFocusChanged = TextForm::OnFocusChanged;
-                                                                        c.SetBounds = form_set_bounds;
+                                                                        c.SetBounds = TextForm::SetBounds;
                                                                       });
 
 }  // namespace SkinBin

@@ -20,6 +20,11 @@ struct TextForm : Forms::TextForm {
 
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
 };
 extern Forms::CtrlKitClass TextFormClass;
 

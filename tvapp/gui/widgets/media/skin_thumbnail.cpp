@@ -42,35 +42,11 @@ void cell_layout(Thumbnail* t, const KitRect& r) {
   kit_view_move_to(look->Label, (w - kit_view_width(look->Label)) / 2, h - kit_view_height(look->Label));
 }
 
-void cell_set_bounds(XObject* self, const KitRect* r) {
-  Thumbnail* t = as_cell(self);
-  if (t->look) {
-    cell_layout(t, *r);
-  } else {
-    kit_view_set_bounds(t, *r);
-  }
-}
+const LookEntry kCellLooks[] = {{0, &KOVA_ThumbnailClass}, {0, nullptr}};
 
-int32_t cell_focus_changed(XObject* self, uint8_t focused) {
-  Thumbnail* t = as_cell(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (t->look) show_picture(t);
-  return result;
-}
+}  // namespace
 
-#define CELL_NAV(name, field, setter)                            \
-  void cell_##name(XObject* self, uint8_t on) {                  \
-    Thumbnail* t = as_cell(self);                                \
-    ::Button::ButtonClass::name(self, on);                       \
-    if (t->look && t->Navigator) t->Navigator->setter(t->field); \
-  }
-CELL_NAV(OnSetNavUp, UpArrow, SetUpArrow)
-CELL_NAV(OnSetNavDown, DownArrow, SetDownArrow)
-CELL_NAV(OnSetNavLeft, LeftArrow, SetLeftArrow)
-CELL_NAV(OnSetNavRight, RightArrow, SetRightArrow)
-#undef CELL_NAV
-
-void kova_cell_init(XObject* self, XObject*) {
+void KOVA_Thumbnail::Init(XObject* self, XObject*) {
   Thumbnail* t = as_cell(self);
   KOVA_Thumbnail* look = t->look;
   look->Picture = kit_image(t, {0, 0, 0, 0}, nullptr);
@@ -93,30 +69,8 @@ void kova_cell_init(XObject* self, XObject*) {
   kit_text_set_colour(label, 0xFFFFFFFF);
 }
 
-const LookEntry kCellLooks[] = {{0, &KOVA_ThumbnailClass}, {0, nullptr}};
-
-void cell_init(XObject* self) {
-  Thumbnail* t = as_cell(self);
-  t->PhotoId = -1;
-  t->BorderColor = 0xFF969696;
-  t->BorderVisible = 1;
-  create_look(self, t->look, kCellLooks);
-}
-void cell_done(XObject* self) {
-  Thumbnail* t = as_cell(self);
-  destroy_look(self, t->look);
-  t->Label = nullptr;
-}
-void cell_reinit(XObject* self) { reinit_look(self, as_cell(self)->look); }
-void cell_mark(XObject* self) {
-  Thumbnail* t = as_cell(self);
-  kit_mark(t->Label);
-  mark_look(self, t->look);
-}
-
-}  // namespace
-
-const LookClass KOVA_ThumbnailClass = {"SkinBin::KOVA_Thumbnail", sizeof(KOVA_Thumbnail), nullptr, kova_cell_init};
+const LookClass KOVA_ThumbnailClass = {"SkinBin::KOVA_Thumbnail", sizeof(KOVA_Thumbnail), nullptr,
+                                       KOVA_Thumbnail::Init};
 
 void Thumbnail::OnSetPhoto(const Resources::Bitmap* picture) {
   Picture = picture;
@@ -173,18 +127,80 @@ void Thumbnail::OnSetLabel(Core::String* label) {
   kit_view_move_to(v, (kit_view_width(this) - kit_view_width(v)) / 2, v->bounds.y1);
 }
 
+void Thumbnail::Init(XObject* self) {
+  Thumbnail* t = as_cell(self);
+  t->PhotoId = -1;
+  t->BorderColor = 0xFF969696;
+  t->BorderVisible = 1;
+  create_look(self, t->look, kCellLooks);
+}
+
+void Thumbnail::ReInit(XObject* self) { reinit_look(self, as_cell(self)->look); }
+
+void Thumbnail::Done(XObject* self) {
+  Thumbnail* t = as_cell(self);
+  destroy_look(self, t->look);
+  t->Label = nullptr;
+}
+
+void Thumbnail::Mark(XObject* self) {
+  Thumbnail* t = as_cell(self);
+  kit_mark(t->Label);
+  mark_look(self, t->look);
+}
+
+void Thumbnail::SetBounds(XObject* self, const KitRect* r) {
+  Thumbnail* t = as_cell(self);
+  if (t->look) {
+    cell_layout(t, *r);
+  } else {
+    kit_view_set_bounds(t, *r);
+  }
+}
+
+int32_t Thumbnail::OnFocusChanged(XObject* self, uint8_t focused) {
+  Thumbnail* t = as_cell(self);
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (t->look) show_picture(t);
+  return result;
+}
+
+void Thumbnail::OnSetNavUp(XObject* self, uint8_t on) {
+  Thumbnail* t = as_cell(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (t->look && t->Navigator) t->Navigator->SetUpArrow(t->UpArrow);
+}
+
+void Thumbnail::OnSetNavDown(XObject* self, uint8_t on) {
+  Thumbnail* t = as_cell(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (t->look && t->Navigator) t->Navigator->SetDownArrow(t->DownArrow);
+}
+
+void Thumbnail::OnSetNavLeft(XObject* self, uint8_t on) {
+  Thumbnail* t = as_cell(self);
+  ::Button::ButtonClass::OnSetNavLeft(self, on);
+  if (t->look && t->Navigator) t->Navigator->SetLeftArrow(t->LeftArrow);
+}
+
+void Thumbnail::OnSetNavRight(XObject* self, uint8_t on) {
+  Thumbnail* t = as_cell(self);
+  ::Button::ButtonClass::OnSetNavRight(self, on);
+  if (t->look && t->Navigator) t->Navigator->SetRightArrow(t->RightArrow);
+}
+
 ::Button::ButtonKitClass ThumbnailClass = widget_class<::Button::ButtonKitClass>(
     "SkinBin::Thumbnail", &::Button::ButtonClassClass, sizeof(Thumbnail), [](::Button::ButtonKitClass& c) {
-      c.Init = cell_init;
-      c.ReInit = cell_reinit;
-      c.Done = cell_done;
-      c.Mark = cell_mark;
-      c.SetBounds = cell_set_bounds;
-      c.OnFocusChanged = cell_focus_changed;
-      c.OnSetNavUp = cell_OnSetNavUp;
-      c.OnSetNavDown = cell_OnSetNavDown;
-      c.OnSetNavLeft = cell_OnSetNavLeft;
-      c.OnSetNavRight = cell_OnSetNavRight;
+      c.Init = Thumbnail::Init;
+      c.ReInit = Thumbnail::ReInit;
+      c.Done = Thumbnail::Done;
+      c.Mark = Thumbnail::Mark;
+      c.SetBounds = Thumbnail::SetBounds;
+      c.OnFocusChanged = Thumbnail::OnFocusChanged;
+      c.OnSetNavUp = Thumbnail::OnSetNavUp;
+      c.OnSetNavDown = Thumbnail::OnSetNavDown;
+      c.OnSetNavLeft = Thumbnail::OnSetNavLeft;
+      c.OnSetNavRight = Thumbnail::OnSetNavRight;
     });
 
 }  // namespace SkinBin

@@ -36,6 +36,18 @@ struct Thumbnail : ::Button::ButtonClass {
   void OnSetImage(const Resources::Bitmap* badge);
   void OnSetPlaceholder(uint8_t on);
   void OnSetLabel(Core::String* label);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
 };
 extern ::Button::ButtonKitClass ThumbnailClass;
 
@@ -45,6 +57,9 @@ struct KOVA_Thumbnail : Look {
   Views::Rectangle* Dimming;
   Views::Image* Badge;
   Views::Text* Label;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_ThumbnailClass;
 

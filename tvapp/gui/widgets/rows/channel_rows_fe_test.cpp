@@ -27,6 +27,12 @@ XObject* bind(R* row, XObject* record) {
   return kit_op(row, &Forms::CtrlKitClass::SetData, &Forms::CtrlClass)(row, record);
 }
 
+// The views a row's look holds (each row's look class has them all).
+template <typename R>
+SkinBin::ChannelRowLook* row_look(R* row) {
+  return row->look;
+}
+
 class RowsOnTheScan : public guidatatest::ScannedStream {};
 
 TEST_F(RowsOnTheScan, MasterScanAndLockRowsShowTheScannedChannels) {
@@ -56,10 +62,10 @@ TEST_F(RowsOnTheScan, MasterScanAndLockRowsShowTheScannedChannels) {
 
     auto* first = static_cast<SkinBin::MasterItem*>(kit_new(&SkinBin::MasterItemClass, form));
     auto* second = static_cast<SkinBin::MasterListItem*>(kit_new(&SkinBin::MasterListItemClass, form));
-    for (SkinBin::ChannelRowLook* look : {first->look, second->look}) ASSERT_NE(look, nullptr);
+    for (SkinBin::ChannelRowLook* look : {row_look(first), row_look(second)}) ASSERT_NE(look, nullptr);
     EXPECT_EQ(bind(first, c), c);
     EXPECT_EQ(bind(second, c), c);
-    for (SkinBin::ChannelRowLook* look : {first->look, second->look}) {
+    for (SkinBin::ChannelRowLook* look : {row_look(first), row_look(second)}) {
       EXPECT_EQ(text_of(look->Major), major) << i;
       EXPECT_EQ(text_of(look->Minor), minor) << i;
       EXPECT_TRUE(look->Dot->visible && look->Minor->visible);

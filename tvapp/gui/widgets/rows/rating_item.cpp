@@ -15,19 +15,6 @@ namespace {
 
 RatingItemClass* as_row(XObject* self) { return static_cast<RatingItemClass*>(self); }
 
-void row_init(XObject* self) { kit_view_set_bounds(as_row(self), {0, 0, 230, 50}); }
-void row_done(XObject* self) { as_row(self)->Caption = nullptr; }
-void row_mark(XObject* self) {
-  RatingItemClass* r = as_row(self);
-  kit_mark(r->OnFocus.receiver);
-  kit_mark(r->OnChange.receiver);
-  kit_mark(r->LinkedToggle);
-  kit_mark(r->FocusFrame);
-  kit_mark(r->Navigator);
-  kit_mark(r->Caption);
-}
-void row_store_caption(XObject* self, Core::String* caption) { as_row(self)->Caption = caption; }
-
 }  // namespace
 
 void RatingItemClass::SetCaption(Core::String* caption) {
@@ -63,15 +50,31 @@ int32_t RatingItemClass::OnFocusChanged(XObject* self, uint8_t focused) {
   return result;
 }
 
+void RatingItemClass::Init(XObject* self) { kit_view_set_bounds(as_row(self), {0, 0, 230, 50}); }
+
+void RatingItemClass::Done(XObject* self) { as_row(self)->Caption = nullptr; }
+
+void RatingItemClass::Mark(XObject* self) {
+  RatingItemClass* r = as_row(self);
+  kit_mark(r->OnFocus.receiver);
+  kit_mark(r->OnChange.receiver);
+  kit_mark(r->LinkedToggle);
+  kit_mark(r->FocusFrame);
+  kit_mark(r->Navigator);
+  kit_mark(r->Caption);
+}
+
+void RatingItemClass::OnSetCaption(XObject* self, Core::String* caption) { as_row(self)->Caption = caption; }
+
 RatingItemKitClass RatingItemClassClass =
     widget_class<RatingItemKitClass>("RatingItem::RatingItemClass", &KeyRouters::KeyRoutingCtrlClass,
                                      sizeof(RatingItemClass), [](RatingItemKitClass& c) {
-                                       c.Init = row_init;
-                                       c.Done = row_done;
-                                       c.Mark = row_mark;
+                                       c.Init = RatingItemClass::Init;
+                                       c.Done = RatingItemClass::Done;
+                                       c.Mark = RatingItemClass::Mark;
                                        c.HandleEvent = RatingItemClass::HandleEvent;
                                        c.OnFocusChanged = RatingItemClass::OnFocusChanged;
-                                       c.OnSetCaption = row_store_caption;
+                                       c.OnSetCaption = RatingItemClass::OnSetCaption;
                                      });
 
 }  // namespace RatingItem
@@ -120,19 +123,6 @@ void rating_look_init(R* r, const KitRect& caption, const char* text, const KitS
   kit_text_set_align(look->Caption, 0, 1);
 }
 
-void kova_simple_init(XObject* self, XObject*) {
-  auto* r = as<SimpleRatingItem>(self);
-  rating_look_init(r, {60, 0, 230, 50}, "Text", KitSlot{r, simple_on_toggled});
-}
-
-void kova_dynamic_init(XObject* self, XObject*) {
-  auto* r = as<DynamicRatingItem>(self);
-  kit_view_show(r, 0);
-  kit_view_set_bounds(r, {0, 0, 350, 50});
-  rating_look_init(r, {60, 0, 360, 50}, "Dynamic Rating Item", KitSlot{r, DynamicRatingItem::OnToggledSlot});
-  kit_text_set_shorten(r->look->Caption, 1);
-}
-
 // The focus frame around the lock (its bounds moved by the row's corner), the navigator around the frame.
 template <typename R>
 int32_t rating_focus_changed(XObject* self, uint8_t focused, bool up) {
@@ -149,15 +139,6 @@ int32_t rating_focus_changed(XObject* self, uint8_t focused, bool up) {
   return result;
 }
 
-int32_t simple_focus_changed(XObject* self, uint8_t focused) {
-  return rating_focus_changed<SimpleRatingItem>(self, focused, as<SimpleRatingItem>(self)->NavUp != 0);
-}
-
-int32_t dynamic_focus_changed(XObject* self, uint8_t focused) {
-  auto* r = as<DynamicRatingItem>(self);
-  return rating_focus_changed<DynamicRatingItem>(self, focused, !(r->Record && r->Record->FirstLevel));
-}
-
 template <typename R>
 void rating_caption(XObject* self, Core::String* caption) {
   R* r = as<R>(self);
@@ -165,41 +146,37 @@ void rating_caption(XObject* self, Core::String* caption) {
   if (r->look) kit_text_set(r->look->Caption, caption);
 }
 
-void dynamic_set_bounds(XObject* self, const KitRect* rect) {
-  auto* r = as<DynamicRatingItem>(self);
-  kit_view_set_bounds(r, *rect);
-  if (!r->look) return;
-  const KitRect c = r->look->Caption->bounds;
-  kit_view_set_bounds(r->look->Caption, {c.x1, c.y1, kit_view_width(r), c.y2});
-}
-
-XObject* dynamic_get_data(XObject* self) { return as<DynamicRatingItem>(self)->GetRating(); }
-XObject* dynamic_set_data(XObject* self, XObject* object) { return as<DynamicRatingItem>(self)->SetRating(object); }
-
 const LookEntry kSimpleLooks[] = {{0, &KOVA_SimpleRatingItemClass}, {0, nullptr}};
 const LookEntry kDynamicLooks[] = {{0, &KOVA_DynamicRatingItemClass}, {0, nullptr}};
-
-void simple_init(XObject* self) { create_look(self, as<SimpleRatingItem>(self)->look, kSimpleLooks); }
-void simple_done(XObject* self) { destroy_look(self, as<SimpleRatingItem>(self)->look); }
-void simple_reinit(XObject* self) { reinit_look(self, as<SimpleRatingItem>(self)->look); }
-void simple_mark(XObject* self) { mark_look(self, as<SimpleRatingItem>(self)->look); }
-
-void dynamic_init(XObject* self) { create_look(self, as<DynamicRatingItem>(self)->look, kDynamicLooks); }
-void dynamic_done(XObject* self) { destroy_look(self, as<DynamicRatingItem>(self)->look); }
-void dynamic_reinit(XObject* self) { reinit_look(self, as<DynamicRatingItem>(self)->look); }
-void dynamic_mark(XObject* self) {
-  auto* r = as<DynamicRatingItem>(self);
-  kit_mark(r->Record);
-  kit_mark(r->OnGraduatedChange.receiver);
-  kit_mark(r->OnToggled.receiver);
-  mark_look(self, r->look);
-}
 
 // ---- the US TV cell
 
 USTVRatingButton* as_cell(XObject* self) { return static_cast<USTVRatingButton*>(self); }
 
-void kova_cell_init(XObject* self, XObject*) {
+const LookEntry kCellLooks[] = {{0, &KOVA_USTVRatingButtonClass}, {0, nullptr}};
+
+}  // namespace
+
+void KOVA_SimpleRatingItem::Init(XObject* self, XObject*) {
+  auto* r = as<SimpleRatingItem>(self);
+  rating_look_init(r, {60, 0, 230, 50}, "Text", KitSlot{r, simple_on_toggled});
+}
+
+const LookClass KOVA_SimpleRatingItemClass = {"SkinBin::KOVA_SimpleRatingItem", sizeof(KOVA_SimpleRatingItem), nullptr,
+                                              KOVA_SimpleRatingItem::Init};
+
+void KOVA_DynamicRatingItem::Init(XObject* self, XObject*) {
+  auto* r = as<DynamicRatingItem>(self);
+  kit_view_show(r, 0);
+  kit_view_set_bounds(r, {0, 0, 350, 50});
+  rating_look_init(r, {60, 0, 360, 50}, "Dynamic Rating Item", KitSlot{r, DynamicRatingItem::OnToggledSlot});
+  kit_text_set_shorten(r->look->Caption, 1);
+}
+
+const LookClass KOVA_DynamicRatingItemClass = {"SkinBin::KOVA_DynamicRatingItem", sizeof(KOVA_DynamicRatingItem),
+                                               nullptr, KOVA_DynamicRatingItem::Init};
+
+void KOVA_USTVRatingButton::Init(XObject* self, XObject*) {
   USTVRatingButton* c = as_cell(self);
   c->cellLook->Frame = kit_frame_view(c, {0, 0, 0, 0}, nullptr);
   kit_set_bounds(c, {0, 0, 250, 160});
@@ -209,65 +186,34 @@ void kova_cell_init(XObject* self, XObject*) {
   kit_view_set_bounds(c->cellLook->Frame, {0, 0, 230, 150});
 }
 
-void cell_set_bounds(XObject* self, const KitRect* r) {
-  USTVRatingButton* c = as_cell(self);
-  ButtonTemplateClass.SetBounds(self, r);
-  if (!c->cellLook) return;
-  const int32_t w = kit_view_width(c), h = kit_view_height(c);
-  kit_view_set_bounds(c->cellLook->Frame, {0, 0, w, h});
-  if (c->Lock) kit_set_bounds(c->Lock, {0, 0, w, h});
-}
-
-int32_t cell_handle_event(XObject* self, XObject* event) {
-  USTVRatingButton* c = as_cell(self);
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (c->cellLook && key && key->Down && key->Code == kKeyEnter) {
-    if (c->Lock) c->Lock->OnSetOn(!c->Lock->On);
-    kit_raise(c->OnActivate, c);
-    return 1;
-  }
-  return ::Button::ButtonClass::HandleEvent(self, event);
-}
-
-const LookEntry kCellLooks[] = {{0, &KOVA_USTVRatingButtonClass}, {0, nullptr}};
-
-void cell_init(XObject* self) {
-  USTVRatingButton* c = as_cell(self);
-  c->Lock = static_cast<ToggleButton*>(kit_new(&ToggleButtonClass, c));
-  if (c->Lock) {
-    c->Lock->focusable = 0;
-    kit_set_bounds(c->Lock, {30, 40, 150, 100});
-    c->Lock->SetOnImage(&kSkinLock);
-    c->Lock->SetFrameNormal(&kSkinCellFrame);
-    c->Lock->SetFrameFocused(&kSkinCellFrame);
-  }
-  create_look(self, c->cellLook, kCellLooks);
-}
-void cell_done(XObject* self) { destroy_look(self, as_cell(self)->cellLook); }
-void cell_reinit(XObject* self) { reinit_look(self, as_cell(self)->cellLook); }
-void cell_mark(XObject* self) {
-  kit_mark(as_cell(self)->Lock);
-  mark_look(self, as_cell(self)->cellLook);
-}
-
-}  // namespace
-
-const LookClass KOVA_SimpleRatingItemClass = {"SkinBin::KOVA_SimpleRatingItem", sizeof(KOVA_SimpleRatingItem), nullptr,
-                                              kova_simple_init};
-const LookClass KOVA_DynamicRatingItemClass = {"SkinBin::KOVA_DynamicRatingItem", sizeof(KOVA_DynamicRatingItem),
-                                               nullptr, kova_dynamic_init};
 const LookClass KOVA_USTVRatingButtonClass = {"SkinBin::KOVA_USTVRatingButton", sizeof(KOVA_USTVRatingButton), nullptr,
-                                              kova_cell_init};
+                                              KOVA_USTVRatingButton::Init};
+
+void SimpleRatingItem::Init(XObject* self) { create_look(self, as<SimpleRatingItem>(self)->look, kSimpleLooks); }
+
+void SimpleRatingItem::ReInit(XObject* self) { reinit_look(self, as<SimpleRatingItem>(self)->look); }
+
+void SimpleRatingItem::Done(XObject* self) { destroy_look(self, as<SimpleRatingItem>(self)->look); }
+
+void SimpleRatingItem::Mark(XObject* self) { mark_look(self, as<SimpleRatingItem>(self)->look); }
+
+int32_t SimpleRatingItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return rating_focus_changed<SimpleRatingItem>(self, focused, as<SimpleRatingItem>(self)->NavUp != 0);
+}
+
+void SimpleRatingItem::OnSetCaption(XObject* self, Core::String* caption) {
+  rating_caption<SimpleRatingItem>(self, caption);
+}
 
 RatingItem::RatingItemKitClass SimpleRatingItemClass =
     widget_class<RatingItem::RatingItemKitClass>("SkinBin::SimpleRatingItem", &RatingItem::RatingItemClassClass,
                                                  sizeof(SimpleRatingItem), [](RatingItem::RatingItemKitClass& c) {
-                                                   c.Init = simple_init;
-                                                   c.ReInit = simple_reinit;
-                                                   c.Done = simple_done;
-                                                   c.Mark = simple_mark;
-                                                   c.OnFocusChanged = simple_focus_changed;
-                                                   c.OnSetCaption = rating_caption<SimpleRatingItem>;
+                                                   c.Init = SimpleRatingItem::Init;
+                                                   c.ReInit = SimpleRatingItem::ReInit;
+                                                   c.Done = SimpleRatingItem::Done;
+                                                   c.Mark = SimpleRatingItem::Mark;
+                                                   c.OnFocusChanged = SimpleRatingItem::OnFocusChanged;
+                                                   c.OnSetCaption = SimpleRatingItem::OnSetCaption;
                                                  });
 
 DynamicRatings::RatingData* DynamicRatingItem::GetRating() { return Record; }
@@ -298,18 +244,55 @@ void DynamicRatingItem::OnToggledSlot(XObject* self, XObject*) {
   if (r->Record && r->Record->DimensionFlag) kit_post(r->OnGraduatedChange, r);
 }
 
+void DynamicRatingItem::Init(XObject* self) { create_look(self, as<DynamicRatingItem>(self)->look, kDynamicLooks); }
+
+void DynamicRatingItem::ReInit(XObject* self) { reinit_look(self, as<DynamicRatingItem>(self)->look); }
+
+void DynamicRatingItem::Done(XObject* self) { destroy_look(self, as<DynamicRatingItem>(self)->look); }
+
+void DynamicRatingItem::Mark(XObject* self) {
+  auto* r = as<DynamicRatingItem>(self);
+  kit_mark(r->Record);
+  kit_mark(r->OnGraduatedChange.receiver);
+  kit_mark(r->OnToggled.receiver);
+  mark_look(self, r->look);
+}
+
+int32_t DynamicRatingItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  auto* r = as<DynamicRatingItem>(self);
+  return rating_focus_changed<DynamicRatingItem>(self, focused, !(r->Record && r->Record->FirstLevel));
+}
+
+void DynamicRatingItem::SetBounds(XObject* self, const KitRect* rect) {
+  auto* r = as<DynamicRatingItem>(self);
+  kit_view_set_bounds(r, *rect);
+  if (!r->look) return;
+  const KitRect c = r->look->Caption->bounds;
+  kit_view_set_bounds(r->look->Caption, {c.x1, c.y1, kit_view_width(r), c.y2});
+}
+
+XObject* DynamicRatingItem::GetData(XObject* self) { return as<DynamicRatingItem>(self)->GetRating(); }
+
+XObject* DynamicRatingItem::SetData(XObject* self, XObject* object) {
+  return as<DynamicRatingItem>(self)->SetRating(object);
+}
+
+void DynamicRatingItem::OnSetCaption(XObject* self, Core::String* caption) {
+  rating_caption<DynamicRatingItem>(self, caption);
+}
+
 RatingItem::RatingItemKitClass DynamicRatingItemClass =
     widget_class<RatingItem::RatingItemKitClass>("SkinBin::DynamicRatingItem", &RatingItem::RatingItemClassClass,
                                                  sizeof(DynamicRatingItem), [](RatingItem::RatingItemKitClass& c) {
-                                                   c.Init = dynamic_init;
-                                                   c.ReInit = dynamic_reinit;
-                                                   c.Done = dynamic_done;
-                                                   c.Mark = dynamic_mark;
-                                                   c.OnFocusChanged = dynamic_focus_changed;
-                                                   c.SetBounds = dynamic_set_bounds;
-                                                   c.GetData = dynamic_get_data;
-                                                   c.SetData = dynamic_set_data;
-                                                   c.OnSetCaption = rating_caption<DynamicRatingItem>;
+                                                   c.Init = DynamicRatingItem::Init;
+                                                   c.ReInit = DynamicRatingItem::ReInit;
+                                                   c.Done = DynamicRatingItem::Done;
+                                                   c.Mark = DynamicRatingItem::Mark;
+                                                   c.OnFocusChanged = DynamicRatingItem::OnFocusChanged;
+                                                   c.SetBounds = DynamicRatingItem::SetBounds;
+                                                   c.GetData = DynamicRatingItem::GetData;
+                                                   c.SetData = DynamicRatingItem::SetData;
+                                                   c.OnSetCaption = DynamicRatingItem::OnSetCaption;
                                                  });
 
 void USTVRatingButton::SetLocked(uint8_t locked) {
@@ -317,14 +300,56 @@ void USTVRatingButton::SetLocked(uint8_t locked) {
   if (Lock) Lock->OnSetOn(locked);
 }
 
+void USTVRatingButton::Init(XObject* self) {
+  USTVRatingButton* c = as_cell(self);
+  c->Lock = static_cast<ToggleButton*>(kit_new(&ToggleButtonClass, c));
+  if (c->Lock) {
+    c->Lock->focusable = 0;
+    kit_set_bounds(c->Lock, {30, 40, 150, 100});
+    c->Lock->SetOnImage(&kSkinLock);
+    c->Lock->SetFrameNormal(&kSkinCellFrame);
+    c->Lock->SetFrameFocused(&kSkinCellFrame);
+  }
+  create_look(self, c->cellLook, kCellLooks);
+}
+
+void USTVRatingButton::ReInit(XObject* self) { reinit_look(self, as_cell(self)->cellLook); }
+
+void USTVRatingButton::Done(XObject* self) { destroy_look(self, as_cell(self)->cellLook); }
+
+void USTVRatingButton::Mark(XObject* self) {
+  kit_mark(as_cell(self)->Lock);
+  mark_look(self, as_cell(self)->cellLook);
+}
+
+int32_t USTVRatingButton::HandleEvent(XObject* self, XObject* event) {
+  USTVRatingButton* c = as_cell(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (c->cellLook && key && key->Down && key->Code == kKeyEnter) {
+    if (c->Lock) c->Lock->OnSetOn(!c->Lock->On);
+    kit_raise(c->OnActivate, c);
+    return 1;
+  }
+  return ::Button::ButtonClass::HandleEvent(self, event);
+}
+
+void USTVRatingButton::SetBounds(XObject* self, const KitRect* r) {
+  USTVRatingButton* c = as_cell(self);
+  ButtonTemplateClass.SetBounds(self, r);
+  if (!c->cellLook) return;
+  const int32_t w = kit_view_width(c), h = kit_view_height(c);
+  kit_view_set_bounds(c->cellLook->Frame, {0, 0, w, h});
+  if (c->Lock) kit_set_bounds(c->Lock, {0, 0, w, h});
+}
+
 ButtonClassKitClass USTVRatingButtonClass = widget_class<ButtonClassKitClass>(
     "SkinBin::USTVRatingButton", &ButtonTemplateClass, sizeof(USTVRatingButton), [](ButtonClassKitClass& c) {
-      c.Init = cell_init;
-      c.ReInit = cell_reinit;
-      c.Done = cell_done;
-      c.Mark = cell_mark;
-      c.HandleEvent = cell_handle_event;
-      c.SetBounds = cell_set_bounds;
+      c.Init = USTVRatingButton::Init;
+      c.ReInit = USTVRatingButton::ReInit;
+      c.Done = USTVRatingButton::Done;
+      c.Mark = USTVRatingButton::Mark;
+      c.HandleEvent = USTVRatingButton::HandleEvent;
+      c.SetBounds = USTVRatingButton::SetBounds;
     });
 
 }  // namespace SkinBin

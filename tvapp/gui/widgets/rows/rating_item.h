@@ -38,6 +38,12 @@ struct RatingItemClass : KeyRouters::KeyRoutingCtrl {
   void SetOnChange(const KitSlot& slot);
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetCaption(XObject* self, Core::String* caption);
 };
 extern RatingItemKitClass RatingItemClassClass;
 
@@ -49,13 +55,28 @@ namespace SkinBin {
 struct KOVA_SimpleRatingItem : Look {
   ToggleButton* Lock;
   Views::Text* Caption;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SimpleRatingItemClass;
-using KOVA_DynamicRatingItem = KOVA_SimpleRatingItem;
+struct KOVA_DynamicRatingItem : KOVA_SimpleRatingItem {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass KOVA_DynamicRatingItemClass;
 
 struct SimpleRatingItem : RatingItem::RatingItemClass {
   KOVA_SimpleRatingItem* look;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetCaption(XObject* self, Core::String* caption);
 };
 extern RatingItem::RatingItemKitClass SimpleRatingItemClass;
 
@@ -72,11 +93,26 @@ struct DynamicRatingItem : RatingItem::RatingItemClass {
   DynamicRatings::RatingData* SetRating(XObject* object);
   // The change signal: the block written through the data layer, then the signals posted.
   static void OnToggledSlot(XObject* self, XObject* sender);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* rect);
+  static XObject* GetData(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetCaption(XObject* self, Core::String* caption);
 };
 extern RatingItem::RatingItemKitClass DynamicRatingItemClass;
 
 struct KOVA_USTVRatingButton : Look {
   Views::Frame* Frame;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_USTVRatingButtonClass;
 
@@ -87,6 +123,14 @@ struct USTVRatingButton : Button {
   ToggleButton* Lock;  // embedded, stretched over the cell
 
   void SetLocked(uint8_t locked);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void SetBounds(XObject* self, const KitRect* r);
 };
 extern ButtonClassKitClass USTVRatingButtonClass;
 

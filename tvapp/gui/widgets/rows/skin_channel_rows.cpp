@@ -131,119 +131,13 @@ XObject* get_channel(XObject* self) {
   return as<R>(self)->Channel;
 }
 
-#define ROW_LOOK_SLOTS(prefix, R)                                               \
-  void prefix##_done(XObject* self) { destroy_look(self, as<R>(self)->look); }  \
-  void prefix##_reinit(XObject* self) { reinit_look(self, as<R>(self)->look); } \
-  void prefix##_mark(XObject* self) {                                           \
-    kit_mark(as<R>(self)->Channel);                                             \
-    mark_look(self, as<R>(self)->look);                                         \
-  }
-
 // ---- SkinBin::ChannelScanItem with SkinBin::KOVA_ChannelScanItem
 
-void kova_scan_init(XObject* self, XObject*) {
-  auto* row = as<ChannelScanItem>(self);
-  ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFFFFFFF,       0xFFFFFFFF, {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
-                    {90, 5, 199, 28}, "000",      "000",          "Channel Name"};
-  build_views(row, look, l);
-  kit_set_bounds(row, {0, 0, 310, 30});
-  style_views(look, l);
-  kit_view_set_bounds(look->Background, {240, 10, 340, 110});
-  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
-  kit_image_list_set_frame_size(look->Indicator, 64, 18);
-  kit_image_list_set_frame(look->Indicator, 7);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalStrong);
-  kit_view_set_bounds(look->Indicator, {237, 6, 301, 24});
-}
-
-XObject* scan_set_data(XObject* self, XObject* object) {
-  auto* row = as<ChannelScanItem>(self);
-  Structures::ChannelData* c = row->OnSetData(object);
-  if (!row->look) return c;
-  if (!c) {
-    kit_view_show(row, 0);
-    return nullptr;
-  }
-  show_number(row->look, decimal(c->Major), c->Minor);
-  kit_text_set(row->look->Name, c->Name);
-  meter(row->look, first_family_meter(c->SignalStrength));
-  kit_view_show(row, 1);
-  return c;
-}
-
-#define NAV_NOW(prefix, R, name, field, setter)                          \
-  void prefix##_##name(XObject* self, uint8_t on) {                      \
-    R* row = as<R>(self);                                                \
-    ::Button::ButtonClass::name(self, on);                               \
-    if (row->look && row->Navigator) row->Navigator->setter(row->field); \
-  }
-NAV_NOW(scan, ChannelScanItem, OnSetNavUp, UpArrow, SetUpArrow)
-NAV_NOW(scan, ChannelScanItem, OnSetNavDown, DownArrow, SetDownArrow)
-NAV_NOW(stb, ChannelScanItemSTB, OnSetNavUp, UpArrow, SetUpArrow)
-NAV_NOW(stb, ChannelScanItemSTB, OnSetNavDown, DownArrow, SetDownArrow)
-#undef NAV_NOW
-
 const LookEntry kScanLooks[] = {{0, &KOVA_ChannelScanItemClass}, {0, nullptr}};
-void scan_init(XObject* self) {
-  kit_view_set_bounds(as<ChannelScanItem>(self), {0, 0, 320, 30});
-  create_look(self, as<ChannelScanItem>(self)->look, kScanLooks);
-}
-ROW_LOOK_SLOTS(scan, ChannelScanItem)
 
 // ---- SkinBin::MasterItem with SkinBin::KOVA_MasterItem
 
-void kova_master_init(XObject* self, XObject*) {
-  auto* row = as<MasterItem>(self);
-  ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFF43E19,       0xFFFFFFFF, {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
-                    {84, 5, 193, 28}, "00",       "000",          "Channel Name"};
-  build_views(row, look, l);
-  kit_view_show(row, 0);
-  style_views(look, l);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinListMarker);
-  kit_image_list_set_frame_size(look->Indicator, 25, 25);
-  kit_image_list_set_auto_size(look->Indicator, 1);
-  kit_image_list_set_frame(look->Indicator, 0);
-  kit_view_set_bounds(look->Indicator, {265, 3, 290, 28});
-  kit_set_bounds(row, {0, 0, 306, 30});
-}
-
-XObject* master_set_data(XObject* self, XObject* object) {
-  auto* row = as<MasterItem>(self);
-  if (!row->look) return object;
-  row->Channel = channel_of(object);
-  if (Structures::ChannelData* c = row->Channel) {
-    show_number(row->look, major_or_blank(c->Major), c->Minor);
-    kit_text_set(row->look->Name, c->Name);
-    kit_image_list_set_frame(row->look->Indicator, c->ListFlag ? 1 : 0);
-    kit_view_show(row, 1);
-  } else {
-    kit_view_show(row, 0);
-  }
-  hide_blank_number(row->look);
-  return row->Channel;
-}
-
-int32_t master_focus_changed(XObject* self, uint8_t focused) {
-  auto* row = as<MasterItem>(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (!row->look) return result;
-  if (!focused) {
-    ::Button::hide_focus_companions(row->FocusFrame, row->Navigator);
-    return result;
-  }
-  stop_at_list_ends(row);
-  kit_raise(row->OnFocus, row);
-  return result;
-}
-
 const LookEntry kMasterLooks[] = {{0, &KOVA_MasterItemClass}, {0, nullptr}};
-void master_init(XObject* self) {
-  kit_view_set_bounds(as<MasterItem>(self), {0, 0, 320, 30});
-  create_look(self, as<MasterItem>(self)->look, kMasterLooks);
-}
-ROW_LOOK_SLOTS(master, MasterItem)
 
 // ---- the second family's master, favourite and scan rows
 
@@ -272,32 +166,6 @@ constexpr RowLayout kFavouriteLayout{kQuillonText,     kQuillonText, {6, 5, 26, 
 constexpr RowLayout kScanSTBLayout{kQuillonText,     kQuillonText, {8, 5, 28, 28}, {29, 5, 35, 28}, {35, 5, 65, 28},
                                    {62, 5, 124, 28}, "00",         "00",           "Channel"};
 
-void quillon_master_init(XObject* self, XObject*) {
-  auto* row = as<MasterListItem>(self);
-  quillon_views(row, row->look, kMasterListLayout);
-  kit_view_show(row, 0);
-  marker(row->look, &kSkinListMarker);
-  kit_set_bounds(row, {0, 0, 250, 30});
-}
-
-void quillon_favourite_init(XObject* self, XObject*) {
-  auto* row = as<FavoriteListItem>(self);
-  quillon_views(row, row->look, kFavouriteLayout);
-  marker(row->look, &kSkinFavouriteMarker);
-  kit_set_bounds(row, {0, 0, 306, 30});
-}
-
-void quillon_scan_init(XObject* self, XObject*) {
-  auto* row = as<ChannelScanItemSTB>(self);
-  ChannelRowLook* look = row->look;
-  quillon_views(row, look, kScanSTBLayout);
-  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalHigh);
-  kit_image_list_set_frame_size(look->Indicator, 64, 18);
-  kit_image_list_set_frame(look->Indicator, 7);
-  kit_view_set_bounds(look->Indicator, {137, 6, 191, 24});
-  kit_set_bounds(row, {0, 0, 200, 30});
-}
-
 // The master and favourite rows' record: `member` is the flag their indicator shows.
 template <typename R>
 XObject* list_row_set_data(R* row, XObject* object, uint8_t Structures::ChannelData::* member, int32_t name_left) {
@@ -319,30 +187,6 @@ XObject* list_row_set_data(R* row, XObject* object, uint8_t Structures::ChannelD
   return row->Channel;
 }
 
-XObject* quillon_master_set_data(XObject* self, XObject* object) {
-  return list_row_set_data(as<MasterListItem>(self), object, &Structures::ChannelData::ListFlag,
-                           kMasterListLayout.name.x1);
-}
-XObject* quillon_favourite_set_data(XObject* self, XObject* object) {
-  return list_row_set_data(as<FavoriteListItem>(self), object, &Structures::ChannelData::InList,
-                           kFavouriteLayout.name.x1);
-}
-
-XObject* quillon_scan_set_data(XObject* self, XObject* object) {
-  auto* row = as<ChannelScanItemSTB>(self);
-  Structures::ChannelData* c = row->OnSetData(object);
-  if (!row->look) return c;
-  if (!c) {
-    kit_view_show(row, 0);
-    return nullptr;
-  }
-  show_number(row->look, decimal(c->Major), c->Minor);
-  kit_text_set(row->look->Name, c->Name);
-  meter(row->look, second_family_meter(c->SignalStrength));
-  kit_view_show(row, 1);
-  return c;
-}
-
 template <typename R>
 int32_t list_row_focus_changed(XObject* self, uint8_t focused) {
   R* row = as<R>(self);
@@ -360,61 +204,102 @@ const LookEntry kMasterListLooks[] = {{0, &QuillonMasterListItemClass}, {0, null
 const LookEntry kFavouriteLooks[] = {{0, &QuillonFavoriteListItemClass}, {0, nullptr}};
 const LookEntry kScanSTBLooks[] = {{0, &QuillonChannelScanItemSTBClass}, {0, nullptr}};
 
-void master_list_init(XObject* self) {
-  kit_view_set_bounds(as<MasterListItem>(self), {0, 0, 320, 30});
-  create_look(self, as<MasterListItem>(self)->look, kMasterListLooks);
-}
-void favourite_init(XObject* self) {
-  kit_view_set_bounds(as<FavoriteListItem>(self), {0, 0, 320, 30});
-  create_look(self, as<FavoriteListItem>(self)->look, kFavouriteLooks);
-}
-void stb_init(XObject* self) {
-  kit_view_set_bounds(as<ChannelScanItemSTB>(self), {0, 0, 320, 30});
-  create_look(self, as<ChannelScanItemSTB>(self)->look, kScanSTBLooks);
-}
-ROW_LOOK_SLOTS(master_list, MasterListItem)
-ROW_LOOK_SLOTS(favourite, FavoriteListItem)
-ROW_LOOK_SLOTS(stb, ChannelScanItemSTB)
-
 // ---- SkinBin::ChannelLocksItem with SkinBin::QuillonChannelLocksItem
 
-XObject* locks_set_data(XObject* self, XObject* object) {
-  auto* row = as<ChannelLocksItem>(self);
-  Structures::ChannelData* c = row->OnSetData(object);
-  if (!c || !row->look) return c;
-  Button0* plain = row->look->Plain;
-  Core::String* number = nullptr;
-  if (c->Major >= 0) {
-    std::string n = std::to_string(c->Major);
-    if (c->Minor >= 0) {
-      n += '.';
-      n += std::to_string(c->Minor);
-    }
-    number = kit_string_c(n.c_str());
-  }
-  plain->OnSetCaption(number);
-  plain->OnSetSecondCaption(c->Name);
-  row->look->Lock->OnSetOn(c->Locked);
-  kit_view_show(row, 1);
-  return c;
+const LookEntry kLocksLooks[] = {{0, &QuillonChannelLocksItemClass}, {0, nullptr}};
+
+}  // namespace
+
+MeterFrame first_family_meter(uint32_t strength) {
+  const uint32_t level = (strength * 7u) / 100u;
+  if (level == 0) return {&kSkinSignalWeak, 1};
+  if (level <= 2) return {&kSkinSignalWeak, static_cast<int32_t>(level)};
+  if (level <= 7) return {&kSkinSignalStrong, static_cast<int32_t>(level)};
+  return {&kSkinSignalStrong, 7};
 }
 
-int32_t locks_focus_changed(XObject* self, uint8_t focused) {
-  auto* row = as<ChannelLocksItem>(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  if (!row->look) return result;
-  if (!focused) {
-    ::Button::hide_focus_companions(row->FocusFrame, row->Navigator);
-    return result;
-  }
-  const KitRect part = kit_rect_move(row->look->Plain->bounds, row->bounds.x1, row->bounds.y1);
-  const uint8_t up = row->Channel && row->Channel->FirstRow ? 0 : 1;
-  const uint8_t arrows[4] = {up, row->DownArrow, row->LeftArrow, row->RightArrow};
-  ::Button::show_focus_companions(row->FocusFrame, row->Navigator, part, arrows);
-  return result;
+MeterFrame second_family_meter(uint32_t strength) {
+  const uint32_t level = (7u * strength) / 100u;
+  if (level == 0) return {&kSkinSignalLow, 1};
+  if (level <= 2) return {&kSkinSignalLow, static_cast<int32_t>(level)};
+  if (level <= 6) return {&kSkinSignalHigh, static_cast<int32_t>(level)};
+  return {&kSkinSignalHigh, 6};
 }
 
-void quillon_locks_init(XObject* self, XObject*) {
+void KOVA_ChannelScanItem::Init(XObject* self, XObject*) {
+  auto* row = as<ChannelScanItem>(self);
+  ChannelRowLook* look = row->look;
+  const RowLayout l{0xFFFFFFFF,       0xFFFFFFFF, {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
+                    {90, 5, 199, 28}, "000",      "000",          "Channel Name"};
+  build_views(row, look, l);
+  kit_set_bounds(row, {0, 0, 310, 30});
+  style_views(look, l);
+  kit_view_set_bounds(look->Background, {240, 10, 340, 110});
+  kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
+  kit_image_list_set_frame_size(look->Indicator, 64, 18);
+  kit_image_list_set_frame(look->Indicator, 7);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalStrong);
+  kit_view_set_bounds(look->Indicator, {237, 6, 301, 24});
+}
+
+const LookClass KOVA_ChannelScanItemClass = {"SkinBin::KOVA_ChannelScanItem", sizeof(ChannelRowLook), nullptr,
+                                             KOVA_ChannelScanItem::Init};
+
+void KOVA_MasterItem::Init(XObject* self, XObject*) {
+  auto* row = as<MasterItem>(self);
+  ChannelRowLook* look = row->look;
+  const RowLayout l{0xFFF43E19,       0xFFFFFFFF, {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
+                    {84, 5, 193, 28}, "00",       "000",          "Channel Name"};
+  build_views(row, look, l);
+  kit_view_show(row, 0);
+  style_views(look, l);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinListMarker);
+  kit_image_list_set_frame_size(look->Indicator, 25, 25);
+  kit_image_list_set_auto_size(look->Indicator, 1);
+  kit_image_list_set_frame(look->Indicator, 0);
+  kit_view_set_bounds(look->Indicator, {265, 3, 290, 28});
+  kit_set_bounds(row, {0, 0, 306, 30});
+}
+
+const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr,
+                                        KOVA_MasterItem::Init};
+
+void QuillonMasterListItem::Init(XObject* self, XObject*) {
+  auto* row = as<MasterListItem>(self);
+  quillon_views(row, row->look, kMasterListLayout);
+  kit_view_show(row, 0);
+  marker(row->look, &kSkinListMarker);
+  kit_set_bounds(row, {0, 0, 250, 30});
+}
+
+const LookClass QuillonMasterListItemClass = {"SkinBin::QuillonMasterListItem", sizeof(ChannelRowLook), nullptr,
+                                              QuillonMasterListItem::Init};
+
+void QuillonFavoriteListItem::Init(XObject* self, XObject*) {
+  auto* row = as<FavoriteListItem>(self);
+  quillon_views(row, row->look, kFavouriteLayout);
+  marker(row->look, &kSkinFavouriteMarker);
+  kit_set_bounds(row, {0, 0, 306, 30});
+}
+
+const LookClass QuillonFavoriteListItemClass = {"SkinBin::QuillonFavoriteListItem", sizeof(ChannelRowLook), nullptr,
+                                                QuillonFavoriteListItem::Init};
+
+void QuillonChannelScanItemSTB::Init(XObject* self, XObject*) {
+  auto* row = as<ChannelScanItemSTB>(self);
+  ChannelRowLook* look = row->look;
+  quillon_views(row, look, kScanSTBLayout);
+  kit_image_list_set_bitmap(look->Indicator, &kSkinSignalHigh);
+  kit_image_list_set_frame_size(look->Indicator, 64, 18);
+  kit_image_list_set_frame(look->Indicator, 7);
+  kit_view_set_bounds(look->Indicator, {137, 6, 191, 24});
+  kit_set_bounds(row, {0, 0, 200, 30});
+}
+
+const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook), nullptr,
+                                                  QuillonChannelScanItemSTB::Init};
+
+void QuillonChannelLocksItem::Init(XObject* self, XObject*) {
   auto* row = as<ChannelLocksItem>(self);
   QuillonChannelLocksItem* look = row->look;
   look->Lock = static_cast<ToggleButton*>(kit_new(&ToggleButtonClass, row));
@@ -452,44 +337,8 @@ void quillon_locks_init(XObject* self, XObject*) {
   plain->Navigator = row->Navigator;
 }
 
-const LookEntry kLocksLooks[] = {{0, &QuillonChannelLocksItemClass}, {0, nullptr}};
-void locks_init(XObject* self) {
-  kit_view_set_bounds(as<ChannelLocksItem>(self), {0, 0, 320, 30});
-  create_look(self, as<ChannelLocksItem>(self)->look, kLocksLooks);
-}
-ROW_LOOK_SLOTS(locks, ChannelLocksItem)
-
-#undef ROW_LOOK_SLOTS
-
-}  // namespace
-
-MeterFrame first_family_meter(uint32_t strength) {
-  const uint32_t level = (strength * 7u) / 100u;
-  if (level == 0) return {&kSkinSignalWeak, 1};
-  if (level <= 2) return {&kSkinSignalWeak, static_cast<int32_t>(level)};
-  if (level <= 7) return {&kSkinSignalStrong, static_cast<int32_t>(level)};
-  return {&kSkinSignalStrong, 7};
-}
-
-MeterFrame second_family_meter(uint32_t strength) {
-  const uint32_t level = (7u * strength) / 100u;
-  if (level == 0) return {&kSkinSignalLow, 1};
-  if (level <= 2) return {&kSkinSignalLow, static_cast<int32_t>(level)};
-  if (level <= 6) return {&kSkinSignalHigh, static_cast<int32_t>(level)};
-  return {&kSkinSignalHigh, 6};
-}
-
-const LookClass KOVA_ChannelScanItemClass = {"SkinBin::KOVA_ChannelScanItem", sizeof(ChannelRowLook), nullptr,
-                                             kova_scan_init};
-const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr, kova_master_init};
-const LookClass QuillonMasterListItemClass = {"SkinBin::QuillonMasterListItem", sizeof(ChannelRowLook), nullptr,
-                                              quillon_master_init};
-const LookClass QuillonFavoriteListItemClass = {"SkinBin::QuillonFavoriteListItem", sizeof(ChannelRowLook), nullptr,
-                                                quillon_favourite_init};
-const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook), nullptr,
-                                                  quillon_scan_init};
 const LookClass QuillonChannelLocksItemClass = {"SkinBin::QuillonChannelLocksItem", sizeof(QuillonChannelLocksItem),
-                                                nullptr, quillon_locks_init};
+                                                nullptr, QuillonChannelLocksItem::Init};
 
 Structures::ChannelData* ChannelScanItem::OnSetData(XObject* object) { return Channel = channel_of(object); }
 Structures::ChannelData* ChannelScanItemSTB::OnSetData(XObject* object) { return Channel = channel_of(object); }
@@ -504,78 +353,322 @@ void MasterListItem::OnSetMarked(int32_t marked) {
   if (look && marked == 1) kit_view_show(look->Indicator, 0);
 }
 
+void ChannelScanItem::Init(XObject* self) {
+  kit_view_set_bounds(as<ChannelScanItem>(self), {0, 0, 320, 30});
+  create_look(self, as<ChannelScanItem>(self)->look, kScanLooks);
+}
+
+void ChannelScanItem::ReInit(XObject* self) { reinit_look(self, as<ChannelScanItem>(self)->look); }
+
+void ChannelScanItem::Done(XObject* self) { destroy_look(self, as<ChannelScanItem>(self)->look); }
+
+void ChannelScanItem::Mark(XObject* self) {
+  kit_mark(as<ChannelScanItem>(self)->Channel);
+  mark_look(self, as<ChannelScanItem>(self)->look);
+}
+
+XObject* ChannelScanItem::SetData(XObject* self, XObject* object) {
+  auto* row = as<ChannelScanItem>(self);
+  Structures::ChannelData* c = row->OnSetData(object);
+  if (!row->look) return c;
+  if (!c) {
+    kit_view_show(row, 0);
+    return nullptr;
+  }
+  show_number(row->look, decimal(c->Major), c->Minor);
+  kit_text_set(row->look->Name, c->Name);
+  meter(row->look, first_family_meter(c->SignalStrength));
+  kit_view_show(row, 1);
+  return c;
+}
+
+void ChannelScanItem::OnSetNavUp(XObject* self, uint8_t on) {
+  ChannelScanItem* row = as<ChannelScanItem>(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (row->look && row->Navigator) row->Navigator->SetUpArrow(row->UpArrow);
+}
+
+void ChannelScanItem::OnSetNavDown(XObject* self, uint8_t on) {
+  ChannelScanItem* row = as<ChannelScanItem>(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (row->look && row->Navigator) row->Navigator->SetDownArrow(row->DownArrow);
+}
+
+void ChannelScanItem::SetBounds(XObject* self, const KitRect* bounds) {
+  kova_set_bounds<ChannelScanItem>(self, bounds);
+}
+XObject* ChannelScanItem::GetData(XObject* self) { return get_channel<ChannelScanItem>(self); }
+
 ::Button::ButtonKitClass ChannelScanItemClass = widget_class<::Button::ButtonKitClass>(
     "SkinBin::ChannelScanItem", &::Button::ButtonClassClass, sizeof(ChannelScanItem), [](::Button::ButtonKitClass& c) {
-      c.Init = scan_init;
-      c.ReInit = scan_reinit;
-      c.Done = scan_done;
-      c.Mark = scan_mark;
-      c.SetBounds = kova_set_bounds<ChannelScanItem>;
-      c.GetData = get_channel<ChannelScanItem>;
-      c.SetData = scan_set_data;
-      c.OnSetNavUp = scan_OnSetNavUp;
-      c.OnSetNavDown = scan_OnSetNavDown;
+      c.Init = ChannelScanItem::Init;
+      c.ReInit = ChannelScanItem::ReInit;
+      c.Done = ChannelScanItem::Done;
+      c.Mark = ChannelScanItem::Mark;
+      c.SetBounds = ChannelScanItem::SetBounds;
+      c.GetData = ChannelScanItem::GetData;
+      c.SetData = ChannelScanItem::SetData;
+      c.OnSetNavUp = ChannelScanItem::OnSetNavUp;
+      c.OnSetNavDown = ChannelScanItem::OnSetNavDown;
     });
+
+void MasterItem::Init(XObject* self) {
+  kit_view_set_bounds(as<MasterItem>(self), {0, 0, 320, 30});
+  create_look(self, as<MasterItem>(self)->look, kMasterLooks);
+}
+
+void MasterItem::ReInit(XObject* self) { reinit_look(self, as<MasterItem>(self)->look); }
+
+void MasterItem::Done(XObject* self) { destroy_look(self, as<MasterItem>(self)->look); }
+
+void MasterItem::Mark(XObject* self) {
+  kit_mark(as<MasterItem>(self)->Channel);
+  mark_look(self, as<MasterItem>(self)->look);
+}
+
+int32_t MasterItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  auto* row = as<MasterItem>(self);
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (!row->look) return result;
+  if (!focused) {
+    ::Button::hide_focus_companions(row->FocusFrame, row->Navigator);
+    return result;
+  }
+  stop_at_list_ends(row);
+  kit_raise(row->OnFocus, row);
+  return result;
+}
+
+XObject* MasterItem::SetData(XObject* self, XObject* object) {
+  auto* row = as<MasterItem>(self);
+  if (!row->look) return object;
+  row->Channel = channel_of(object);
+  if (Structures::ChannelData* c = row->Channel) {
+    show_number(row->look, major_or_blank(c->Major), c->Minor);
+    kit_text_set(row->look->Name, c->Name);
+    kit_image_list_set_frame(row->look->Indicator, c->ListFlag ? 1 : 0);
+    kit_view_show(row, 1);
+  } else {
+    kit_view_show(row, 0);
+  }
+  hide_blank_number(row->look);
+  return row->Channel;
+}
+
+void MasterItem::SetBounds(XObject* self, const KitRect* bounds) { kova_set_bounds<MasterItem>(self, bounds); }
+XObject* MasterItem::GetData(XObject* self) { return get_channel<MasterItem>(self); }
 
 ::Button::ButtonKitClass MasterItemClass = widget_class<::Button::ButtonKitClass>(
     "SkinBin::MasterItem", &::Button::ButtonClassClass, sizeof(MasterItem), [](::Button::ButtonKitClass& c) {
-      c.Init = master_init;
-      c.ReInit = master_reinit;
-      c.Done = master_done;
-      c.Mark = master_mark;
-      c.OnFocusChanged = master_focus_changed;
-      c.SetBounds = kova_set_bounds<MasterItem>;
-      c.GetData = get_channel<MasterItem>;
-      c.SetData = master_set_data;
+      c.Init = MasterItem::Init;
+      c.ReInit = MasterItem::ReInit;
+      c.Done = MasterItem::Done;
+      c.Mark = MasterItem::Mark;
+      c.OnFocusChanged = MasterItem::OnFocusChanged;
+      c.SetBounds = MasterItem::SetBounds;
+      c.GetData = MasterItem::GetData;
+      c.SetData = MasterItem::SetData;
     });
+
+void MasterListItem::Init(XObject* self) {
+  kit_view_set_bounds(as<MasterListItem>(self), {0, 0, 320, 30});
+  create_look(self, as<MasterListItem>(self)->look, kMasterListLooks);
+}
+
+void MasterListItem::ReInit(XObject* self) { reinit_look(self, as<MasterListItem>(self)->look); }
+
+void MasterListItem::Done(XObject* self) { destroy_look(self, as<MasterListItem>(self)->look); }
+
+void MasterListItem::Mark(XObject* self) {
+  kit_mark(as<MasterListItem>(self)->Channel);
+  mark_look(self, as<MasterListItem>(self)->look);
+}
+
+XObject* MasterListItem::SetData(XObject* self, XObject* object) {
+  return list_row_set_data(as<MasterListItem>(self), object, &Structures::ChannelData::ListFlag,
+                           kMasterListLayout.name.x1);
+}
+
+int32_t MasterListItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return list_row_focus_changed<MasterListItem>(self, focused);
+}
+void MasterListItem::SetBounds(XObject* self, const KitRect* bounds) {
+  quillon_set_bounds<MasterListItem, 0>(self, bounds);
+}
+XObject* MasterListItem::GetData(XObject* self) { return get_channel<MasterListItem>(self); }
 
 ButtonClassKitClass MasterListItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::MasterListItem", &ButtonClassClass, sizeof(MasterListItem), [](ButtonClassKitClass& c) {
-      c.Init = master_list_init;
-      c.ReInit = master_list_reinit;
-      c.Done = master_list_done;
-      c.Mark = master_list_mark;
-      c.OnFocusChanged = list_row_focus_changed<MasterListItem>;
-      c.SetBounds = quillon_set_bounds<MasterListItem, 0>;
-      c.GetData = get_channel<MasterListItem>;
-      c.SetData = quillon_master_set_data;
+      c.Init = MasterListItem::Init;
+      c.ReInit = MasterListItem::ReInit;
+      c.Done = MasterListItem::Done;
+      c.Mark = MasterListItem::Mark;
+      c.OnFocusChanged = MasterListItem::OnFocusChanged;
+      c.SetBounds = MasterListItem::SetBounds;
+      c.GetData = MasterListItem::GetData;
+      c.SetData = MasterListItem::SetData;
     });
+
+void FavoriteListItem::Init(XObject* self) {
+  kit_view_set_bounds(as<FavoriteListItem>(self), {0, 0, 320, 30});
+  create_look(self, as<FavoriteListItem>(self)->look, kFavouriteLooks);
+}
+
+void FavoriteListItem::ReInit(XObject* self) { reinit_look(self, as<FavoriteListItem>(self)->look); }
+
+void FavoriteListItem::Done(XObject* self) { destroy_look(self, as<FavoriteListItem>(self)->look); }
+
+void FavoriteListItem::Mark(XObject* self) {
+  kit_mark(as<FavoriteListItem>(self)->Channel);
+  mark_look(self, as<FavoriteListItem>(self)->look);
+}
+
+XObject* FavoriteListItem::SetData(XObject* self, XObject* object) {
+  return list_row_set_data(as<FavoriteListItem>(self), object, &Structures::ChannelData::InList,
+                           kFavouriteLayout.name.x1);
+}
+
+int32_t FavoriteListItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return list_row_focus_changed<FavoriteListItem>(self, focused);
+}
+void FavoriteListItem::SetBounds(XObject* self, const KitRect* bounds) {
+  quillon_set_bounds<FavoriteListItem, 0>(self, bounds);
+}
+XObject* FavoriteListItem::GetData(XObject* self) { return get_channel<FavoriteListItem>(self); }
 
 ButtonClassKitClass FavoriteListItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::FavoriteListItem", &ButtonClassClass, sizeof(FavoriteListItem), [](ButtonClassKitClass& c) {
-      c.Init = favourite_init;
-      c.ReInit = favourite_reinit;
-      c.Done = favourite_done;
-      c.Mark = favourite_mark;
-      c.OnFocusChanged = list_row_focus_changed<FavoriteListItem>;
-      c.SetBounds = quillon_set_bounds<FavoriteListItem, 0>;
-      c.GetData = get_channel<FavoriteListItem>;
-      c.SetData = quillon_favourite_set_data;
+      c.Init = FavoriteListItem::Init;
+      c.ReInit = FavoriteListItem::ReInit;
+      c.Done = FavoriteListItem::Done;
+      c.Mark = FavoriteListItem::Mark;
+      c.OnFocusChanged = FavoriteListItem::OnFocusChanged;
+      c.SetBounds = FavoriteListItem::SetBounds;
+      c.GetData = FavoriteListItem::GetData;
+      c.SetData = FavoriteListItem::SetData;
     });
+
+void ChannelScanItemSTB::Init(XObject* self) {
+  kit_view_set_bounds(as<ChannelScanItemSTB>(self), {0, 0, 320, 30});
+  create_look(self, as<ChannelScanItemSTB>(self)->look, kScanSTBLooks);
+}
+
+void ChannelScanItemSTB::ReInit(XObject* self) { reinit_look(self, as<ChannelScanItemSTB>(self)->look); }
+
+void ChannelScanItemSTB::Done(XObject* self) { destroy_look(self, as<ChannelScanItemSTB>(self)->look); }
+
+void ChannelScanItemSTB::Mark(XObject* self) {
+  kit_mark(as<ChannelScanItemSTB>(self)->Channel);
+  mark_look(self, as<ChannelScanItemSTB>(self)->look);
+}
+
+XObject* ChannelScanItemSTB::SetData(XObject* self, XObject* object) {
+  auto* row = as<ChannelScanItemSTB>(self);
+  Structures::ChannelData* c = row->OnSetData(object);
+  if (!row->look) return c;
+  if (!c) {
+    kit_view_show(row, 0);
+    return nullptr;
+  }
+  show_number(row->look, decimal(c->Major), c->Minor);
+  kit_text_set(row->look->Name, c->Name);
+  meter(row->look, second_family_meter(c->SignalStrength));
+  kit_view_show(row, 1);
+  return c;
+}
+
+void ChannelScanItemSTB::OnSetNavUp(XObject* self, uint8_t on) {
+  ChannelScanItemSTB* row = as<ChannelScanItemSTB>(self);
+  ::Button::ButtonClass::OnSetNavUp(self, on);
+  if (row->look && row->Navigator) row->Navigator->SetUpArrow(row->UpArrow);
+}
+
+void ChannelScanItemSTB::OnSetNavDown(XObject* self, uint8_t on) {
+  ChannelScanItemSTB* row = as<ChannelScanItemSTB>(self);
+  ::Button::ButtonClass::OnSetNavDown(self, on);
+  if (row->look && row->Navigator) row->Navigator->SetDownArrow(row->DownArrow);
+}
+
+void ChannelScanItemSTB::SetBounds(XObject* self, const KitRect* bounds) {
+  quillon_set_bounds<ChannelScanItemSTB, 6>(self, bounds);
+}
+XObject* ChannelScanItemSTB::GetData(XObject* self) { return get_channel<ChannelScanItemSTB>(self); }
 
 ButtonClassKitClass ChannelScanItemSTBClass = widget_class<ButtonClassKitClass>(
     "SkinBin::ChannelScanItemSTB", &ButtonClassClass, sizeof(ChannelScanItemSTB), [](ButtonClassKitClass& c) {
-      c.Init = stb_init;
-      c.ReInit = stb_reinit;
-      c.Done = stb_done;
-      c.Mark = stb_mark;
-      c.SetBounds = quillon_set_bounds<ChannelScanItemSTB, 6>;
-      c.GetData = get_channel<ChannelScanItemSTB>;
-      c.SetData = quillon_scan_set_data;
-      c.OnSetNavUp = stb_OnSetNavUp;
-      c.OnSetNavDown = stb_OnSetNavDown;
+      c.Init = ChannelScanItemSTB::Init;
+      c.ReInit = ChannelScanItemSTB::ReInit;
+      c.Done = ChannelScanItemSTB::Done;
+      c.Mark = ChannelScanItemSTB::Mark;
+      c.SetBounds = ChannelScanItemSTB::SetBounds;
+      c.GetData = ChannelScanItemSTB::GetData;
+      c.SetData = ChannelScanItemSTB::SetData;
+      c.OnSetNavUp = ChannelScanItemSTB::OnSetNavUp;
+      c.OnSetNavDown = ChannelScanItemSTB::OnSetNavDown;
     });
+
+void ChannelLocksItem::Init(XObject* self) {
+  kit_view_set_bounds(as<ChannelLocksItem>(self), {0, 0, 320, 30});
+  create_look(self, as<ChannelLocksItem>(self)->look, kLocksLooks);
+}
+
+void ChannelLocksItem::ReInit(XObject* self) { reinit_look(self, as<ChannelLocksItem>(self)->look); }
+
+void ChannelLocksItem::Done(XObject* self) { destroy_look(self, as<ChannelLocksItem>(self)->look); }
+
+void ChannelLocksItem::Mark(XObject* self) {
+  kit_mark(as<ChannelLocksItem>(self)->Channel);
+  mark_look(self, as<ChannelLocksItem>(self)->look);
+}
+
+int32_t ChannelLocksItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  auto* row = as<ChannelLocksItem>(self);
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
+  if (!row->look) return result;
+  if (!focused) {
+    ::Button::hide_focus_companions(row->FocusFrame, row->Navigator);
+    return result;
+  }
+  const KitRect part = kit_rect_move(row->look->Plain->bounds, row->bounds.x1, row->bounds.y1);
+  const uint8_t up = row->Channel && row->Channel->FirstRow ? 0 : 1;
+  const uint8_t arrows[4] = {up, row->DownArrow, row->LeftArrow, row->RightArrow};
+  ::Button::show_focus_companions(row->FocusFrame, row->Navigator, part, arrows);
+  return result;
+}
+
+XObject* ChannelLocksItem::SetData(XObject* self, XObject* object) {
+  auto* row = as<ChannelLocksItem>(self);
+  Structures::ChannelData* c = row->OnSetData(object);
+  if (!c || !row->look) return c;
+  Button0* plain = row->look->Plain;
+  Core::String* number = nullptr;
+  if (c->Major >= 0) {
+    std::string n = std::to_string(c->Major);
+    if (c->Minor >= 0) {
+      n += '.';
+      n += std::to_string(c->Minor);
+    }
+    number = kit_string_c(n.c_str());
+  }
+  plain->OnSetCaption(number);
+  plain->OnSetSecondCaption(c->Name);
+  row->look->Lock->OnSetOn(c->Locked);
+  kit_view_show(row, 1);
+  return c;
+}
+
+XObject* ChannelLocksItem::GetData(XObject* self) { return get_channel<ChannelLocksItem>(self); }
 
 ::Button::ButtonKitClass ChannelLocksItemClass =
     widget_class<::Button::ButtonKitClass>("SkinBin::ChannelLocksItem", &::Button::ButtonClassClass,
                                            sizeof(ChannelLocksItem), [](::Button::ButtonKitClass& c) {
-                                             c.Init = locks_init;
-                                             c.ReInit = locks_reinit;
-                                             c.Done = locks_done;
-                                             c.Mark = locks_mark;
-                                             c.OnFocusChanged = locks_focus_changed;
-                                             c.GetData = get_channel<ChannelLocksItem>;
-                                             c.SetData = locks_set_data;
+                                             c.Init = ChannelLocksItem::Init;
+                                             c.ReInit = ChannelLocksItem::ReInit;
+                                             c.Done = ChannelLocksItem::Done;
+                                             c.Mark = ChannelLocksItem::Mark;
+                                             c.OnFocusChanged = ChannelLocksItem::OnFocusChanged;
+                                             c.GetData = ChannelLocksItem::GetData;
+                                             c.SetData = ChannelLocksItem::SetData;
                                            });
 
 }  // namespace SkinBin

@@ -32,11 +32,22 @@ struct ChannelRowLook : Look {
   Views::Text* Name;
   Views::ImageList* Indicator;  // the signal meter, list icon or marker
 };
-using KOVA_ChannelScanItem = ChannelRowLook;
-using KOVA_MasterItem = ChannelRowLook;
-using QuillonMasterListItem = ChannelRowLook;
-using QuillonFavoriteListItem = ChannelRowLook;
-using QuillonChannelScanItemSTB = ChannelRowLook;
+// The rows' looks: the same views, each look's class slot its own Init.
+struct KOVA_ChannelScanItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct KOVA_MasterItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonMasterListItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonFavoriteListItem : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
+struct QuillonChannelScanItemSTB : ChannelRowLook {
+  static void Init(XObject* self, XObject* owner);
+};
 extern const LookClass KOVA_ChannelScanItemClass;
 extern const LookClass KOVA_MasterItemClass;
 extern const LookClass QuillonMasterListItemClass;
@@ -51,12 +62,35 @@ struct ChannelScanItem : ::Button::ButtonClass {
 
   // Stores the object when it is a channel record, else none; answers the record.
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass ChannelScanItemClass;
 
 struct MasterItem : ::Button::ButtonClass {
   KOVA_MasterItem* look;
   Structures::ChannelData* Channel;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass MasterItemClass;
 
@@ -68,12 +102,34 @@ struct MasterListItem : ButtonClass {
   Structures::ChannelData* Channel;
 
   void OnSetMarked(int32_t marked);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass MasterListItemClass;
 
 struct FavoriteListItem : ButtonClass {
   QuillonFavoriteListItem* look;
   Structures::ChannelData* Channel;
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass FavoriteListItemClass;
 
@@ -82,12 +138,27 @@ struct ChannelScanItemSTB : ButtonClass {
   Structures::ChannelData* Channel;
 
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static XObject* SetData(XObject* self, XObject* object);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  // Its class slots that run the family's shared bodies.
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static XObject* GetData(XObject* self);
 };
 extern ButtonClassKitClass ChannelScanItemSTBClass;
 
 struct QuillonChannelLocksItem : Look {
   ToggleButton* Lock;
   Button0* Plain;  // the number as its caption, the name as its second caption
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonChannelLocksItemClass;
 
@@ -97,6 +168,16 @@ struct ChannelLocksItem : ::Button::ButtonClass {
 
   // Stores the object when it is a channel record, else none (and hides the row).
   Structures::ChannelData* OnSetData(XObject* object);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static XObject* SetData(XObject* self, XObject* object);
+  // Its class slots that run the family's shared bodies.
+  static XObject* GetData(XObject* self);
 };
 extern ::Button::ButtonKitClass ChannelLocksItemClass;
 

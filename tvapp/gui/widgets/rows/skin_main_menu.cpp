@@ -51,29 +51,6 @@ int32_t reskin(MainMenuItem* r, uint8_t focused) {
   return result;
 }
 
-void quillon_main_init(XObject* self, XObject*) {
-  MainMenuItem* r = as_row(self);
-  QuillonMainMenuItem* look = r->look;
-  look->Fill = kit_rectangle(r, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
-  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(r, {0, 0, 190, 40});
-  kit_view_show(look->Fill, 0);
-  look->Fill->Blend = 0;
-  kit_view_set_bounds(look->Fill, {40, 0, 140, 100});
-  look->Fill->Colour = kMainMenuFill;
-  kit_frame_set_centre(look->Frame, 0);
-  skin_bar_above_frame(look->Fill, look->Frame);
-  kit_view_set_bounds(look->Frame, {240, 0, 440, 150});
-  kit_view_set_bounds(look->Icon, {0, 0, 48, 48});
-  kit_view_set_bounds(look->Caption, {40, 10, 140, 30});
-  kit_text_set_font(look->Caption, &kSkinBold23);
-  kit_text_set(look->Caption, kit_string_c("Text"));
-  kit_text_set_align(look->Caption, look->Caption->Align, 1);
-  kit_text_set_shorten(look->Caption, 1);
-}
-
 const LookEntry kMainMenuLooks[] = {{0, &QuillonMainMenuItemClass}, {0, nullptr}};
 
 void set_icon(MainMenuItem* r, const Resources::Bitmap*& field, const Resources::Bitmap* bitmap) {
@@ -99,45 +76,90 @@ ButtonClassKitClass ButtonClassSTBClass =
     widget_class<ButtonClassKitClass>("SkinBin::ButtonClassSTB", &ButtonClassClass, sizeof(ButtonClassSTB),
                                       [](ButtonClassKitClass& c) { c.HandleEvent = ButtonClassSTB::HandleEvent; });
 
+void QuillonMainMenuItem::Init(XObject* self, XObject*) {
+  MainMenuItem* r = as_row(self);
+  QuillonMainMenuItem* look = r->look;
+  look->Fill = kit_rectangle(r, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
+  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(r, {0, 0, 190, 40});
+  kit_view_show(look->Fill, 0);
+  look->Fill->Blend = 0;
+  kit_view_set_bounds(look->Fill, {40, 0, 140, 100});
+  look->Fill->Colour = kMainMenuFill;
+  kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Fill, look->Frame);
+  kit_view_set_bounds(look->Frame, {240, 0, 440, 150});
+  kit_view_set_bounds(look->Icon, {0, 0, 48, 48});
+  kit_view_set_bounds(look->Caption, {40, 10, 140, 30});
+  kit_text_set_font(look->Caption, &kSkinBold23);
+  kit_text_set(look->Caption, kit_string_c("Text"));
+  kit_text_set_align(look->Caption, look->Caption->Align, 1);
+  kit_text_set_shorten(look->Caption, 1);
+}
+
 const LookClass QuillonMainMenuItemClass = {"SkinBin::QuillonMainMenuItem", sizeof(QuillonMainMenuItem), nullptr,
-                                            quillon_main_init};
+                                            QuillonMainMenuItem::Init};
+
+void MainMenuItem::Init(XObject* self) { create_look(self, as_row(self)->look, kMainMenuLooks); }
+
+void MainMenuItem::Done(XObject* self) { destroy_look(self, as_row(self)->look); }
+
+void MainMenuItem::ReInit(XObject* self) { reinit_look(self, as_row(self)->look); }
+
+void MainMenuItem::Mark(XObject* self) { mark_look(self, as_row(self)->look); }
+
+void MainMenuItem::SetBounds(XObject* self, const KitRect* r) {
+  if (as_row(self)->look) {
+    layout(as_row(self), *r);
+  } else {
+    kit_view_set_bounds(as_row(self), *r);
+  }
+}
+
+int32_t MainMenuItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  if (as_row(self)->look) return reskin(as_row(self), focused);
+  return ::Button::ButtonClass::OnFocusChanged(self, focused);
+}
+
+void MainMenuItem::OnSetCaption(XObject* self, Core::String* v) {
+  ButtonClassClass.OnSetCaption(self, v);
+  if (as_row(self)->look) kit_text_set(as_row(self)->look->Caption, v);
+}
+
+void MainMenuItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameNormal(self, v);
+}
+
+void MainMenuItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameFocused(self, v);
+}
+
+void MainMenuItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  ButtonClassClass.OnSetFrameSelected(self, v);
+}
+
+void MainMenuItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  ButtonClassClass.OnSetTextColorNormal(self, v);
+  MainMenuItem* r = as_row(self);
+  if (r->look && !r->focused) kit_text_set_colour(r->look->Caption, v);
+}
 
 ButtonClassKitClass MainMenuItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::MainMenuItem", &ButtonClassSTBClass, sizeof(MainMenuItem), [](ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) { create_look(self, as_row(self)->look, kMainMenuLooks); };
-      c.Done = [](XObject* self) { destroy_look(self, as_row(self)->look); };
-      c.ReInit = [](XObject* self) { reinit_look(self, as_row(self)->look); };
-      c.Mark = [](XObject* self) { mark_look(self, as_row(self)->look); };
-      c.SetBounds = [](XObject* self, const KitRect* r) {
-        if (as_row(self)->look) {
-          layout(as_row(self), *r);
-        } else {
-          kit_view_set_bounds(as_row(self), *r);
-        }
-      };
-      c.OnFocusChanged = [](XObject* self, uint8_t focused) {
-        if (as_row(self)->look) return reskin(as_row(self), focused);
-        return ::Button::ButtonClass::OnFocusChanged(self, focused);
-      };
-      c.OnSetCaption = [](XObject* self, Core::String* v) {
-        ButtonClassClass.OnSetCaption(self, v);
-        if (as_row(self)->look) kit_text_set(as_row(self)->look->Caption, v);
-      };
+      c.Init = MainMenuItem::Init;
+      c.Done = MainMenuItem::Done;
+      c.ReInit = MainMenuItem::ReInit;
+      c.Mark = MainMenuItem::Mark;
+      c.SetBounds = MainMenuItem::SetBounds;
+      c.OnFocusChanged = MainMenuItem::OnFocusChanged;
+      c.OnSetCaption = MainMenuItem::OnSetCaption;
       // The frames are shown from the next focus change on.
-      c.OnSetFrameNormal = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameNormal(self, v);
-      };
-      c.OnSetFrameFocused = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameFocused(self, v);
-      };
-      c.OnSetFrameSelected = [](XObject* self, const Resources::Bitmap* v) {
-        ButtonClassClass.OnSetFrameSelected(self, v);
-      };
-      c.OnSetTextColorNormal = [](XObject* self, uint32_t v) {
-        ButtonClassClass.OnSetTextColorNormal(self, v);
-        MainMenuItem* r = as_row(self);
-        if (r->look && !r->focused) kit_text_set_colour(r->look->Caption, v);
-      };
+      c.OnSetFrameNormal = MainMenuItem::OnSetFrameNormal;
+      c.OnSetFrameFocused = MainMenuItem::OnSetFrameFocused;
+      c.OnSetFrameSelected = MainMenuItem::OnSetFrameSelected;
+      c.OnSetTextColorNormal = MainMenuItem::OnSetTextColorNormal;
     });
 
 void MainMenuItem::OnSetIconFocused(const Resources::Bitmap* b) { set_icon(this, IconFocused, b); }

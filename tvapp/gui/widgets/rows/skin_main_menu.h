@@ -30,6 +30,9 @@ struct QuillonMainMenuItem : Look {
   Views::Image* Icon;
   Views::Text* Caption;
   const Resources::Bitmap* IconShown;  // what the icon view was last given
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonMainMenuItemClass;
 
@@ -44,6 +47,19 @@ struct MainMenuItem : ButtonClassSTB {
   void OnSetIconFocused(const Resources::Bitmap* bitmap);
   void OnSetIconNormal(const Resources::Bitmap* bitmap);
   void OnSetIconSelected(const Resources::Bitmap* bitmap);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
 };
 extern ButtonClassKitClass MainMenuItemClass;
 

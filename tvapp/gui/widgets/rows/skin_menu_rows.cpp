@@ -76,62 +76,17 @@ void caption_parts(Views::Text* caption) {
   kit_text_set_align(caption, caption->Align, 1);
 }
 
-void kova_sub_menu_init(XObject* self, XObject*) {
-  SubMenuItem* r = row<SubMenuItem>(self);
-  KOVA_SubMenuItem* look = r->look;
-  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_multiline_view(r, {0, 0, 0, 0}, nullptr, nullptr);
-  kit_set_bounds(r, {0, 0, 160, 40});
-  button_parts(look);
-  skin_bar_above_frame(look->Background, look->Frame);
-  caption_parts(look->Caption);
-  kit_multiline_set_auto_height(look->caption(), 2);
-}
-
-void kova_cycling_init(XObject* self, XObject*) {
-  CyclingMenuItem* r = row<CyclingMenuItem>(self);
-  KOVA_CyclingMenuItem* look = r->look;
-  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
-  r->SetCaptionAlignment(1);
-  button_parts(look);
-  skin_bar_above_frame(look->Background, look->Frame);
-  caption_parts(look->Caption);
-  kit_set_bounds(r, {0, 0, 160, 40});
-}
-
-void kova_switch_init(XObject* self, XObject*) {
-  SubMenuSwitchItem* r = row<SubMenuSwitchItem>(self);
-  KOVA_SubMenuSwitchItem* look = r->look;
-  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
-  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
-  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
-  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
-  r->SetFrameFocused(&kSkinRowFocusFrame);
-  kit_view_show(look->Background, 0);
-  look->Background->Blend = 0;
-  look->Background->Colour = 0xFF6D6D6D;
-  kit_text_set_font(look->Caption, &kSkinBold23);
-  kit_text_set(look->Caption, kit_string_c("Text"));
-  kit_text_set_align(look->Caption, look->Caption->Align, 1);
-  show_icon(look, &kSkinSwitchIcon);
-  r->SetCaptionMode(1);
-  kit_set_bounds(r, {0, 0, 160, 40});
-}
-
 const LookEntry kSubMenuLooks[] = {{0, &KOVA_SubMenuItemClass}, {0, nullptr}};
 const LookEntry kCyclingLooks[] = {{0, &KOVA_CyclingMenuItemClass}, {0, nullptr}};
 const LookEntry kSwitchLooks[] = {{0, &KOVA_SubMenuSwitchItemClass}, {0, nullptr}};
 
+// The look's life: each row class's Init, ReInit, Done and Mark.
 template <typename T>
-void define_lifecycle(ButtonClassKitClass& c, const LookEntry* table) {
-  static const LookEntry* looks = table;
-  c.Init = [](XObject* self) { create_look(self, row<T>(self)->look, looks); };
-  c.Done = [](XObject* self) { destroy_look(self, row<T>(self)->look); };
-  c.ReInit = [](XObject* self) { reinit_look(self, row<T>(self)->look); };
-  c.Mark = [](XObject* self) { mark_look(self, row<T>(self)->look); };
+constexpr void define_lifecycle(ButtonClassKitClass& c) {
+  c.Init = T::Init;
+  c.Done = T::Done;
+  c.ReInit = T::ReInit;
+  c.Mark = T::Mark;
 }
 
 // An icon stored, the row laid out; with the look, the icon shown at once
@@ -158,29 +113,208 @@ void show_row_image(Views::Image* image, const Resources::Bitmap*& shown, const 
   kit_view_set_bounds(image, {x, y, x + bitmap->width, y + bitmap->height});
 }
 
+void KOVA_SubMenuItem::Init(XObject* self, XObject*) {
+  SubMenuItem* r = row<SubMenuItem>(self);
+  KOVA_SubMenuItem* look = r->look;
+  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_multiline_view(r, {0, 0, 0, 0}, nullptr, nullptr);
+  kit_set_bounds(r, {0, 0, 160, 40});
+  button_parts(look);
+  skin_bar_above_frame(look->Background, look->Frame);
+  caption_parts(look->Caption);
+  kit_multiline_set_auto_height(look->caption(), 2);
+}
+
 const LookClass KOVA_SubMenuItemClass = {"SkinBin::KOVA_SubMenuItem", sizeof(KOVA_SubMenuItem), nullptr,
-                                         kova_sub_menu_init};
+                                         KOVA_SubMenuItem::Init};
+
+void KOVA_CyclingMenuItem::Init(XObject* self, XObject*) {
+  CyclingMenuItem* r = row<CyclingMenuItem>(self);
+  KOVA_CyclingMenuItem* look = r->look;
+  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
+  r->SetCaptionAlignment(1);
+  button_parts(look);
+  skin_bar_above_frame(look->Background, look->Frame);
+  caption_parts(look->Caption);
+  kit_set_bounds(r, {0, 0, 160, 40});
+}
+
 const LookClass KOVA_CyclingMenuItemClass = {"SkinBin::KOVA_CyclingMenuItem", sizeof(KOVA_CyclingMenuItem), nullptr,
-                                             kova_cycling_init};
+                                             KOVA_CyclingMenuItem::Init};
+
+void KOVA_SubMenuSwitchItem::Init(XObject* self, XObject*) {
+  SubMenuSwitchItem* r = row<SubMenuSwitchItem>(self);
+  KOVA_SubMenuSwitchItem* look = r->look;
+  look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
+  look->Frame = kit_frame_view(r, {0, 0, 0, 0}, nullptr);
+  look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
+  look->Icon = kit_image(r, {0, 0, 0, 0}, nullptr);
+  r->SetFrameFocused(&kSkinRowFocusFrame);
+  kit_view_show(look->Background, 0);
+  look->Background->Blend = 0;
+  look->Background->Colour = 0xFF6D6D6D;
+  kit_text_set_font(look->Caption, &kSkinBold23);
+  kit_text_set(look->Caption, kit_string_c("Text"));
+  kit_text_set_align(look->Caption, look->Caption->Align, 1);
+  show_icon(look, &kSkinSwitchIcon);
+  r->SetCaptionMode(1);
+  kit_set_bounds(r, {0, 0, 160, 40});
+}
+
 const LookClass KOVA_SubMenuSwitchItemClass = {"SkinBin::KOVA_SubMenuSwitchItem", sizeof(KOVA_SubMenuSwitchItem),
-                                               nullptr, kova_switch_init};
+                                               nullptr, KOVA_SubMenuSwitchItem::Init};
+
+void SubMenuItem::Init(XObject* self) { create_look(self, row<SubMenuItem>(self)->look, kSubMenuLooks); }
+void SubMenuItem::ReInit(XObject* self) { reinit_look(self, row<SubMenuItem>(self)->look); }
+void SubMenuItem::Done(XObject* self) { destroy_look(self, row<SubMenuItem>(self)->look); }
+void SubMenuItem::Mark(XObject* self) { mark_look(self, row<SubMenuItem>(self)->look); }
+void SubMenuItem::SetBounds(XObject* self, const KitRect* r) { kova_row::set_bounds<SubMenuItem, layout>(self, r); }
+int32_t SubMenuItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return kova_row::focus_changed<SubMenuItem, refocus>(self, focused);
+}
+void SubMenuItem::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<SubMenuItem>(self, on); }
+void SubMenuItem::OnSetNavDown(XObject* self, uint8_t on) { kova_row::SetNavDown<SubMenuItem>(self, on); }
+void SubMenuItem::OnSetNavLeft(XObject* self, uint8_t on) { kova_row::SetNavLeft<SubMenuItem>(self, on); }
+void SubMenuItem::OnSetNavRight(XObject* self, uint8_t on) { kova_row::SetNavRight<SubMenuItem>(self, on); }
+void SubMenuItem::OnSetColorSelected(XObject* self, uint32_t v) { kova_row::SetColorSelected<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetColorNormal(XObject* self, uint32_t v) { kova_row::SetColorNormal<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetColorFocused(XObject* self, uint32_t v) { kova_row::SetColorFocused<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetCaption(XObject* self, Core::String* v) { kova_row::caption<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameNormal<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameFocused<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameSelected<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetTextColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetTextColorFocused<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetTextColorNormal<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetTextColorSelected<SubMenuItem>(self, v);
+}
+void SubMenuItem::OnSetCaptionAlignment(XObject* self, uint16_t v) { kova_row::alignment<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetCaptionInset(XObject* self, int32_t v) { kova_row::inset<SubMenuItem>(self, v); }
+void SubMenuItem::OnSetCaptionMode(XObject* self, uint8_t v) { kova_row::mode<SubMenuItem>(self, v); }
 
 ButtonClassKitClass SubMenuItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::SubMenuItem", &ButtonClassClass, sizeof(SubMenuItem), [](ButtonClassKitClass& c) {
-      define_lifecycle<SubMenuItem>(c, kSubMenuLooks);
-      kova_row::define<SubMenuItem, layout, refocus>(c, true, true);
+      define_lifecycle<SubMenuItem>(c);
+      kova_row::define<SubMenuItem>(c, true, true);
     });
+
+void CyclingMenuItem::Init(XObject* self) { create_look(self, row<CyclingMenuItem>(self)->look, kCyclingLooks); }
+void CyclingMenuItem::ReInit(XObject* self) { reinit_look(self, row<CyclingMenuItem>(self)->look); }
+void CyclingMenuItem::Done(XObject* self) { destroy_look(self, row<CyclingMenuItem>(self)->look); }
+void CyclingMenuItem::Mark(XObject* self) { mark_look(self, row<CyclingMenuItem>(self)->look); }
+void CyclingMenuItem::SetBounds(XObject* self, const KitRect* r) {
+  kova_row::set_bounds<CyclingMenuItem, layout>(self, r);
+}
+int32_t CyclingMenuItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return kova_row::focus_changed<CyclingMenuItem, refocus>(self, focused);
+}
+void CyclingMenuItem::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<CyclingMenuItem>(self, on); }
+void CyclingMenuItem::OnSetNavDown(XObject* self, uint8_t on) { kova_row::SetNavDown<CyclingMenuItem>(self, on); }
+void CyclingMenuItem::OnSetNavLeft(XObject* self, uint8_t on) { kova_row::SetNavLeft<CyclingMenuItem>(self, on); }
+void CyclingMenuItem::OnSetNavRight(XObject* self, uint8_t on) { kova_row::SetNavRight<CyclingMenuItem>(self, on); }
+void CyclingMenuItem::OnSetColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetColorSelected<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetColorNormal<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetColorFocused<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetCaption(XObject* self, Core::String* v) { kova_row::caption<CyclingMenuItem>(self, v); }
+void CyclingMenuItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameNormal<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameFocused<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameSelected<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetTextColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetTextColorFocused<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetTextColorNormal<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetTextColorSelected<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  kova_row::alignment<CyclingMenuItem>(self, v);
+}
+void CyclingMenuItem::OnSetCaptionInset(XObject* self, int32_t v) { kova_row::inset<CyclingMenuItem>(self, v); }
 
 ButtonClassKitClass CyclingMenuItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::CyclingMenuItem", &ButtonClassClass, sizeof(CyclingMenuItem), [](ButtonClassKitClass& c) {
-      define_lifecycle<CyclingMenuItem>(c, kCyclingLooks);
-      kova_row::define<CyclingMenuItem, layout, refocus>(c, true, false);
+      define_lifecycle<CyclingMenuItem>(c);
+      kova_row::define<CyclingMenuItem>(c, true, false);
     });
+
+void SubMenuSwitchItem::Init(XObject* self) { create_look(self, row<SubMenuSwitchItem>(self)->look, kSwitchLooks); }
+void SubMenuSwitchItem::ReInit(XObject* self) { reinit_look(self, row<SubMenuSwitchItem>(self)->look); }
+void SubMenuSwitchItem::Done(XObject* self) { destroy_look(self, row<SubMenuSwitchItem>(self)->look); }
+void SubMenuSwitchItem::Mark(XObject* self) { mark_look(self, row<SubMenuSwitchItem>(self)->look); }
+void SubMenuSwitchItem::SetBounds(XObject* self, const KitRect* r) {
+  kova_row::set_bounds<SubMenuSwitchItem, layout>(self, r);
+}
+int32_t SubMenuSwitchItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return kova_row::focus_changed<SubMenuSwitchItem, refocus>(self, focused);
+}
+void SubMenuSwitchItem::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<SubMenuSwitchItem>(self, on); }
+void SubMenuSwitchItem::OnSetNavDown(XObject* self, uint8_t on) { kova_row::SetNavDown<SubMenuSwitchItem>(self, on); }
+void SubMenuSwitchItem::OnSetNavLeft(XObject* self, uint8_t on) { kova_row::SetNavLeft<SubMenuSwitchItem>(self, on); }
+void SubMenuSwitchItem::OnSetColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetColorSelected<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetColorNormal<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetColorFocused<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetCaption(XObject* self, Core::String* v) { kova_row::caption<SubMenuSwitchItem>(self, v); }
+void SubMenuSwitchItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameNormal<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameFocused<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameSelected<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetTextColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetTextColorFocused<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetTextColorNormal<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetTextColorSelected<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  kova_row::alignment<SubMenuSwitchItem>(self, v);
+}
+void SubMenuSwitchItem::OnSetCaptionInset(XObject* self, int32_t v) { kova_row::inset<SubMenuSwitchItem>(self, v); }
+void SubMenuSwitchItem::OnSetCaptionMode(XObject* self, uint8_t v) { kova_row::mode<SubMenuSwitchItem>(self, v); }
 
 ButtonClassKitClass SubMenuSwitchItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::SubMenuSwitchItem", &ButtonClassClass, sizeof(SubMenuSwitchItem), [](ButtonClassKitClass& c) {
-      define_lifecycle<SubMenuSwitchItem>(c, kSwitchLooks);
-      kova_row::define<SubMenuSwitchItem, layout, refocus>(c, false, true);
+      define_lifecycle<SubMenuSwitchItem>(c);
+      kova_row::define<SubMenuSwitchItem>(c, false, true);
     });
 
 void SubMenuSwitchItem::OnSetOnIcon(const Resources::Bitmap* b) { set_icon(this, OnIcon, b, true, false); }

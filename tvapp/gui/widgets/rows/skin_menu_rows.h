@@ -27,11 +27,20 @@ void show_row_image(Views::Image* image, const Resources::Bitmap*& shown, const 
 // frame, caption); the sub-menu row's caption is a multi-line text.
 struct KOVA_SubMenuItem : KOVA_Button {
   Views::MultilineText* caption() const { return static_cast<Views::MultilineText*>(Caption); }
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
-struct KOVA_CyclingMenuItem : KOVA_Button {};
+struct KOVA_CyclingMenuItem : KOVA_Button {
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
+};
 struct KOVA_SubMenuSwitchItem : KOVA_Button {
   Views::Image* Icon;
   const Resources::Bitmap* IconShown;  // what the icon view was last given
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SubMenuItemClass;
 extern const LookClass KOVA_CyclingMenuItemClass;
@@ -39,11 +48,60 @@ extern const LookClass KOVA_SubMenuSwitchItemClass;
 
 struct SubMenuItem : ButtonClass {
   KOVA_SubMenuItem* look;
+
+  // The class slots its table binds: the look's life, then its parts.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  static void OnSetCaptionMode(XObject* self, uint8_t v);
 };
 extern ButtonClassKitClass SubMenuItemClass;
 
 struct CyclingMenuItem : ButtonClass {
   KOVA_CyclingMenuItem* look;
+
+  // The class slots its table binds: the look's life, then its parts.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
 };
 extern ButtonClassKitClass CyclingMenuItemClass;
 
@@ -64,6 +122,30 @@ struct SubMenuSwitchItem : ButtonClass {
   void OnSetOffFocusedIcon(const Resources::Bitmap* bitmap);
   // Stores the on state and shows the icon the state and the focus choose.
   void OnSetOn(uint8_t on);
+
+  // The class slots its table binds: the look's life, then its parts.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  static void OnSetCaptionMode(XObject* self, uint8_t v);
 };
 extern ButtonClassKitClass SubMenuSwitchItemClass;
 

@@ -52,7 +52,18 @@ void on_slider_value(XObject* receiver, XObject*) {
 
 void on_slider_activated(XObject* receiver, XObject*) { as_row(receiver)->OnSetEditing(0); }
 
-void kova_slider_row_init(XObject* self, XObject*) {
+const LookEntry kSliderRowLooks[] = {{0, &KOVA_SubMenuItemSliderClass}, {0, nullptr}};
+
+// After the focused or the normal caption colour, the value view takes the caption's.
+template <void (*Part)(XObject*, uint32_t)>
+void text_colour_followed(XObject* self, uint32_t v) {
+  Part(self, v);
+  if (as_row(self)->look) follow_caption(as_row(self)->look);
+}
+
+}  // namespace
+
+void KOVA_SubMenuItemSlider::Init(XObject* self, XObject*) {
   SubMenuItemSlider* r = as_row(self);
   KOVA_SubMenuItemSlider* look = r->look;
   look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
@@ -91,19 +102,8 @@ void kova_slider_row_init(XObject* self, XObject*) {
   s->OnSetStyle(1);
 }
 
-const LookEntry kSliderRowLooks[] = {{0, &KOVA_SubMenuItemSliderClass}, {0, nullptr}};
-
-// After the focused or the normal caption colour, the value view takes the caption's.
-template <void (*Part)(XObject*, uint32_t)>
-void text_colour_followed(XObject* self, uint32_t v) {
-  Part(self, v);
-  if (as_row(self)->look) follow_caption(as_row(self)->look);
-}
-
-}  // namespace
-
 const LookClass KOVA_SubMenuItemSliderClass = {"SkinBin::KOVA_SubMenuItemSlider", sizeof(KOVA_SubMenuItemSlider),
-                                               nullptr, kova_slider_row_init};
+                                               nullptr, KOVA_SubMenuItemSlider::Init};
 
 int32_t SubMenuItemSlider::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
@@ -111,30 +111,81 @@ int32_t SubMenuItemSlider::HandleEvent(XObject* self, XObject* event) {
   return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
+void SubMenuItemSlider::OnSetTextColorFocused(XObject* self, uint32_t argb) {
+  text_colour_followed<kova_row::SetTextColorFocused<SubMenuItemSlider>>(self, argb);
+}
+void SubMenuItemSlider::OnSetTextColorNormal(XObject* self, uint32_t argb) {
+  text_colour_followed<kova_row::SetTextColorNormal<SubMenuItemSlider>>(self, argb);
+}
+
+void SubMenuItemSlider::Init(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  r->ValueText = kit_string_c("Value");
+  create_look(r, r->look, kSliderRowLooks);
+}
+
+void SubMenuItemSlider::Done(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  r->ValueText = nullptr;
+  destroy_look(r, r->look);
+}
+
+void SubMenuItemSlider::ReInit(XObject* self) { reinit_look(self, as_row(self)->look); }
+
+void SubMenuItemSlider::Mark(XObject* self) {
+  SubMenuItemSlider* r = as_row(self);
+  kit_mark(r->OnValue.receiver);
+  kit_mark(r->OnValue2.receiver);
+  kit_mark(r->ValueText);
+  mark_look(self, r->look);
+}
+
+void SubMenuItemSlider::SetBounds(XObject* self, const KitRect* r) {
+  kova_row::set_bounds<SubMenuItemSlider, layout>(self, r);
+}
+int32_t SubMenuItemSlider::OnFocusChanged(XObject* self, uint8_t focused) {
+  return kova_row::focus_changed<SubMenuItemSlider, refocus>(self, focused);
+}
+void SubMenuItemSlider::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<SubMenuItemSlider>(self, on); }
+void SubMenuItemSlider::OnSetNavDown(XObject* self, uint8_t on) { kova_row::SetNavDown<SubMenuItemSlider>(self, on); }
+void SubMenuItemSlider::OnSetNavLeft(XObject* self, uint8_t on) { kova_row::SetNavLeft<SubMenuItemSlider>(self, on); }
+void SubMenuItemSlider::OnSetNavRight(XObject* self, uint8_t on) { kova_row::SetNavRight<SubMenuItemSlider>(self, on); }
+void SubMenuItemSlider::OnSetColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetColorSelected<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetColorNormal(XObject* self, uint32_t v) {
+  kova_row::SetColorNormal<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetColorFocused(XObject* self, uint32_t v) {
+  kova_row::SetColorFocused<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetCaption(XObject* self, Core::String* v) { kova_row::caption<SubMenuItemSlider>(self, v); }
+void SubMenuItemSlider::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameNormal<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameFocused<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  kova_row::SetFrameSelected<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  kova_row::SetTextColorSelected<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  kova_row::alignment<SubMenuItemSlider>(self, v);
+}
+void SubMenuItemSlider::OnSetCaptionInset(XObject* self, int32_t v) { kova_row::inset<SubMenuItemSlider>(self, v); }
+void SubMenuItemSlider::OnSetCaptionMode(XObject* self, uint8_t v) { kova_row::mode<SubMenuItemSlider>(self, v); }
+
 ButtonClassKitClass SubMenuItemSliderClass = widget_class<ButtonClassKitClass>(
     "SkinBin::SubMenuItemSlider", &ButtonClassClass, sizeof(SubMenuItemSlider), [](ButtonClassKitClass& c) {
-      c.Init = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        r->ValueText = kit_string_c("Value");
-        create_look(r, r->look, kSliderRowLooks);
-      };
-      c.Done = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        r->ValueText = nullptr;
-        destroy_look(r, r->look);
-      };
-      c.ReInit = [](XObject* self) { reinit_look(self, as_row(self)->look); };
-      c.Mark = [](XObject* self) {
-        SubMenuItemSlider* r = as_row(self);
-        kit_mark(r->OnValue.receiver);
-        kit_mark(r->OnValue2.receiver);
-        kit_mark(r->ValueText);
-        mark_look(self, r->look);
-      };
+      c.Init = SubMenuItemSlider::Init;
+      c.Done = SubMenuItemSlider::Done;
+      c.ReInit = SubMenuItemSlider::ReInit;
+      c.Mark = SubMenuItemSlider::Mark;
       c.HandleEvent = SubMenuItemSlider::HandleEvent;
-      kova_row::define<SubMenuItemSlider, layout, refocus>(c, true, true);
-      c.OnSetTextColorFocused = text_colour_followed<kova_row::SetTextColorFocused<SubMenuItemSlider>>;
-      c.OnSetTextColorNormal = text_colour_followed<kova_row::SetTextColorNormal<SubMenuItemSlider>>;
+      kova_row::define<SubMenuItemSlider>(c, true, true);
     });
 
 void SubMenuItemSlider::OnSetValueText(Core::String* text) {

@@ -23,6 +23,9 @@ namespace SkinBin {
 struct KOVA_SubMenuItemSlider : KOVA_Button {
   Views::Text* ValueView;
   Slider* RowSlider;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass KOVA_SubMenuItemSliderClass;
 
@@ -49,6 +52,32 @@ struct SubMenuItemSlider : ButtonClass {
   void OnSetMinValue(int32_t value);
   void OnSetMaxValue(int32_t value);
   static int32_t HandleEvent(XObject* self, XObject* event);
+  // Its class slots that run the family's shared bodies.
+  static void OnSetTextColorFocused(XObject* self, uint32_t argb);
+  static void OnSetTextColorNormal(XObject* self, uint32_t argb);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void ReInit(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetNavRight(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorNormal(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
+  static void OnSetCaptionMode(XObject* self, uint8_t v);
 };
 extern ButtonClassKitClass SubMenuItemSliderClass;
 

@@ -176,24 +176,26 @@ void text_selected(XObject* self, uint32_t v) {
   if (r->look) kit_text_set_colour(r->look->Caption, v);
 }
 
+// The look parts of a row class, bound to the class's own members of those
+// names (each runs the body above for its class).
 template <typename T>
-void define_row(ButtonClassKitClass& c) {
-  c.SetBounds = set_bounds<T>;
-  c.OnFocusChanged = focus_changed<T>;
-  c.OnSetNavUp = kova_row::SetNavUp<T>;
-  c.OnSetNavDown = kova_row::SetNavDown<T>;
-  c.OnSetNavLeft = kova_row::SetNavLeft<T>;
-  c.OnSetColorSelected = color_selected<T>;
-  c.OnSetColorFocused = color_focused<T>;
-  c.OnSetCaption = kova_row::caption<T>;
-  c.OnSetFrameNormal = frame_normal<T>;
-  c.OnSetFrameFocused = frame_focused<T>;
-  c.OnSetFrameSelected = frame_selected<T>;
-  c.OnSetTextColorFocused = text_focused<T>;
-  c.OnSetTextColorNormal = text_normal<T>;
-  c.OnSetTextColorSelected = text_selected<T>;
-  c.OnSetCaptionAlignment = kova_row::alignment<T>;
-  c.OnSetCaptionInset = kova_row::inset<T>;
+constexpr void define_row(ButtonClassKitClass& c) {
+  c.SetBounds = T::SetBounds;
+  c.OnFocusChanged = T::OnFocusChanged;
+  c.OnSetNavUp = T::OnSetNavUp;
+  c.OnSetNavDown = T::OnSetNavDown;
+  c.OnSetNavLeft = T::OnSetNavLeft;
+  c.OnSetColorSelected = T::OnSetColorSelected;
+  c.OnSetColorFocused = T::OnSetColorFocused;
+  c.OnSetCaption = T::OnSetCaption;
+  c.OnSetFrameNormal = T::OnSetFrameNormal;
+  c.OnSetFrameFocused = T::OnSetFrameFocused;
+  c.OnSetFrameSelected = T::OnSetFrameSelected;
+  c.OnSetTextColorFocused = T::OnSetTextColorFocused;
+  c.OnSetTextColorNormal = T::OnSetTextColorNormal;
+  c.OnSetTextColorSelected = T::OnSetTextColorSelected;
+  c.OnSetCaptionAlignment = T::OnSetCaptionAlignment;
+  c.OnSetCaptionInset = T::OnSetCaptionInset;
 }
 
 // ---- the looks' Init
@@ -217,7 +219,12 @@ void one_line(Views::Text* t, const KitRect& at, uint32_t align) {
   kit_text_set_shorten(t, 1);
 }
 
-void quillon_state_init(XObject* self, XObject*) {
+const LookEntry kStateLooks[] = {{0, &QuillonStateButtonClass}, {0, nullptr}};
+const LookEntry kSwitchLooks[] = {{0, &QuillonSwitchButtonSTBClass}, {0, nullptr}};
+
+}  // namespace
+
+void QuillonStateButton::Init(XObject* self, XObject*) {
   SubMenuStateItem* r = row<SubMenuStateItem>(self);
   QuillonStateButton* look = r->look;
   look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
@@ -234,7 +241,10 @@ void quillon_state_init(XObject* self, XObject*) {
   one_line(look->StateText, {80, 10, 150, 30}, 0);
 }
 
-void quillon_switch_init(XObject* self, XObject*) {
+const LookClass QuillonStateButtonClass = {"SkinBin::QuillonStateButton", sizeof(QuillonStateButton), nullptr,
+                                           QuillonStateButton::Init};
+
+void QuillonSwitchButtonSTB::Init(XObject* self, XObject*) {
   STBSubMenuSwitchItem* r = row<STBSubMenuSwitchItem>(self);
   QuillonSwitchButtonSTB* look = r->look;
   look->Background = kit_rectangle(r, {0, 0, 0, 0}, 0);
@@ -253,52 +263,127 @@ void quillon_switch_init(XObject* self, XObject*) {
   show_row_image(look->Image, look->ImageShown, &kSkinSwitchImage);
 }
 
-const LookEntry kStateLooks[] = {{0, &QuillonStateButtonClass}, {0, nullptr}};
-const LookEntry kSwitchLooks[] = {{0, &QuillonSwitchButtonSTBClass}, {0, nullptr}};
+const LookClass QuillonSwitchButtonSTBClass = {"SkinBin::QuillonSwitchButtonSTB", sizeof(QuillonSwitchButtonSTB),
+                                               nullptr, QuillonSwitchButtonSTB::Init};
 
-void state_init(XObject* self) {
+void SubMenuStateItem::Init(XObject* self) {
   SubMenuStateItem* r = row<SubMenuStateItem>(self);
   r->RowColor = 0xFF6D6D6D;
   create_look(r, r->look, kStateLooks);
 }
-void state_done(XObject* self) {
+
+void SubMenuStateItem::Done(XObject* self) {
   SubMenuStateItem* r = row<SubMenuStateItem>(self);
   destroy_look(r, r->look);
   r->StateText = nullptr;
 }
-void state_mark(XObject* self) {
+
+void SubMenuStateItem::Mark(XObject* self) {
   kit_mark(row<SubMenuStateItem>(self)->StateText);
   mark_look(self, row<SubMenuStateItem>(self)->look);
 }
 
-void switch_init(XObject* self) {
+void SubMenuStateItem::ReInit(XObject* self) { reinit_look(self, row<SubMenuStateItem>(self)->look); }
+
+void SubMenuStateItem::SetBounds(XObject* self, const KitRect* r) { set_bounds<SubMenuStateItem>(self, r); }
+int32_t SubMenuStateItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return focus_changed<SubMenuStateItem>(self, focused);
+}
+void SubMenuStateItem::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<SubMenuStateItem>(self, on); }
+void SubMenuStateItem::OnSetNavDown(XObject* self, uint8_t on) { kova_row::SetNavDown<SubMenuStateItem>(self, on); }
+void SubMenuStateItem::OnSetNavLeft(XObject* self, uint8_t on) { kova_row::SetNavLeft<SubMenuStateItem>(self, on); }
+void SubMenuStateItem::OnSetColorSelected(XObject* self, uint32_t v) { color_selected<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetColorFocused(XObject* self, uint32_t v) { color_focused<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetCaption(XObject* self, Core::String* v) { kova_row::caption<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  frame_normal<SubMenuStateItem>(self, v);
+}
+void SubMenuStateItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  frame_focused<SubMenuStateItem>(self, v);
+}
+void SubMenuStateItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  frame_selected<SubMenuStateItem>(self, v);
+}
+void SubMenuStateItem::OnSetTextColorFocused(XObject* self, uint32_t v) { text_focused<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetTextColorNormal(XObject* self, uint32_t v) { text_normal<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetTextColorSelected(XObject* self, uint32_t v) { text_selected<SubMenuStateItem>(self, v); }
+void SubMenuStateItem::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  kova_row::alignment<SubMenuStateItem>(self, v);
+}
+void SubMenuStateItem::OnSetCaptionInset(XObject* self, int32_t v) { kova_row::inset<SubMenuStateItem>(self, v); }
+
+ButtonClassKitClass SubMenuStateItemClass = widget_class<ButtonClassKitClass>(
+    "SkinBin::SubMenuStateItem", &ButtonClassClass, sizeof(SubMenuStateItem), [](ButtonClassKitClass& c) {
+      c.Init = SubMenuStateItem::Init;
+      c.Done = SubMenuStateItem::Done;
+      c.Mark = SubMenuStateItem::Mark;
+      c.ReInit = SubMenuStateItem::ReInit;
+      define_row<SubMenuStateItem>(c);
+    });
+
+void STBSubMenuSwitchItem::Init(XObject* self) {
   STBSubMenuSwitchItem* r = row<STBSubMenuSwitchItem>(self);
   r->RowColor = 0xFF6D6D6D;
   create_look(r, r->look, kSwitchLooks);
 }
 
-}  // namespace
+void STBSubMenuSwitchItem::Done(XObject* self) { destroy_look(self, row<STBSubMenuSwitchItem>(self)->look); }
 
-const LookClass QuillonStateButtonClass = {"SkinBin::QuillonStateButton", sizeof(QuillonStateButton), nullptr,
-                                           quillon_state_init};
-const LookClass QuillonSwitchButtonSTBClass = {"SkinBin::QuillonSwitchButtonSTB", sizeof(QuillonSwitchButtonSTB),
-                                               nullptr, quillon_switch_init};
+void STBSubMenuSwitchItem::Mark(XObject* self) { mark_look(self, row<STBSubMenuSwitchItem>(self)->look); }
 
-ButtonClassKitClass SubMenuStateItemClass = widget_class<ButtonClassKitClass>(
-    "SkinBin::SubMenuStateItem", &ButtonClassClass, sizeof(SubMenuStateItem), [](ButtonClassKitClass& c) {
-      c.Init = state_init;
-      c.Done = state_done;
-      c.Mark = state_mark;
-      c.ReInit = [](XObject* self) { reinit_look(self, row<SubMenuStateItem>(self)->look); };
-      define_row<SubMenuStateItem>(c);
-    });
+void STBSubMenuSwitchItem::ReInit(XObject* self) { reinit_look(self, row<STBSubMenuSwitchItem>(self)->look); }
+
+void STBSubMenuSwitchItem::SetBounds(XObject* self, const KitRect* r) { set_bounds<STBSubMenuSwitchItem>(self, r); }
+int32_t STBSubMenuSwitchItem::OnFocusChanged(XObject* self, uint8_t focused) {
+  return focus_changed<STBSubMenuSwitchItem>(self, focused);
+}
+void STBSubMenuSwitchItem::OnSetNavUp(XObject* self, uint8_t on) { kova_row::SetNavUp<STBSubMenuSwitchItem>(self, on); }
+void STBSubMenuSwitchItem::OnSetNavDown(XObject* self, uint8_t on) {
+  kova_row::SetNavDown<STBSubMenuSwitchItem>(self, on);
+}
+void STBSubMenuSwitchItem::OnSetNavLeft(XObject* self, uint8_t on) {
+  kova_row::SetNavLeft<STBSubMenuSwitchItem>(self, on);
+}
+void STBSubMenuSwitchItem::OnSetColorSelected(XObject* self, uint32_t v) {
+  color_selected<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetColorFocused(XObject* self, uint32_t v) {
+  color_focused<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetCaption(XObject* self, Core::String* v) {
+  kova_row::caption<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetFrameNormal(XObject* self, const Resources::Bitmap* v) {
+  frame_normal<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetFrameFocused(XObject* self, const Resources::Bitmap* v) {
+  frame_focused<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetFrameSelected(XObject* self, const Resources::Bitmap* v) {
+  frame_selected<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetTextColorFocused(XObject* self, uint32_t v) {
+  text_focused<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetTextColorNormal(XObject* self, uint32_t v) {
+  text_normal<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetTextColorSelected(XObject* self, uint32_t v) {
+  text_selected<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetCaptionAlignment(XObject* self, uint16_t v) {
+  kova_row::alignment<STBSubMenuSwitchItem>(self, v);
+}
+void STBSubMenuSwitchItem::OnSetCaptionInset(XObject* self, int32_t v) {
+  kova_row::inset<STBSubMenuSwitchItem>(self, v);
+}
 
 ButtonClassKitClass STBSubMenuSwitchItemClass = widget_class<ButtonClassKitClass>(
     "SkinBin::STBSubMenuSwitchItem", &ButtonClassClass, sizeof(STBSubMenuSwitchItem), [](ButtonClassKitClass& c) {
-      c.Init = switch_init;
-      c.Done = [](XObject* self) { destroy_look(self, row<STBSubMenuSwitchItem>(self)->look); };
-      c.Mark = [](XObject* self) { mark_look(self, row<STBSubMenuSwitchItem>(self)->look); };
-      c.ReInit = [](XObject* self) { reinit_look(self, row<STBSubMenuSwitchItem>(self)->look); };
+      c.Init = STBSubMenuSwitchItem::Init;
+      c.Done = STBSubMenuSwitchItem::Done;
+      c.Mark = STBSubMenuSwitchItem::Mark;
+      c.ReInit = STBSubMenuSwitchItem::ReInit;
       define_row<STBSubMenuSwitchItem>(c);
     });
 

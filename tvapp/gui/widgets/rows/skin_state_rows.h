@@ -20,10 +20,16 @@ namespace SkinBin {
 // frame, caption).
 struct QuillonStateButton : KOVA_Button {
   Views::Text* StateText;
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 struct QuillonSwitchButtonSTB : KOVA_Button {
   Views::Image* Image;
   const Resources::Bitmap* ImageShown;  // what the image view was last given
+
+  // The look's class slot its table binds.
+  static void Init(XObject* self, XObject* owner);
 };
 extern const LookClass QuillonStateButtonClass;
 extern const LookClass QuillonSwitchButtonSTBClass;
@@ -39,6 +45,28 @@ struct SubMenuStateItem : ButtonClass {
   // Stores the row colour and re-skins the row for its state.
   void OnSetRowColor(uint32_t argb);
   void OnSetStateText(Core::String* text);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void ReInit(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
 };
 extern ButtonClassKitClass SubMenuStateItemClass;
 
@@ -58,6 +86,28 @@ struct STBSubMenuSwitchItem : ButtonClass {
   void OnSetOn(uint8_t on);
   void OnSetRowColor(uint32_t argb);
   void OnSetCaptionAbove(uint8_t above);
+
+  // The class slots its table binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void ReInit(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* r);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetNavUp(XObject* self, uint8_t on);
+  static void OnSetNavDown(XObject* self, uint8_t on);
+  static void OnSetNavLeft(XObject* self, uint8_t on);
+  static void OnSetColorSelected(XObject* self, uint32_t v);
+  static void OnSetColorFocused(XObject* self, uint32_t v);
+  static void OnSetCaption(XObject* self, Core::String* v);
+  static void OnSetFrameNormal(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameFocused(XObject* self, const Resources::Bitmap* v);
+  static void OnSetFrameSelected(XObject* self, const Resources::Bitmap* v);
+  static void OnSetTextColorFocused(XObject* self, uint32_t v);
+  static void OnSetTextColorNormal(XObject* self, uint32_t v);
+  static void OnSetTextColorSelected(XObject* self, uint32_t v);
+  static void OnSetCaptionAlignment(XObject* self, uint16_t v);
+  static void OnSetCaptionInset(XObject* self, int32_t v);
 };
 extern ButtonClassKitClass STBSubMenuSwitchItemClass;
 
