@@ -763,7 +763,7 @@ class TvappGallery : public ::testing::Test {
       for (int y = y1; y < y2; ++y) {
         for (int x = x1; x < x2; ++x) {
           ++points;
-          changed += contrast(shot.at(x, y), before.at(x, y)) >= kShownContrast ? 1 : 0;
+          changed += guitest::contrast(shot.at(x, y), before.at(x, y)) >= kShownContrast ? 1 : 0;
         }
       }
       return points > 0 && changed * 10 >= points;
