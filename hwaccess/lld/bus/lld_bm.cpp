@@ -189,9 +189,13 @@ uint32_t bus_address_of(uint32_t kernel_address) {
   return chip::dma_map_process(hk_current_pid(), kernel_address);
 }
 
+// Gives back the window slots the transfer took, and only those: the bus
+// addresses of a buffer given by bus address are the caller's own, and may
+// well name a slot another transfer holds.
 void release_bus_addresses(BM_TRANSFER* t) {
-  if (t->own_list || !t->pages) return;
+  if (!t->window_slots || !t->pages) return;
   for (uint32_t i = 0; i < t->page_count; ++i) chip::dma_unmap_process(t->pages[i].bus_address);
+  t->window_slots = 0;
 }
 
 uint64_t descriptors_needed(const vyrhw_bm_req& r) {
@@ -324,10 +328,12 @@ bool lock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
   t->pages = lld_osmem_bm_lock(info, client, reinterpret_cast<void*>(static_cast<uintptr_t>(r.buffer)), r.length,
                                &t->page_count);
   if (!t->pages) return false;
+  bool by_bus = (r.flags & VYRHW_BM_BUS_ADDRESS) != 0;
+  t->window_slots = by_bus ? 0 : 1;
   bool ok = true;
   for (uint32_t i = 0; i < t->page_count; ++i) {
     OSMEM_SGLIST_ENTRY& p = t->pages[i];
-    p.bus_address = (r.flags & VYRHW_BM_BUS_ADDRESS) ? p.address : bus_address_of(p.address);
+    p.bus_address = by_bus ? p.address : bus_address_of(p.address);
     if (p.bus_address == 0) ok = false;
   }
   return ok;
