@@ -314,9 +314,12 @@ bool lock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
   if (r.flags & VYRHW_BM_CONTIGUOUS) {
     uint32_t bus = r.buffer;
     if (!(r.flags & VYRHW_BM_BUS_ADDRESS)) {
+      // The block stays until the transfer closes: its owner's free of it
+      // while the transfer is open is refused.
       vyrhw_mem_req block = {r.length, r.buffer, 0};
-      if (!lld_osmem_get_bus_address(info, client, &block, LLD_MEM_USER)) return false;
+      if (!lld_osmem_hold_contiguous(info, client, &block, LLD_MEM_USER)) return false;
       bus = block.bus_address;
+      t->held_block = bus;
     }
     t->pages = static_cast<OSMEM_SGLIST_ENTRY*>(lld_os_malloc(sizeof(OSMEM_SGLIST_ENTRY)));
     if (!t->pages) return false;
@@ -340,6 +343,8 @@ bool lock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
 }
 
 void unlock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
+  if (t->held_block) lld_osmem_release_contiguous(info, t->held_block);
+  t->held_block = 0;
   if (!t->pages) return;
   release_bus_addresses(t);
   // A process that is gone took its locked pages with it: only its list is left.

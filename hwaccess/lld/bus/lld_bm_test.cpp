@@ -225,6 +225,37 @@ TEST_F(BusMaster, AContiguousBlockGoesByItsBusAddress) {
   EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &too_long), -1) << "longer than the block";
 }
 
+// A contiguous block that open transfers go through is the engine's until the
+// last of them closes: its owner's free is refused as busy, the block stays
+// mapped and reached; then the free works and every page is back.
+TEST_F(BusMaster, AContiguousBlockIsNotFreedUnderItsOpenTransfers) {
+  init(fd_);
+  const uint32_t free_pages = hk_nr_free_pages();
+  vyrhw_mem_req block = {8192, 0, 0};
+  ASSERT_NE(kio(fd_, VYRHWIOC_MEM_ALLOC, &block), -1);
+  uint8_t* user = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block.address));
+  vyrhw_bm_req t1 = transfer(user, 8192, kVideo, VYRHW_BM_CONTIGUOUS);
+  vyrhw_bm_req t2 = transfer(user, 4096, kVideo + 0x100000, VYRHW_BM_CONTIGUOUS);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t1), 0);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t2), 0);
+  vyrhw_mem_req freeing = {0, block.address, 0};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), VYRHW_EBUSY) << "two transfers use it";
+
+  for (int i = 0; i < 8192; ++i) user[i] = static_cast<uint8_t>(i * 5 + 3);
+  ASSERT_EQ(submit(fd_, t1, 1, 0), 0);
+  run_engine();
+  vyrhw_bm_req done{};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
+  EXPECT_TRUE(video_holds(kVideo, user, 8192)) << "the engine read the block its owner kept";
+
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &t1), 0);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), VYRHW_EBUSY) << "t2 still uses it";
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &t2), 0);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), static_cast<int>(block.address));
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), -1) << "gone: unknown, not busy";
+  EXPECT_EQ(hk_nr_free_pages(), free_pages) << "the block and both descriptor lists went back";
+}
+
 // A buffer given by bus address takes no page of the process window, so its
 // close gives none back, even when the buffer lies where the window puts
 // another transfer's page: that transfer keeps its page and still reads its
