@@ -29,6 +29,12 @@ struct DMA_CB {
   uint8_t* kernel_address;  // the kernel's direct view of the pages
   uint32_t user_address;
   uint32_t bus_address;  // physical address of the first page
+  // DMA users of the block (bus-master transfers, stream elements): a held
+  // block is not freed by its owner's free.
+  int32_t holds;
+  // Its client is gone while it was held: no lookup finds it, and the last
+  // hold given back frees it.
+  int32_t orphaned;
 };
 
 struct SHM_CLIENT_CB {

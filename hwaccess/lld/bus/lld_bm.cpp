@@ -189,9 +189,13 @@ uint32_t bus_address_of(uint32_t kernel_address) {
   return chip::dma_map_process(hk_current_pid(), kernel_address);
 }
 
+// Gives back the window slots the transfer took, and only those: the bus
+// addresses of a buffer given by bus address are the caller's own, and may
+// well name a slot another transfer holds.
 void release_bus_addresses(BM_TRANSFER* t) {
-  if (t->own_list || !t->pages) return;
+  if (!t->window_slots || !t->pages) return;
   for (uint32_t i = 0; i < t->page_count; ++i) chip::dma_unmap_process(t->pages[i].bus_address);
+  t->window_slots = 0;
 }
 
 uint64_t descriptors_needed(const vyrhw_bm_req& r) {
@@ -310,9 +314,12 @@ bool lock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
   if (r.flags & VYRHW_BM_CONTIGUOUS) {
     uint32_t bus = r.buffer;
     if (!(r.flags & VYRHW_BM_BUS_ADDRESS)) {
+      // The block stays until the transfer closes: its owner's free of it
+      // while the transfer is open is refused.
       vyrhw_mem_req block = {r.length, r.buffer, 0};
-      if (!lld_osmem_get_bus_address(info, client, &block, LLD_MEM_USER)) return false;
+      if (!lld_osmem_hold_contiguous(info, client, &block, LLD_MEM_USER)) return false;
       bus = block.bus_address;
+      t->held_block = bus;
     }
     t->pages = static_cast<OSMEM_SGLIST_ENTRY*>(lld_os_malloc(sizeof(OSMEM_SGLIST_ENTRY)));
     if (!t->pages) return false;
@@ -324,16 +331,20 @@ bool lock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
   t->pages = lld_osmem_bm_lock(info, client, reinterpret_cast<void*>(static_cast<uintptr_t>(r.buffer)), r.length,
                                &t->page_count);
   if (!t->pages) return false;
+  bool by_bus = (r.flags & VYRHW_BM_BUS_ADDRESS) != 0;
+  t->window_slots = by_bus ? 0 : 1;
   bool ok = true;
   for (uint32_t i = 0; i < t->page_count; ++i) {
     OSMEM_SGLIST_ENTRY& p = t->pages[i];
-    p.bus_address = (r.flags & VYRHW_BM_BUS_ADDRESS) ? p.address : bus_address_of(p.address);
+    p.bus_address = by_bus ? p.address : bus_address_of(p.address);
     if (p.bus_address == 0) ok = false;
   }
   return ok;
 }
 
 void unlock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
+  if (t->held_block) lld_osmem_release_contiguous(info, t->held_block);
+  t->held_block = 0;
   if (!t->pages) return;
   release_bus_addresses(t);
   // A process that is gone took its locked pages with it: only its list is left.

@@ -27,6 +27,8 @@ struct BM_TRANSFER {
   OSMEM_SGLIST_ENTRY* pages;  // the locked buffer, bus addresses in bus_address
   uint32_t page_count;
   int32_t own_list;         // the page list is the one entry made here
+  int32_t window_slots;     // its pages' bus addresses are process window slots it took
+  uint32_t held_block;      // bus address of the contiguous block it holds, or 0
   pid_t locked_by;          // the process whose memory was locked
   uint32_t locked_address;  // the locked window
   uint32_t locked_length;

@@ -1,6 +1,7 @@
 // Bus-master DMA transfers through the device node, on the manual clock:
 // descriptor lists, completions, the engine's queue across processes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +223,74 @@ TEST_F(BusMaster, AContiguousBlockGoesByItsBusAddress) {
   EXPECT_TRUE(video_holds(kVideo, user, 8192));
   vyrhw_bm_req too_long = transfer(user, 3 * 4096, kVideo, VYRHW_BM_CONTIGUOUS);
   EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &too_long), -1) << "longer than the block";
+}
+
+// A contiguous block that open transfers go through is the engine's until the
+// last of them closes: its owner's free is refused as busy, the block stays
+// mapped and reached; then the free works and every page is back.
+TEST_F(BusMaster, AContiguousBlockIsNotFreedUnderItsOpenTransfers) {
+  init(fd_);
+  const uint32_t free_pages = hk_nr_free_pages();
+  vyrhw_mem_req block = {8192, 0, 0};
+  ASSERT_NE(kio(fd_, VYRHWIOC_MEM_ALLOC, &block), -1);
+  uint8_t* user = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block.address));
+  vyrhw_bm_req t1 = transfer(user, 8192, kVideo, VYRHW_BM_CONTIGUOUS);
+  vyrhw_bm_req t2 = transfer(user, 4096, kVideo + 0x100000, VYRHW_BM_CONTIGUOUS);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t1), 0);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t2), 0);
+  vyrhw_mem_req freeing = {0, block.address, 0};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), VYRHW_EBUSY) << "two transfers use it";
+
+  for (int i = 0; i < 8192; ++i) user[i] = static_cast<uint8_t>(i * 5 + 3);
+  ASSERT_EQ(submit(fd_, t1, 1, 0), 0);
+  run_engine();
+  vyrhw_bm_req done{};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
+  EXPECT_TRUE(video_holds(kVideo, user, 8192)) << "the engine read the block its owner kept";
+
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &t1), 0);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), VYRHW_EBUSY) << "t2 still uses it";
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &t2), 0);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), static_cast<int>(block.address));
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), -1) << "gone: unknown, not busy";
+  EXPECT_EQ(hk_nr_free_pages(), free_pages) << "the block and both descriptor lists went back";
+}
+
+// A buffer given by bus address takes no page of the process window, so its
+// close gives none back, even when the buffer lies where the window puts
+// another transfer's page: that transfer keeps its page and still reads its
+// own bytes.
+TEST_F(BusMaster, ABusAddressTransferLeavesAnotherTransfersWindowPage) {
+  init(fd_);
+  PageBuffer a(4096);
+  a.fill(0x21, 4096);
+  vyrhw_bm_req ta = transfer(a.bytes, 4096, kVideo);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &ta), 0);
+  ASSERT_EQ(submit(fd_, ta, 1, 0), 0);
+  run_engine();
+  vyrhw_bm_req done{};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
+  const uint32_t page = last_list().at(0).bus_address;
+  ASSERT_GE(page, chip::kProcessWindowBus);
+  ASSERT_LT(page, chip::kProcessWindowBus + chip::kProcessWindowPages * 4096u);
+
+  // A buffer of this process at that very address, given by bus address.
+  void* at = mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(page)), 4096, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  ASSERT_EQ(word(at), page) << "the address of a's window page is free in this process";
+  vyrhw_bm_req tb = transfer(at, 4096, kVideo + 4096, VYRHW_BM_BUS_ADDRESS);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &tb), 0);
+  EXPECT_EQ(chip::dma_process_pages_mapped(), 1u) << "b takes no page";
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &tb), 0);
+  munmap(at, 4096);
+  EXPECT_EQ(chip::dma_process_pages_mapped(), 1u) << "a's page outlives b's close";
+
+  a.fill(0x47, 4096);
+  ASSERT_EQ(submit(fd_, ta, 2, 0), 0);
+  run_engine();
+  EXPECT_TRUE(video_holds(kVideo, a.bytes, 4096)) << "a still reads its own page";
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &ta), 0);
+  EXPECT_EQ(chip::dma_process_pages_mapped(), 0u);
 }
 
 TEST_F(BusMaster, TwoDimensionalLinesAndNewWindows) {

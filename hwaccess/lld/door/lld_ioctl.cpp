@@ -333,7 +333,9 @@ int mem_free(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
   if (!copy_in(&rec, arg)) return VYRHW_EFAULT;
   if (!lld_osmem_free_contiguous(info, file, &rec, LLD_MEM_USER)) {
     lld_print(6, "VYRHWIOC_MEM_FREE: Exit: Failure\n");
-    return -1;
+    // A block that a bus-master transfer or a stream element still uses is
+    // kept: busy, not unknown.
+    return lld_osmem_contiguous_held(info, file, &rec, LLD_MEM_USER) ? VYRHW_EBUSY : -1;
   }
   return static_cast<int>(rec.address);
 }

@@ -95,14 +95,19 @@ void dma_cb_release(DMA_CB* cb) { std::memset(cb, 0, sizeof *cb); }
 // A block of this client and kind that starts exactly at the address. User
 // addresses are only meaningful in their own process, so a block is found
 // only for the client that owns it.
-DMA_CB* dma_cb_lookup(hk_file* client, uint32_t address, int kind) {
+DMA_CB* dma_cb_find(hk_file* client, uint32_t address, int kind) {
   for (DMA_CB& cb : tables().dma_cbs) {
-    if (!cb.in_use || cb.kind != kind || cb.client != client) continue;
+    if (!cb.in_use || cb.orphaned || cb.kind != kind || cb.client != client) continue;
     uint32_t a = kind == LLD_MEM_USER ? cb.user_address : as_u32(cb.kernel_address);
     if (a == address) return &cb;
   }
-  lld_print(6, "dma_cb_lookup: Exit: Failed! \n");
   return nullptr;
+}
+
+DMA_CB* dma_cb_lookup(hk_file* client, uint32_t address, int kind) {
+  DMA_CB* cb = dma_cb_find(client, address, kind);
+  if (!cb) lld_print(6, "dma_cb_lookup: Exit: Failed! \n");
+  return cb;
 }
 
 void dma_cb_free(DMA_CB* cb, vyrhw_mem_req* req) {
@@ -278,24 +283,70 @@ uint32_t lld_osmem_alloc_contiguous(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw
   return req->address;
 }
 
+// A block a DMA user still holds stays: its pages are what the engine
+// reaches.
 int lld_osmem_free_contiguous(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw_mem_req* req, int kind) {
   DMA_CB* cb = dma_cb_lookup(client, req->address, kind);
   if (!cb) return 0;
+  if (cb->holds > 0) {
+    lld_print(6, "dma_mem_free: block held by %ld DMA users, kept\n", static_cast<long>(cb->holds));
+    return 0;
+  }
   dma_cb_free(cb, req);
   return 1;
 }
 
+int lld_osmem_contiguous_held(tag_HKD_DEVICE_INFO*, hk_file* client, const vyrhw_mem_req* req, int kind) {
+  const DMA_CB* cb = dma_cb_find(client, req->address, kind);
+  return cb && cb->holds > 0 ? 1 : 0;
+}
+
+// A held block loses its mapping and its client now and its pages with the
+// last hold.
 void lld_osmem_free_all_contiguous(tag_HKD_DEVICE_INFO*, hk_file* client) {
   for (DMA_CB& cb : tables().dma_cbs) {
-    if (cb.in_use && cb.client == client) dma_cb_free(&cb, nullptr);
+    if (!cb.in_use || cb.orphaned || cb.client != client) continue;
+    if (cb.holds == 0) {
+      dma_cb_free(&cb, nullptr);
+      continue;
+    }
+    unmap_from(cb.client, cb.user_address);
+    cb.user_address = 0;
+    cb.client = nullptr;
+    cb.orphaned = 1;
   }
 }
 
-int lld_osmem_get_bus_address(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw_mem_req* req, int kind) {
+namespace {
+
+// The client's block at the request's address that covers its length, its
+// bus address written into the request; or null.
+DMA_CB* covering_block(hk_file* client, vyrhw_mem_req* req, int kind) {
   DMA_CB* cb = dma_cb_lookup(client, req->address, kind);
-  if (!cb || cb->size < req->size) return 0;
+  if (!cb || cb->size < req->size) return nullptr;
   req->bus_address = cb->bus_address;
+  return cb;
+}
+
+}  // namespace
+
+int lld_osmem_get_bus_address(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw_mem_req* req, int kind) {
+  return covering_block(client, req, kind) ? 1 : 0;
+}
+
+int lld_osmem_hold_contiguous(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw_mem_req* req, int kind) {
+  DMA_CB* cb = covering_block(client, req, kind);
+  if (!cb) return 0;
+  ++cb->holds;
   return 1;
+}
+
+void lld_osmem_release_contiguous(tag_HKD_DEVICE_INFO*, uint32_t bus_address) {
+  for (DMA_CB& cb : tables().dma_cbs) {
+    if (!cb.in_use || cb.bus_address != bus_address || cb.holds <= 0) continue;
+    if (--cb.holds == 0 && cb.orphaned) dma_cb_free(&cb, nullptr);
+    return;
+  }
 }
 
 // ---- Locked user buffers ----

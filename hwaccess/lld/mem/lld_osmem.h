@@ -23,6 +23,16 @@ uint32_t lld_osmem_alloc_contiguous(tag_HKD_DEVICE_INFO* info, hk_file* client, 
 int lld_osmem_free_contiguous(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_mem_req* req, int kind);
 void lld_osmem_free_all_contiguous(tag_HKD_DEVICE_INFO* info, hk_file* client);
 int lld_osmem_get_bus_address(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_mem_req* req, int kind);
+// The same lookup for a DMA user that keeps the block's bus address: the
+// block is held until lld_osmem_release_contiguous with that bus address.
+// A held block is not freed by lld_osmem_free_contiguous (0, as for a block
+// not found); its client's removal takes its mapping and leaves its pages to
+// the last hold, so that the engine never reaches freed memory.
+int lld_osmem_hold_contiguous(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_mem_req* req, int kind);
+void lld_osmem_release_contiguous(tag_HKD_DEVICE_INFO* info, uint32_t bus_address);
+// 1 when the client's block at the request's address is held (its free was
+// refused for that), else 0.
+int lld_osmem_contiguous_held(tag_HKD_DEVICE_INFO* info, hk_file* client, const vyrhw_mem_req* req, int kind);
 
 OSMEM_SGLIST_ENTRY* lld_osmem_lock(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_address, uint32_t count,
                                    uint32_t* entries);

@@ -305,6 +305,36 @@ void last_client_exit(int32_t owner) {
   }
 }
 
+// Makes [start, start + size) of a free block the kernel's block it was
+// before a rebuild: the record keeps its start and size exactly, whatever
+// the leftovers around it. False when no free block covers it or the spare
+// records are used up.
+bool carve_kernel_block(const VIDMEM_MCB& kept) {
+  const uint32_t end = kept.start + kept.size;
+  for (int32_t i = g_pool.head; i >= 0; i = mcb(i).next) {
+    const VIDMEM_MCB& f = mcb(i);
+    if ((f.flags & VIDMEM_ALLOCATED) || kept.start < f.start || end > end_of(f)) continue;
+    if (g_pool.spare < 0 || mcb(g_pool.spare).next < 0) return false;
+    const uint32_t f_end = end_of(f);
+    int32_t a = i;
+    if (kept.start > f.start) {
+      mcb(i).size = kept.start - f.start;
+      a = insert_after(i, kept.start, f_end - kept.start);
+    }
+    if (end < f_end) {
+      mcb(a).size = kept.size;
+      insert_after(a, end, f_end - end);
+    }
+    VIDMEM_MCB& b = mcb(a);
+    b.flags = kept.flags;
+    b.alloc_offset = kept.alloc_offset;
+    for (int32_t& o : b.owners) o = -1;
+    b.owners[0] = VIDMEM_KERNEL_OWNER;
+    return true;
+  }
+  return false;
+}
+
 void initialise(const vyrhw_vidmem_op& op) {
   if (op.e != g_pool.gui_window_size) {
     g_needs_init = 1;
@@ -312,6 +342,16 @@ void initialise(const vyrhw_vidmem_op& op) {
   }
   if (!g_needs_init) return;
   g_needs_init = 0;
+  // A rebuild gives every user block up, but the kernel's blocks (the stream
+  // interface's descriptor tables among them, which the chip goes on
+  // reading) stay where they are: handed out again, their memory would be
+  // written under the engine, and their owner's free would find nothing.
+  static VIDMEM_MCB kernel_blocks[VIDMEM_MCB_COUNT];
+  uint32_t kernel_count = 0;
+  for (int32_t i = g_pool.head; i >= 0; i = mcb(i).next) {
+    if ((mcb(i).flags & VIDMEM_ALLOCATED) && lists_owner(mcb(i), VIDMEM_KERNEL_OWNER))
+      kernel_blocks[kernel_count++] = mcb(i);
+  }
   pool_forget();
   g_pool.gui_window_size = op.e;
   g_pool.region_count = op.b;
@@ -334,6 +374,13 @@ void initialise(const vyrhw_vidmem_op& op) {
     for (int32_t& o : mcb(n).owners) o = -1;
   }
   g_pool.spare = 1;
+  for (uint32_t k = 0; k < kernel_count; ++k) {
+    const VIDMEM_MCB& kept = kernel_blocks[k];
+    if (static_cast<uint64_t>(kept.start) + kept.size <= g_pool.total_size && carve_kernel_block(kept)) continue;
+    // Outside the new pool it is handed out to nobody; its free fails.
+    lld_print(3, "\n** VidMem Init: kernel block at 0x%lx left out of the pool **",
+              static_cast<unsigned long>(kept.alloc_offset));
+  }
 }
 
 int dump(vyrhw_vidmem_op* op) {

@@ -218,6 +218,39 @@ TEST(VidMem, ReinitialisationKeepsBlocksUnlessTheGuiWindowChanges) {
   EXPECT_EQ(run(c.file(), zero), 1u);
 }
 
+// A rebuild gives the user blocks up but leaves the kernel's where they
+// were, since the chip goes on reading them: no allocation reaches them and
+// their free still finds them.
+TEST(VidMem, ARebuildLeavesTheKernelsBlocksInPlace) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  Client c;
+  init(c.file());
+  ASSERT_EQ(alloc(c.file(), 4096, 3, 0x1).offset, 0u);
+  uint32_t region = 0x1, offset = 0;
+  void* k = lld_video_mem_alloc(&vyr_dev.info, &region, 1000, 128, &offset, 3);
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(offset, 4096u) << "right above the user's block";
+
+  init(c.file(), kGuiSize * 2);
+  std::vector<vyrhw_vidmem_row> rows = dump(c.file());
+  expect_consistent(rows);
+  ASSERT_EQ(rows.size(), 3u) << "free, the kernel's block, free";
+  EXPECT_EQ(rows[0].start, 0u) << "the user's block went";
+  EXPECT_EQ(rows[1].start, 0x80000000u | 4096u);
+  EXPECT_EQ(rows[1].size, 1u << 28 | 1000u) << "one owner, its own size";
+  EXPECT_EQ(rows[1].alloc_offset, 4096u);
+
+  Placed below = alloc(c.file(), 4096, 3, 0x1);
+  Placed next = alloc(c.file(), 4096, 3, 0x1);
+  EXPECT_EQ(below.offset, 0u);
+  EXPECT_EQ(next.offset, 4096u + 1000u) << "past the kernel's block";
+  EXPECT_EQ(lld_video_mem_free(&vyr_dev.info, k), 0);
+  EXPECT_EQ(free_block(c.file(), below.offset), 0u);
+  EXPECT_EQ(free_block(c.file(), next.offset), 0u);
+  EXPECT_EQ(dump(c.file()).size(), 1u);
+}
+
 TEST(VidMem, BeforeInitialisationNothingIsHandedOut) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);

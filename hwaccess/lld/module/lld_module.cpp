@@ -249,6 +249,7 @@ void cleanup_module_hwaccess() {
     lld_os_free_irq(&vyr_dev.info, &vyr_dev);
   }
   if (vyr_dev.pci_dev) {
+    lld_strmif_exit(&vyr_dev.info);
     lld_free_device(&vyr_dev.info);
     hk_iounmap(const_cast<uint8_t*>(vyr_dev.regbase));
     hk_iounmap(const_cast<uint8_t*>(vyr_dev.fb_base));

@@ -197,11 +197,21 @@ void free_split(tag_HKD_DEVICE_INFO* info) {
   g.split = SiSplit{-1, 0, nullptr, 0, nullptr, 0};
 }
 
+void release_held(tag_HKD_DEVICE_INFO* info, const uint32_t* held, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) lld_osmem_release_contiguous(info, held[i]);
+}
+
 // Everything an element holds goes back: its split, locked user blocks,
-// buffer list and descriptor table.
+// contiguous blocks, buffer list and descriptor table.
 void release(tag_HKD_DEVICE_INFO* info, uint32_t e) {
   SiElement& el = g.element[e];
   if (g.split.element == static_cast<int32_t>(e)) free_split(info);
+  if (el.held) {
+    release_held(info, el.held, el.held_count);
+    lld_os_free(el.held);
+  }
+  el.held = nullptr;
+  el.held_count = 0;
   if (el.blocks) {
     unlock_blocks(info, el.blocks);
     lld_os_free(el.blocks);
@@ -337,6 +347,14 @@ void lld_strmif_init() {
   g.split.element = -1;
 }
 
+void lld_strmif_exit(tag_HKD_DEVICE_INFO* info) {
+  for (uint32_t e = 0; e < VYR_SI_ELEMENTS; ++e) {
+    if (!g.element[e].table) continue;
+    set_enable(info, e, false);
+    release(info, e);
+  }
+}
+
 const SiElement* lld_strmif_element(uint32_t element) { return valid_element(element) ? &g.element[element] : nullptr; }
 
 const SiSplit* lld_strmif_split() { return &g.split; }
@@ -394,6 +412,7 @@ uint32_t lld_StreamControlElementInitialize(tag_HKD_DEVICE_INFO* info, uint32_t 
     n = blocks->entries;
   }
   uint32_t* bus = g.bus;
+  uint32_t held = 0;
   uint32_t result = 0;
   for (uint32_t j = 0; j < n && result == 0; ++j) {
     const VyrSiBufferEntry& en = list[j];
@@ -403,12 +422,22 @@ uint32_t lld_StreamControlElementInitialize(tag_HKD_DEVICE_INFO* info, uint32_t 
       bus[j] = en.address;
       if (en.address & 15u) result = 2;
     } else {
+      // The block is the engine's from now until the element's clean-up.
       vyrhw_mem_req req = {en.length, en.address, 0};
-      if (!lld_osmem_get_bus_address(info, lld_os_get_usermode_process_id(), &req, LLD_MEM_USER) ||
-          (req.bus_address & 15u))
+      if (!lld_osmem_hold_contiguous(info, lld_os_get_usermode_process_id(), &req, LLD_MEM_USER)) {
         result = 2;
+      } else {
+        g.held[held++] = req.bus_address;
+        if (req.bus_address & 15u) result = 2;
+      }
       bus[j] = req.bus_address;
     }
+  }
+  uint32_t* held_copy = nullptr;
+  if (result == 0 && held > 0) {
+    held_copy = static_cast<uint32_t*>(lld_os_malloc(held * sizeof(uint32_t)));
+    if (held_copy) std::memcpy(held_copy, g.held, held * sizeof(uint32_t));
+    else result = 2;
   }
   uint8_t* table = nullptr;
   uint32_t table_bytes = n * VYR_SI_DESC_SLOT + 128;
@@ -425,6 +454,8 @@ uint32_t lld_StreamControlElementInitialize(tag_HKD_DEVICE_INFO* info, uint32_t 
     else result = 2;
   }
   if (result != 0) {
+    release_held(info, g.held, held);
+    lld_os_free(held_copy);
     if (table) lld_video_mem_free(info, table);
     if (blocks) {
       unlock_blocks(info, blocks);
@@ -442,6 +473,8 @@ uint32_t lld_StreamControlElementInitialize(tag_HKD_DEVICE_INFO* info, uint32_t 
   el.list = copy;
   el.blocks = blocks;
   el.entries = n;
+  el.held = held_copy;
+  el.held_count = held;
   el.config = *c;
   el.config.start_position = 0;
   for (uint32_t j = 0; j < n; ++j) {

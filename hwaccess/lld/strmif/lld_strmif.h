@@ -64,6 +64,11 @@ struct SiElement {
   VyrSiBufferEntry* list;  // kernel copy of the caller's list, or null
   SiUserBlocks* blocks;    // user virtual memory: the user-block record, or null
   uint32_t entries;        // buffer-list entries held by list or blocks
+  // Bus addresses of the kernel's contiguous blocks its entries name, each
+  // held (lld_osmem_hold_contiguous) until the element gives its buffers
+  // back, so that its owner's free cannot take them from under the engine.
+  uint32_t* held;
+  uint32_t held_count;
 };
 
 // The split of one element (the spare slot): the extra descriptor placed
@@ -81,6 +86,9 @@ struct SiSplit {
 
 // At module load: no element is set up and the controller is not initialised.
 void lld_strmif_init();
+// At module unload: every element still set up is switched off and gives
+// back what it holds (the contiguous blocks of processes gone among them).
+void lld_strmif_exit(tag_HKD_DEVICE_INFO* info);
 
 // ioctl 0x26 on the kernel copy of the request: the ioctl's answer (0, or 2
 // for an unknown sub-command); the record's result word holds the engine's.

@@ -16,7 +16,8 @@ struct Engine {
   SiSplit split;
   uint8_t staging[VYR_SI_LIST_BYTES];  // buffer lists come in here
   uint32_t status[VYR_SI_STATUS_BYTES / 4];
-  uint32_t bus[VYR_SI_MAX_ENTRIES];  // bus addresses of the entries being set up
+  uint32_t bus[VYR_SI_MAX_ENTRIES];   // bus addresses of the entries being set up
+  uint32_t held[VYR_SI_MAX_ENTRIES];  // the blocks that set-up holds so far
   uint32_t chip_info;
 };
 extern Engine g;

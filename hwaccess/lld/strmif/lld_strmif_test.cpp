@@ -20,6 +20,7 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/board/board.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
@@ -594,6 +595,83 @@ TEST_F(Strmif, UserBlocksAreLockedPerPageAndUnlockedAtCleanUp) {
   ASSERT_EQ(request(VYR_SI_ELEMENT_CLEANUP, 80).result, 0u);
   EXPECT_EQ(locked_kb(), before);
   EXPECT_EQ(hs::arena_bytes_in_use(), arena) << "page lists and the block record went back";
+}
+
+// ---- Contiguous blocks -------------------------------------------------------------------
+
+// A list of a contiguous block of the caller (kind 0: neither user memory nor a
+// bus address) and a buffer at a bus address, the second indexed `second`.
+Entries block_list(const vyrhw_mem_req& block, int32_t second = 1) {
+  return Entries{{block.address, kBuf, 0, 0, 0, VYR_SI_NO_INT_POINT, 1},
+                 {0x100000, kBuf, second, VYR_SI_MEM_BUS, 0, VYR_SI_NO_INT_POINT, 1},
+                 {0, 0, -1, 0, 0, 0, 1}};
+}
+
+// Another client allocates a contiguous block, sets element `e` up over it
+// and closes its device file, leaving the element behind.
+void leave_element_over_a_block(uint32_t e) {
+  const int other = hd::open(kDev, O_RDWR);
+  ASSERT_GE(other, 0);
+  vyrhw_mem_req theirs = {2 * kBuf, 0, 0};
+  ASSERT_NE(kio(other, VYRHWIOC_MEM_ALLOC, &theirs), -1);
+  Entries t = block_list(theirs);
+  VyrSiRequest r{};
+  r.sub_command = VYR_SI_ELEMENT_INITIALIZE;
+  r.element = e;
+  r.config = writer();
+  r.user_pointer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t.data()));
+  r.user_length = static_cast<uint32_t>(t.size() * sizeof(VyrSiBufferEntry));
+  ASSERT_EQ(kio(other, VYRHWIOC_STRMIF, &r), 0);
+  ASSERT_EQ(r.result, 0u);
+  hd::close(other);
+}
+
+// An entry that names a contiguous block of its process makes the block the
+// engine's until the element gives its buffers back: its owner's free is
+// refused as busy, and an owner that goes first takes only its mapping with
+// it; the pages come back at the clean-up.
+TEST_F(Strmif, AContiguousBlockStaysWhileAnElementRunsThroughIt) {
+  const uint32_t free_pages = hk_nr_free_pages();
+  vyrhw_mem_req block = {2 * kBuf, 0, 0};
+  ASSERT_NE(kio(fd_, VYRHWIOC_MEM_ALLOC, &block), -1);
+  vyrhw_mem_req freeing = {0, block.address, 0};
+
+  // A set-up refused after the block's entry keeps no hold on it.
+  Entries bad = block_list(block, 2);
+  ASSERT_EQ(setup(20, writer(), bad).result, 2u);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), static_cast<int>(block.address));
+  ASSERT_NE(kio(fd_, VYRHWIOC_MEM_ALLOC, &block), -1);
+  freeing.address = block.address;
+
+  Entries l = block_list(block);
+  ASSERT_EQ(setup(20, writer(), l).result, 0u);
+  EXPECT_EQ(table(20, 0)[0], block.bus_address);
+  ASSERT_EQ(request(VYR_SI_START, 20).result, 0u);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), VYRHW_EBUSY);
+  EXPECT_EQ(hk_nr_free_pages(), free_pages - 1);
+  ASSERT_EQ(request(VYR_SI_ELEMENT_CLEANUP, 20).result, 0u);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_MEM_FREE, &freeing), static_cast<int>(block.address));
+  EXPECT_EQ(hk_nr_free_pages(), free_pages);
+
+  ASSERT_NO_FATAL_FAILURE(leave_element_over_a_block(21));
+  EXPECT_EQ(hk_nr_free_pages(), free_pages - 1) << "the element still runs through the block";
+  ASSERT_EQ(request(VYR_SI_ELEMENT_CLEANUP, 21).result, 0u);
+  EXPECT_EQ(hk_nr_free_pages(), free_pages) << "the last hold freed it";
+}
+
+// The module's unload switches off what elements are left and frees the
+// blocks they held for clients already gone.
+TEST_F(Strmif, TheUnloadGivesBackTheBlocksElementsHold) {
+  const uint32_t free_pages = hk_nr_free_pages();
+  ASSERT_NO_FATAL_FAILURE(leave_element_over_a_block(22));
+  ASSERT_EQ(request(VYR_SI_START, 22).result, 0u);
+  ASSERT_TRUE(enabled(22));
+  EXPECT_EQ(hk_nr_free_pages(), free_pages - 1);
+  hd::close(fd_);
+  fd_ = -1;
+  ASSERT_EQ(board::delete_module("hwaccess"), 0);
+  EXPECT_FALSE(enabled(22));
+  EXPECT_EQ(hk_nr_free_pages(), free_pages);
 }
 
 TEST_F(Strmif, UserBlocksWhosePagesDoNotFitAreRefused) {
