@@ -313,6 +313,20 @@ bool shows_frame(const MenuShot& s, const SkinImage& frame, const KitBox& b, int
   return px >> 24 == 0xFF && near(s.at(x, y), px & 0xFFFFFF, tolerance);
 }
 
+bool factory_first_page_shown(const MenuShot& s, const std::string& scratch, std::string* read) {
+  const uint32_t focused = skin_pixel("dialogs/skin/button_frame_focused", 5, 5) & 0xFFFFFF;
+  if (!near(s.at(360, 470), focused, 6)) {
+    *read = "";
+    return false;
+  }
+  const std::string serial = s.read(382, 170, 548, 193, true, "eng", scratch);
+  const std::string reset = s.read(405, 206, 525, 231, true, "eng", scratch);
+  const std::string next = s.read(470, 465, 570, 495, true, "eng", scratch);
+  *read = serial + " | " + reset + " | " + next;
+  return serial.find("S/N") != std::string::npos && reset.find("Reset All") != std::string::npos &&
+         next.find("Next") != std::string::npos;
+}
+
 bool shows_pin_mark(const MenuShot& s, int x0, int y0) {
   constexpr int kCell = 30, kLight = 200, kLeastPoints = 6, kOffCentre = 2;
   int n = 0, sx = 0, sy = 0;

@@ -484,6 +484,12 @@ bool near(uint32_t c, uint32_t want, int tolerance = 3);
 // canvas box `b`, has there, within `tolerance` a channel (the panel scales the canvas by 4/3).
 bool shows_frame(const MenuShot& s, const SkinImage& frame, const KitBox& b, int x, int y, int tolerance = 12);
 
+// Whether the shot shows the factory menu's first page whole: its exit button at (355, 465)-(465, 495) focused (the
+// skin's pixel (5, 5) of the dialogs' focused button frame) and, read by tesseract, the serial number's label "S/N",
+// the reset row "Reset All" and the next button "Next" (the page's frame and focus can reach the panel before its
+// labels, and the labels one after the other). What was read goes to `read`, the three with " | " between them.
+bool factory_first_page_shown(const MenuShot& s, const std::string& scratch, std::string* read);
+
 // The looks' focus colour, in which the skin draws the focus frame's ring and the navigator's arrows, and the
 // darker rim it draws round a focused row's plate (scripts/draw_skin.py).
 inline constexpr uint32_t kFocusAmber = 0xFFC200, kRowFocusRim = 0x8C6B00;

@@ -612,21 +612,10 @@ TEST_F(Tvapp, TheFactoryMenuOpensByItsKeyAndAFactoryCommandIsAnsweredWhileItIsOp
   auto exit_focused = [&](const MenuShot& s) { return near(s.at(360, 470), focused, 6); };
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
-  // The page's frame and focus can reach the panel before its labels, and
-  // the labels one after the other: a shot counts once the serial number's
-  // label, the reset row and the next button are drawn too.
-  std::string serial, reset, next;
-  ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                          [&](const MenuShot& s) {
-                            if (!exit_focused(s)) return false;
-                            serial = s.read(382, 170, 548, 193, true, "eng", files);
-                            reset = s.read(405, 206, 525, 231, true, "eng", files);
-                            next = s.read(470, 465, 570, 495, true, "eng", files);
-                            return serial.find("S/N") != std::string::npos &&
-                                   reset.find("Reset All") != std::string::npos &&
-                                   next.find("Next") != std::string::npos;
-                          }))
-      << std::hex << shot.at(360, 470) << " " << serial << " | " << reset << " | " << next << "\n"
+  std::string read;
+  ASSERT_TRUE(
+      shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return factory_first_page_shown(s, files, &read); }))
+      << std::hex << shot.at(360, 470) << " " << read << "\n"
       << r.out();
   keep_shot(png, "factory-1-menu");
 

@@ -265,6 +265,51 @@ TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   EXPECT_EQ(r.wait_exit(), 255);
 }
 
+// The hidden service sequence on the running set, every key from the
+// remote through the IR receiver's FIFO (whose command bytes hold no
+// CONNECT key): MENU, then 7, 3, 5 and ENTER on the main page close the
+// menu and open the factory menu on its first page, as CONNECT does. On the
+// panel's screenshot the menu's outer panel at (80, 45)-(880, 485) is gone
+// left of the factory menu at (215, 35)-(745, 505).
+TEST_F(Tvapp, AMenuKeyThenSevenThreeFiveAndEnterFromTheRemoteOpenTheFactoryMenu) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/sequence.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+  // The no-channel banner goes first: a view that leaves while the menu is open takes the menu's focus with it.
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // GUI (82, 300): the menu's outer panel over the dark picture.
+  auto menu_shown = [](const MenuShot& s) { return s.at(82, 300) != 0u; };
+  // The menu's time-out is held while the keys go: the sequence's keys are the main screen's and do not restart it.
+  const bool typed = holding_timeouts(r, [&] {
+    if (!remote_key(r, root, kIrMenu, console_line(r, "MenuSystem detected highlight on6\n"))) return false;
+    if (!shoot_until(r, png, shot, taken, menu_shown)) return false;
+    constexpr std::pair<uint8_t, int> kDigits[] = {{0x08, 17}, {0x50, 13}, {0xB0, 15}};  // 7, 3, 5
+    for (auto [command, code] : kDigits) {
+      if (!remote_key(r, root, command, console_line(r, "(APP:ActiveApp: key " + std::to_string(code) + ")\n")))
+        return false;
+    }
+    return remote_key(r, root, 0x78, console_line(r, "(APP:ActiveApp: service sequence)\n"));
+  });
+  ASSERT_TRUE(typed) << r.out();
+  std::string read;
+  ASSERT_TRUE(
+      shoot_until(r, png, shot, taken,
+                  [&](const MenuShot& s) { return !menu_shown(s) && factory_first_page_shown(s, files, &read); }))
+      << std::hex << shot.at(82, 300) << " " << shot.at(360, 470) << " " << read << "\n"
+      << r.out();
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
 // The parental branch on the running set, its keys the factory port's key
 // words (each reaches board control whole): MENU, DOWN to "Parental" (menu
 // id 7) and RIGHT into the PIN gate; a first PIN, 1234 typed twice, each

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
@@ -26,6 +27,14 @@ struct RatingRegionUpdateEvent;
 
 namespace MainApp {
 
+// The hidden service sequence, typed on the menu's main page: 7, 3, 5 and
+// then OK open the factory menu, as CONNECT does (a key the remote's command
+// bytes do not hold). The main screen keeps which key it expects next; the
+// main page hands it each key of the sequence only when it is that one, and
+// starts the sequence over on any other key.
+inline constexpr uint16_t kServiceSequence[] = {kKeyDigit7, kKeyDigit3, kKeyDigit5, kKeyEnter};
+inline constexpr uint8_t kServiceSequenceLength = sizeof(kServiceSequence) / sizeof(kServiceSequence[0]);
+
 // The main screen: the root's one child in normal viewing. Every key no
 // open view takes ends in it; it keeps at most one view of each kind.
 struct ActiveApp : Core::Group {
@@ -36,6 +45,7 @@ struct ActiveApp : Core::Group {
   uint8_t surfing;        // automatic channel surfing runs
   uint8_t photoListFull;  // set by the photo-list-full event, cleared when a media scan starts or the browser told it
   uint8_t mp3ListFull;    // the same for the music list
+  uint8_t sequenceStep;   // the hidden service sequence: the index of the key it expects next (0: the first)
   uint16_t timeShiftWord;
   Core::View* volumeBar;
   Core::View* banner;  // the surf guide or the input banner
@@ -56,6 +66,14 @@ struct ActiveApp : Core::Group {
   Core::View* programmeGuide;
 
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // Whether `code` is the key of the hidden service sequence the main
+  // screen expects next; its keys count only while the menu is open.
+  bool IsNextSequenceKey(uint16_t code) const {
+    return menuSystem && sequenceStep < kServiceSequenceLength && kServiceSequence[sequenceStep] == code;
+  }
+  // The sequence expects its first key again.
+  void RestartSequence() { sequenceStep = 0; }
 
   // Adding and removing a child (the root's GUI-shown flag follows the first and last).
   void Add(Core::View* child);

@@ -1,14 +1,15 @@
 // The factory service menu `FactoryMenu::FactoryDialog`: one modal dialog
 // over the skinned dialog box that shows one of three pages above a row of
 // three buttons (previous, exit, next). Page 1 shows the firmware version
-// and resets every setting after a yes/no question; page 2 sets the
-// analogue video converters' gains and offsets (system properties 2 to 10)
-// or runs their calibration; page 3 loads or erases a channel map and
-// offers a frequency entry. Every page switch builds the new page afresh,
-// so it reads the middleware again; nothing of a page outlives it. The
-// main screen opens the dialog on GUI key 81; the exit button (or standby)
-// closes it, and the setup wizard starts then when the set is not set up
-// (page 1's reset clears that flag). GUI thread only.
+// and resets every setting after a yes/no question; page 2 sets the analogue
+// video converters' gains and offsets (system properties 2 to 10) or runs
+// their calibration; page 3 loads or erases a channel map and offers a
+// frequency entry. Every page switch builds the new page afresh, so it reads
+// the middleware again; nothing of a page outlives it. The main screen opens
+// the dialog on GUI key 81 and at the end of the menu's hidden service
+// sequence; the exit button (or standby) closes it, and the setup wizard
+// starts then when the set is not set up (page 1's reset clears that flag).
+// GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -422,15 +422,33 @@ void open_favorites(ActiveApp* a, uint16_t code) {
   }
 }
 
+// The hidden service sequence: while the menu is open, the main page hands
+// on each of its keys that is the one expected next, and the last opens the
+// factory menu as CONNECT does; any other key starts the sequence over.
+// False for a key the sequence does not take.
+bool take_sequence_key(ActiveApp* a, uint16_t code) {
+  if (!a->IsNextSequenceKey(code)) {
+    a->RestartSequence();
+    return false;
+  }
+  if (++a->sequenceStep < MainApp::kServiceSequenceLength) return true;
+  a->RestartSequence();
+  log("service sequence");
+  open_factory_dialog(a);
+  return true;
+}
+
 // Every key is taken: codes 98 and up and those without an action are
 // swallowed.
 int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   const uint16_t code = k->Code;
   if (a->surfing && code != kKeySurf) {
+    a->RestartSequence();
     log("surfing: key %d ignored", code);
     return 1;
   }
   log("key %d", code);
+  if (take_sequence_key(a, code)) return 1;
   switch (code) {
     case kKeyEnter:
     case kKeyUp:
@@ -860,6 +878,7 @@ void ActiveApp::OnMenuClosed(XObject* self, XObject* sender) {
   Core::View* m = a->menuSystem;
   if (!m || sender != m) return;
   a->menuSystem = nullptr;
+  a->RestartSequence();
   a->Remove(m);
 }
 void ActiveApp::OnBannerClosed(XObject* self, XObject* sender) {

@@ -2,7 +2,11 @@
 #include "tvapp/gui/menus/base/main_menu.h"
 
 #include "menu_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/kit/kit_keys.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -84,6 +88,25 @@ void disable(MainMenuSTB* p, MenuItem::MainMenuItem* r) {
   if (p->LastMainMenuItem == r) p->LastMainMenuItem = nullptr;
 }
 
+// The key's place in the hidden service sequence; -1 for a key not in it.
+int32_t sequence_index(uint16_t code) {
+  for (int32_t i = 0; i < MainApp::kServiceSequenceLength; ++i) {
+    if (MainApp::kServiceSequence[i] == code) return i;
+  }
+  return -1;
+}
+
+// The main screen that owns the page's menu manager, when it is enabled; null without either.
+MainApp::ActiveApp* sequence_receiver(MainMenuSTB* p) {
+  auto* manager = kit_as<MenuSystem>(p->parent, MenuSystemClass);
+  const MainScreenViews* views = MainApp_Root_Views();
+  if (!manager || !views || !views->activeApp) return nullptr;
+  XObject* owner = kit_owner(manager);
+  if (!kit_is(owner, views->activeApp)) return nullptr;
+  auto* app = static_cast<MainApp::ActiveApp*>(owner);
+  return app->focusable ? app : nullptr;
+}
+
 }  // namespace
 
 void MainMenuSTB::Init(XObject* self) {
@@ -127,12 +150,33 @@ void MainMenuSTB::UpdateFocusedItem(XObject* self) {
   if (!source->IsMainSourceTV()) disable(p, p->Rows[kChannel]);
 }
 
+int32_t MainMenuSTB::DispatchEvent(XObject* self, XObject* event) {
+  MainMenuSTB* p = as_main(self);
+  Core::KeyEvent* k = kit_pressed_key(event);
+  if (MainApp::ActiveApp* app = k ? sequence_receiver(p) : nullptr) {
+    // A key out of turn starts the sequence over, and may be its first key.
+    if (!app->IsNextSequenceKey(k->Code)) app->RestartSequence();
+    if (app->IsNextSequenceKey(k->Code)) return kit_handle(app, event);
+  }
+  return kit_route(p, event);
+}
+
+int32_t MainMenuSTB::HandleEvent(XObject* self, XObject* event) {
+  Core::KeyEvent* k = kit_pressed_key(event);
+  const int32_t index = k && k->Code != kKeyEnter ? sequence_index(k->Code) : -1;
+  if (index < 0) return ::Menu::MenuClass::HandleEvent(self, event);
+  if (index < 2) as_main(self)->RestartTimer();
+  return 1;
+}
+
 Menu::MenuKitClass MainMenuSTBClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::MainMenuSTB", &SkinBin::MenuClass, sizeof(MainMenuSTB), [](Menu::MenuKitClass& c) {
       c.Init = MainMenuSTB::Init;
       c.ReInit = MainMenuSTB::ReInit;
       c.Mark = MainMenuSTB::Mark;
       c.UpdateFocusedItem = MainMenuSTB::UpdateFocusedItem;
+      c.HandleEvent = MainMenuSTB::HandleEvent;
+      c.DispatchEvent = MainMenuSTB::DispatchEvent;
     });
 
 }  // namespace MenuSystem

@@ -4,7 +4,9 @@
 // RIGHT moves the focus there. The rows that make no sense for the main
 // window's source are grey and skipped: "MultiMedia" unless a USB photo or
 // music source is shown, "Channel" unless the TV tuner is. Its focus memory
-// tracks main rows (`IsSubMenu` 0).
+// tracks main rows (`IsSubMenu` 0). The keys of the main screen's hidden
+// service sequence (`MainApp::kServiceSequence`, which opens the factory
+// menu) go to the main screen when it expects them next.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,17 @@ struct MainMenuSTB : SkinBin::Menu {
   static void ReInit(XObject* self);
   static void Mark(XObject* self);
   static void UpdateFocusedItem(XObject* self);
+  // The keys reach the page before its focused row (which takes OK
+  // itself): a pressed key, when the menu manager's owner is the main
+  // screen and that is enabled (its view can take the focus), starts the
+  // hidden service sequence (`MainApp::kServiceSequence`) over unless it is
+  // the one the main screen expects next; that one goes to the main screen,
+  // whose answer is returned. Everything else goes on to the focused row.
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+  // What the row leaves: the sequence's first and second digit restart the
+  // inactivity timer and are consumed, the third is consumed; everything
+  // else (OK too) as the page base.
+  static int32_t HandleEvent(XObject* self, XObject* event);
   // The page's calls of the base's operations through the class.
   using ::Menu::MenuClass::UpdateFocusedItem;
 };

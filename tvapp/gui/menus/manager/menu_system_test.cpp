@@ -5,13 +5,14 @@
 // a ring-full event and the 15,000 ms time-out close everything; the same
 // category keeps its pages, another rebuilds them on its remembered row;
 // unknown ids are logged; the main page's remembered row and source rules;
-// the parental gate with its locks notice; the rating pages.
+// the hidden service sequence on the main page; the parental gate with its locks notice; the rating pages.
 #include "tvapp/gui/menus/base/menu_system.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
@@ -22,6 +23,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/kit_resource.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/audio/audio_settings_menu.h"
@@ -366,6 +368,111 @@ TEST_F(MenuManager, TheMainPagesRowIsStoredOnlyOnAChangeAndReopens) {
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::PictureMenuSTBClass));
   press(kKeyMenu);
   EXPECT_EQ(writes(), after) << "unchanged: not written again";
+}
+
+// 7, 3, 5 and OK typed on the main page open the factory menu as CONNECT
+// does: centred, modal, the menu closed. The digits open no channel entry.
+TEST_F(MenuManager, SevenThreeFiveAndOkOnTheMainPageOpenTheFactoryMenu) {
+  MenuSystem::MenuSystem* m = open();
+  ASSERT_NE(m, nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  for (uint16_t d : {kKeyDigit7, kKeyDigit3, kKeyDigit5}) {
+    SCOPED_TRACE(d);
+    press(d);
+    EXPECT_EQ(manager(), m);
+    EXPECT_TRUE(main_page()->focused);
+    EXPECT_EQ(focused_row(main_page()), main_page()->Rows[MenuSystem::kSetUp]);
+    EXPECT_EQ(a->channelEntry, nullptr);
+    EXPECT_EQ(a->factoryDialog, nullptr);
+  }
+  const std::string out = press(kKeyEnter);
+  ASSERT_NE(a->factoryDialog, nullptr) << out;
+  EXPECT_TRUE(kit_is(a->factoryDialog, &FactoryMenu::FactoryDialogClass));
+  EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 530) / 2);
+  EXPECT_EQ(a->factoryDialog->bounds.y1, (540 - 470) / 2);
+  EXPECT_EQ(kit_modal_top(), a->factoryDialog);
+  EXPECT_EQ(manager(), nullptr) << "the menu closed";
+  EXPECT_EQ(a->channelEntry, nullptr);
+}
+
+// Any key out of turn starts the sequence over: the OK after it is the
+// page's (the focus moves into the left pane) and opens nothing. A 7 out of
+// turn is the first key again.
+TEST_F(MenuManager, AKeyOutOfTurnStartsTheServiceSequenceOver) {
+  ASSERT_NE(begin(), nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  const std::vector<std::vector<uint16_t>> broken = {
+      {kKeyDigit7, kKeyDigit4, kKeyDigit3, kKeyDigit5},           // a digit not in the sequence
+      {kKeyDigit7, kKeyDigit3, kKeyDigit3, kKeyDigit5},           // one of its digits twice
+      {kKeyDigit7, kKeyDigit5, kKeyDigit3, kKeyDigit5},           // one too early
+      {kKeyDigit7, kKeyDigit3, kKeyDown, kKeyUp, kKeyDigit5},     // the focus moved
+      {kKeyDigit7, kKeyDigit3, kKeyDigit5, kKeyRight, kKeyLeft},  // into the left pane and back
+      {kKeyDigit7, kKeyDigit3, kKeyMenu, kKeyMenu, kKeyDigit5},   // the menu closed and opened again
+      {kKeyDigit7, kKeyDigit3, kKeyVolumeUp, kKeyDigit5},         // a key the main screen takes
+  };
+  for (size_t i = 0; i < broken.size(); ++i) {
+    SCOPED_TRACE(i);
+    MenuSystem::MenuSystem* m = open_menu();
+    ASSERT_NE(m, nullptr);
+    for (uint16_t code : broken[i]) press(code);
+    ASSERT_NE(manager(), nullptr);
+    ASSERT_TRUE(main_page()->focused);
+    press(kKeyEnter);
+    ASSERT_EQ(a->factoryDialog, nullptr);
+    ASSERT_NE(manager(), nullptr);
+    EXPECT_TRUE(manager()->LeftPage->focused) << "OK as the page takes it";
+    press(kKeyMenu);
+    ASSERT_EQ(manager(), nullptr);
+  }
+  ASSERT_NE(open_menu(), nullptr);
+  for (uint16_t code : {kKeyDigit7, kKeyDigit7, kKeyDigit3, kKeyDigit5, kKeyEnter}) press(code);
+  EXPECT_NE(a->factoryDialog, nullptr);
+}
+
+// The sequence's keys out of turn: its first two digits restart the main
+// page's 15,000 ms time-out as every digit does there, its third does not.
+// Off the main page the digits are what they were: a channel entry without
+// the menu, nothing in the left pane; and with the main screen disabled the
+// page passes it nothing.
+TEST_F(MenuManager, TheServiceSequencesKeysElsewhereDoWhatTheyDid) {
+  MenuSystem::MenuSystem* m = open();
+  ASSERT_NE(m, nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  run_ms(10000);
+  press(kKeyDigit3);  // restarts: the time-out is 25,000 ms after the opening
+  run_ms(5000);
+  press(kKeyDigit4);  // restarts: 30,000
+  run_ms(5000);
+  press(kKeyDigit5);  // out of turn: no restart
+  run_ms(9900);
+  EXPECT_EQ(manager(), m);
+  run_ms(200);
+  EXPECT_EQ(manager(), nullptr) << "15,000 ms after the 4";
+  // The left pane takes the digits, OK its row's.
+  m = open_menu();
+  ASSERT_NE(m, nullptr);
+  press(kKeyRight);
+  for (uint16_t code : {kKeyDigit7, kKeyDigit3, kKeyDigit5, kKeyEnter}) press(code);
+  ASSERT_EQ(a->factoryDialog, nullptr);
+  EXPECT_EQ(a->channelEntry, nullptr);
+  ASSERT_EQ(manager(), m);
+  EXPECT_TRUE(m->RightPage->focused);
+  press(kKeyMenu);
+  // A disabled main screen gets none of the keys.
+  m = open_menu();
+  ASSERT_NE(m, nullptr);
+  a->focusable = 0;
+  for (uint16_t code : {kKeyDigit7, kKeyDigit3, kKeyDigit5, kKeyEnter}) press(code);
+  a->focusable = 1;
+  ASSERT_EQ(a->factoryDialog, nullptr);
+  ASSERT_EQ(manager(), m);
+  EXPECT_TRUE(m->LeftPage->focused);
+  press(kKeyMenu);
+  // Without the menu the first digit opens the channel entry.
+  ASSERT_EQ(manager(), nullptr);
+  press(kKeyDigit7);
+  EXPECT_NE(a->channelEntry, nullptr);
+  EXPECT_EQ(a->factoryDialog, nullptr);
 }
 
 TEST_F(MenuManager, AnHdmiSourceGreysMultiMediaAndChannelAndTheFocusStopsAtParental) {
