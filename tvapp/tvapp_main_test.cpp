@@ -118,13 +118,21 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   Outcome third = powered_off_run(args, files, board);
   EXPECT_EQ(third.status, 0);
   EXPECT_EQ(third.err, "") << "nothing left to repair";
-  // A standard folder that leads out of the root is refused, by name.
+  // A standard folder that leads out of the root, or is a file: the entry is set aside beneath the root with a
+  // line, the folder made, and the set starts.
   std::filesystem::remove_all(board + "/etc");
   ASSERT_EQ(::symlink(outside.c_str(), (board + "/etc").c_str()), 0);
-  TvappRun refused(args, files);
-  EXPECT_EQ(refused.wait_exit(), 1);
-  EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos)
-      << refused.err();
+  std::filesystem::remove_all(board + "/mnt/factory");
+  std::ofstream(board + "/mnt/factory") << "in the way";
+  Outcome aside = powered_off_run(args, files, board);
+  EXPECT_EQ(aside.status, 0) << aside.err;
+  EXPECT_NE(aside.err.find("board: /etc was a link: set aside as /etc.aside-1\n"), std::string::npos) << aside.err;
+  EXPECT_NE(aside.err.find("board: /mnt/factory was a file: set aside as /mnt/factory.aside-1\n"), std::string::npos)
+      << aside.err;
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(board + "/etc")));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(board + "/mnt/factory")));
+  EXPECT_TRUE(std::filesystem::is_symlink(board + "/etc.aside-1"));
+  EXPECT_EQ(slurp(board + "/mnt/factory.aside-1"), "in the way");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1)
       << "the outside folder holds only what it held";
 }
@@ -133,7 +141,7 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
 // that leads out of the root (a dangling link) leaves the serial lines
 // without their links there, so the set names the terminals themselves and
 // works through them; an empty folder in a module file's place gives way,
-// one that holds a file is left and the board does not start.
+// one that holds a file is set aside whole and the board starts.
 TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   const std::string board = dir_ + "/board", files = scratch("run");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
@@ -161,19 +169,20 @@ TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   EXPECT_TRUE(std::filesystem::is_symlink(board + "/host")) << "the link is left as it was";
   EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
 
-  // A folder that holds a file: left as it is, the board refuses to start.
+  // A folder that holds a file: set aside whole beneath the root, the module written anew, the board starts.
   std::filesystem::remove(board + "/KOVA/hwaccess.ko");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
   {
     std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine";
   }
-  TvappRun refused("--board-root " + board, files);
-  EXPECT_EQ(refused.wait_exit(), 1);
-  const std::string err = refused.err();
-  EXPECT_NE(err.find("board: /KOVA/hwaccess.ko is a folder that is not empty: not replaced\n"), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("written anew"), std::string::npos) << err;
-  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko/notes"), "mine");
+  Outcome aside = powered_off_run("--board-root " + board, files, board);
+  EXPECT_EQ(aside.status, 0) << aside.err;
+  EXPECT_NE(aside.err.find("board: /KOVA/hwaccess.ko was a folder: written anew\n"), std::string::npos) << aside.err;
+  EXPECT_NE(aside.err.find("board: /KOVA/hwaccess.ko was a folder: set aside as /KOVA/hwaccess.ko.aside-1\n"),
+            std::string::npos)
+      << aside.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
+  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko.aside-1/notes"), "mine");
 }
 
 // The SBM echo line of a request: its board-clock time in ms, or -1.

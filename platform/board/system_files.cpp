@@ -98,7 +98,8 @@ int sysctl(const int* name, int nlen, void* oldval, size_t* oldlenp, const void*
 uint32_t network_address() { return INADDR_LOOPBACK; }
 
 int system_files_power_on(const char* cmdline, bool network) {
-  if (bfs::mkdirs("/sys/KOVA") != 0 || bfs::mkdirs("/proc/sys/kernel") != 0 || bfs::mkdirs("/usr/local") != 0) {
+  if (bfs::claim_folder("/sys/KOVA") != 0 || bfs::claim_folder("/proc/sys/kernel") != 0 ||
+      bfs::claim_folder("/usr/local") != 0) {
     return -1;
   }
   // The network link of an earlier power-on goes when this one has none.
