@@ -406,14 +406,18 @@ TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
 // One run per board root: a second start on a root whose set runs is
 // refused before it touches the board (its IR receiver, serial lines and
 // stores), with a line and status 1; the first run keeps its factory port.
+// The lock is the root folder's own: a folder and a link where a lock file
+// could be (an older run's tvapp.lock) change nothing.
 TEST_F(Tvapp, ASecondRunOnTheSameBoardRootIsRefused) {
   const std::string root = dir_ + "/board";
+  std::filesystem::create_directories(root + "/tvapp.lock/inside");
+  ASSERT_EQ(::symlink("tvapp.lock", (root + "/run.lock").c_str()), 0);
   TvappRun first("--board-root " + root, scratch("first"));
   ASSERT_TRUE(first.up()) << first.out();
   TvappRun second("--board-root " + root, scratch("second"));
   EXPECT_EQ(second.wait_exit(), 1);
-  EXPECT_EQ(second.err(), "tvapp: the board root " + root + " is in use by another run of the set (" + root +
-                              "/tvapp.lock is locked): refused\n");
+  EXPECT_EQ(second.err(),
+            "tvapp: the board root " + root + " is in use by another run of the set (its folder is locked): refused\n");
   EXPECT_EQ(second.out(), "") << "nothing of a board started";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power")) << "the first run's factory port: " << first.out();
   EXPECT_EQ(first.wait_exit(), 0) << first.out();
