@@ -758,7 +758,19 @@ int rename(const char* from, const char* to) {
   const int to_folder = open_parent(to, &to_name);
   if (to_folder < 0) return -1;
   FdCloser to_closer{to_folder};
-  if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) return -1;
+  if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) {
+    // A file moving onto a folder's name: the folder is set aside, as a write sets it aside.
+    struct stat st;
+    if ((errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) ||
+        ::fstatat(from_folder, from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+      return -1;
+    }
+    std::string aside;
+    if (!set_aside_at(to_folder, to_name, &aside)) return -1;
+    std::fprintf(stderr, "board: %s was a folder: set aside as %s\n", beside(to, to_name).c_str(),
+                 beside(to, aside).c_str());
+    if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) return -1;
+  }
   record_write(to);
   return 0;
 }

@@ -90,6 +90,8 @@ int mkfifo(const char* target_path, int mode);  // the C library's mkfifo
 int remove(const char* target_path);
 // Removes a file or a link, never a folder (the C library's unlink).
 int unlink(const char* target_path);
+// The C library's rename, both entries in their folders beneath the root; a
+// file renamed onto a folder sets the folder aside first, as a write does.
 int rename(const char* from, const char* to);
 // The C library's symlink and rmdir, the entry made or removed in its
 // folder beneath the root (what a link's text names is not looked at).

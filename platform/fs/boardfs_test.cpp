@@ -500,6 +500,12 @@ TEST_F(BoardFs, EveryWriteMakesItsFileFreshWhateverIsInItsWay) {
        false},
       {"open O_APPEND", [](const char* p) { return write_new(bfs::open(p, O_WRONLY | O_CREAT | O_APPEND, 0644)); },
        true},
+      {"rename",
+       [](const char* p) {
+         const std::string made = std::string(p) + ".made";
+         return bfs::write_file(made.c_str(), "new", 3) == 0 && bfs::rename(made.c_str(), p) == 0 ? 0 : 1;
+       },
+       false},
   };
   enum Plant { kNone, kOwn, kHardLinkOut, kLinkToStore, kFifo, kReadFifo, kFolder };
   const char* plant_names[] = {"nothing", "its own file",         "a hard link out", "a link to a store",
