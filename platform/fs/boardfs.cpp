@@ -411,6 +411,16 @@ void record_write(const char* target_path, bool exclusive = false) {
   errno = saved;
 }
 
+// Why a descriptor is not the set's own file, a regular file of one link: 0
+// when it is, else the error (EMLINK: another name would have its bytes
+// changed too).
+int not_own_file(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  return st.st_nlink == 1 ? 0 : EMLINK;
+}
+
 // What a write does with what it finds at its entry.
 enum class Found {
   kEmptied,   // a new empty file in its place, whatever was there
@@ -432,17 +442,8 @@ int open_written(const char* target_path, int flags, int mode, Found found) {
     const int fd =
         ::openat(folder, name.c_str(), (status & ~O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
-      struct stat st;
-      int refused = 0;
-      if (::fstat(fd, &st) != 0) {
-        refused = errno;
-      } else if (!S_ISREG(st.st_mode)) {
-        refused = EINVAL;
-      } else if (st.st_nlink != 1) {
-        refused = EMLINK;  // another name would have its bytes changed too
-      } else if (::fcntl(fd, F_SETFL, status & (O_APPEND | O_NONBLOCK | O_SYNC | O_DSYNC)) != 0) {
-        refused = errno;
-      }
+      int refused = not_own_file(fd);
+      if (!refused && ::fcntl(fd, F_SETFL, status & (O_APPEND | O_NONBLOCK | O_SYNC | O_DSYNC)) != 0) refused = errno;
       if (!refused) {
         record_write(target_path);
         return fd;
@@ -607,19 +608,10 @@ int open_plain_file(const char* target_path, int flags, int mode) {
   // empties anything before the file is known to be the set's own.
   const int fd = open_beneath(target_path, (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st;
-  int refused = 0;
-  if (::fstat(fd, &st) != 0) {
+  int refused = not_own_file(fd);
+  if (!refused && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     refused = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = EINVAL;
-  } else if (st.st_nlink != 1) {
-    refused = EMLINK;  // another name would have its bytes changed too
-  } else if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    refused = errno;
-  } else if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
-    refused = errno;
-  }
+  if (!refused && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) refused = errno;
   if (refused) {
     ::close(fd);
     errno = refused;
