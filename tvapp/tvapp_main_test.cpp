@@ -169,7 +169,9 @@ TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   EXPECT_TRUE(std::filesystem::is_symlink(board + "/host")) << "the link is left as it was";
   EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
 
-  // A folder that holds a file: set aside whole beneath the root, the module written anew, the board starts.
+  // A folder that holds a file: set aside whole beneath the root, the module written anew, the board starts (its
+  // factory port where the board links it: /host a folder again).
+  std::filesystem::remove(board + "/host");
   std::filesystem::remove(board + "/KOVA/hwaccess.ko");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
   {
