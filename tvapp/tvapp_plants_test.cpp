@@ -5,7 +5,8 @@
 // wrote gets in turn a hard link to a file outside the root, a link to the GUI's store, a FIFO and a folder, and the
 // same run goes again: each time the set comes up and powers off with 0, the outside file and every store but the one
 // planted on are as the recorded run left them (but the middleware's, which holds the time of day), and
-// the entry is the set's own again (a file made where nothing was, O_EXCL, is never written through what was planted).
+// the entry is the set's own again (a file made where nothing was, O_EXCL, or a medium's file moved in without
+// replacing, is never written through what was planted: the plant is left, or goes with the folder the set cleans up).
 // A plant on the GUI's store costs its settings: the set runs the setup wizard, as on a lost store, and powers off
 // from there. The table is split into shards, ctest entries of their own.
 #include <sys/stat.h>
@@ -233,6 +234,19 @@ std::string not_replaced(const std::string& root, const std::string& target, Pla
   return "a file of " + std::to_string(st.st_nlink) + " links";
 }
 
+// Whether the entry at the target path is still what `p` planted there, or no entry is left.
+bool planted_or_gone(const std::string& root, const std::string& target, Plant p, const struct stat& outside) {
+  struct stat st{};
+  if (::lstat((root + target).c_str(), &st) != 0) return true;
+  switch (p) {
+    case Plant::kHardLinkOut: return st.st_ino == outside.st_ino;
+    case Plant::kLinkToStore: return S_ISLNK(st.st_mode);
+    case Plant::kFifo: return S_ISFIFO(st.st_mode);
+    case Plant::kFolder: return S_ISDIR(st.st_mode);
+  }
+  return false;
+}
+
 struct PlantCase {
   Written written;
   Plant plant;
@@ -272,9 +286,12 @@ TEST_P(TvappPlants, AnEntryPlantedWhereTheSetWritesChangesNothingElse) {
   std::string listed;
   for (const Written& w : written) listed += (w.exclusive ? "+ " : "= ") + w.path + "\n";
   std::printf("The recorded run wrote %zu paths:\n%s", written.size(), listed.c_str());
-  for (const char* must : {"/mnt/nvram/CM_NVRAM.dat", "/mnt/nvram/dummy.txt", "/default/DTT_av.dat",
-                           "/usr/local/microcode/mpeg2.mce", "/sys/KOVA/mounts"}) {
-    EXPECT_NE(listed.find(std::string("= ") + must + "\n"), std::string::npos) << must << " in\n" << listed;
+  // Among them the stores, the power-on's files, the mount table and each stick's file shown (moved in, never over
+  // an entry).
+  for (const char* must :
+       {"= /mnt/nvram/CM_NVRAM.dat", "= /mnt/nvram/dummy.txt", "= /default/DTT_av.dat",
+        "= /usr/local/microcode/mpeg2.mce", "= /sys/KOVA/mounts", "+ /mnt/sda1/notes.txt", "+ /mnt/sdb1/notes.txt"}) {
+    EXPECT_NE(listed.find(std::string(must) + "\n"), std::string::npos) << must << " in\n" << listed;
   }
   std::map<std::string, std::string> stores = stores_of(recorded);
   stores.erase(kTimedStore);
@@ -326,9 +343,9 @@ TEST_P(TvappPlants, AnEntryPlantedWhereTheSetWritesChangesNothingElse) {
         EXPECT_TRUE(found != now.end() && found->second == bytes) << store << " as the recorded run left it";
       }
       if (c.written.exclusive) {
-        // Made only where nothing was: what was planted is left, and nothing went through it.
-        struct stat st{};
-        EXPECT_EQ(::lstat((root + c.written.path).c_str(), &st), 0) << "the plant left as it was";
+        // Made only where nothing was: nothing went through the plant, which is left as it was (or went with the
+        // clean-up of a folder the set makes for itself at power-on, such as a mount's staging).
+        EXPECT_TRUE(planted_or_gone(root, c.written.path, c.plant, out_st)) << "the plant left as it was";
       } else {
         EXPECT_EQ(not_replaced(root, c.written.path, c.plant, out_st), "");
       }

@@ -22,6 +22,7 @@
 #include "platform/fs/devices.h"
 #include "platform/fs/held_folders.h"
 #include "platform/fs/workdir.h"
+#include "platform/fs/write_record.h"
 
 namespace bfs {
 namespace {
@@ -390,26 +391,51 @@ std::string recorded_path(const char* target_path) {
   return line.empty() ? "/" : line;
 }
 
-// Records a file the layer created or rewrote, when VYR_RECORD_WRITES_FD
-// names an open descriptor: one line a write, in one write() (the
-// descriptor appends), so that the lines of every process stay whole.
-// `exclusive`: made where nothing was (O_CREAT | O_EXCL), never in place of
-// an entry.
-void record_write(const char* target_path, bool exclusive = false) {
+// The record's descriptor (VYR_RECORD_WRITES_FD), or -1 when no test asks.
+int record_fd() {
   const char* v = std::getenv("VYR_RECORD_WRITES_FD");
-  if (!v || !*v) return;
-  const int saved = errno;
+  if (!v || !*v) return -1;
   char* end = nullptr;
   const long fd = std::strtol(v, &end, 10);
-  if (*end == 0 && fd >= 0 && fd < INT_MAX) {
-    const std::string line = (exclusive ? "+ " : "= ") + recorded_path(target_path) + "\n";
-    ssize_t n;
-    do {
-      n = ::write(static_cast<int>(fd), line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-  }
+  return *end == 0 && fd >= 0 && fd < INT_MAX ? static_cast<int>(fd) : -1;
+}
+
+// One line of the record, in one write() (the descriptor appends), so that
+// the lines of every process stay whole.
+void record_line(int fd, bool exclusive, const std::string& path) {
+  const int saved = errno;
+  const std::string line = (exclusive ? "+ " : "= ") + path + "\n";
+  ssize_t n;
+  do {
+    n = ::write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
   errno = saved;
 }
+
+}  // namespace
+
+void record_write(const char* target_path, bool exclusive) {
+  const int fd = record_fd();
+  if (fd >= 0) record_line(fd, exclusive, recorded_path(target_path));
+}
+
+void record_write_at(int dirfd, const char* name, bool exclusive) {
+  const int fd = record_fd();
+  if (fd < 0) return;
+  const int saved = errno;
+  // The held folder's host path now, beneath the root: its target path.
+  char link[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+  errno = saved;
+  if (n <= 0) return;
+  link[n] = 0;
+  if (!lies_beneath(link, g_root)) return;
+  const std::string folder = link + std::strlen(g_root);
+  record_line(fd, exclusive, recorded_path((folder + "/" + name).c_str()));
+}
+
+namespace {
 
 // Why a descriptor is not the set's own file, a regular file of one link: 0
 // when it is, else the error (EMLINK: another name would have its bytes

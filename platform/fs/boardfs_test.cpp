@@ -668,8 +668,9 @@ TEST_F(BoardFs, AFolderTheBoardMustHaveIsMadeWhateverIsInItsWay) {
 }
 
 // With VYR_RECORD_WRITES_FD set, each file a call creates or rewrites is a line
-// of the record, its target path made absolute and plain; reads, folders and
-// the opens of what is there (a device) are not.
+// of the record, its target path made absolute and plain (a held folder's
+// files and the entries moved into one by their folder's path); reads, folders
+// and the opens of what is there (a device) are not.
 TEST_F(BoardFs, TheWritesAreRecordedOnTheDescriptorNamed) {
   ASSERT_EQ(bfs::mkdirs("/var/log"), 0);
   char record_tmpl[] = "/tmp/vyr-fs-record-XXXXXX";
@@ -694,6 +695,17 @@ TEST_F(BoardFs, TheWritesAreRecordedOnTheDescriptorNamed) {
     bfs::mkdirs("/var/log/folder");
     char buf[4];
     bfs::read_file("/var/log/b", buf, sizeof buf);
+    // The held folders' calls, by the path their folder has beneath the root.
+    const int log = bfs::open_folder("/var/log");
+    const int sub = bfs::make_folder_at(log, "held", 0755);
+    const int other = bfs::make_folder_at(log, "other", 0755);
+    const int file = bfs::create_file_at(sub, "f", 0, 0644);
+    if (file >= 0) ::close(file);
+    bfs::move_entries_at(sub, other);
+    bfs::replace_file_at(sub, "f", "f", 1);
+    bfs::read_file_at(sub, "f", buf, sizeof buf);
+    bfs::move_entries_at(sub, other, true);
+    for (int held : {log, sub, other}) ::close(held);
     return 0;
   });
   EXPECT_EQ(status, 0);
@@ -701,7 +713,8 @@ TEST_F(BoardFs, TheWritesAreRecordedOnTheDescriptorNamed) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"= /var/log/a", "= /var/log/b", "= /var/log/c", "= /var/log/d\\nline",
-                                             "= /var/log/p", "= /var/log/e", "+ /var/log/x"}));
+                                             "= /var/log/p", "= /var/log/e", "+ /var/log/x", "+ /var/log/held/f",
+                                             "+ /var/log/other/f", "= /var/log/held/f", "= /var/log/other/f"}));
   ::close(record);
   std::remove(record_tmpl);
 }
