@@ -330,8 +330,8 @@ int create_fresh(int folder, const std::string& name, int flags, int mode, std::
   return -1;
 }
 
-// Renames the entry `name` of `folder`, whatever it is, to the first free
-// "<name>.aside-N" (never over another entry): true with that name.
+}  // namespace
+
 bool set_aside_at(int folder, const std::string& name, std::string* aside) {
   const std::string base = name.size() > kMaxSideBase ? name.substr(0, kMaxSideBase) : name;
   for (int k = 1; k <= kMaxAside; ++k) {
@@ -347,6 +347,8 @@ bool set_aside_at(int folder, const std::string& name, std::string* aside) {
   errno = EEXIST;
   return false;
 }
+
+namespace {
 
 // Renames the fresh file `temp` over the entry `name`: what is there loses its
 // name (a file, a link, a FIFO); a folder is set aside first, with a line.
@@ -419,20 +421,24 @@ void record_write(const char* target_path, bool exclusive) {
   if (fd >= 0) record_line(fd, exclusive, recorded_path(target_path));
 }
 
-void record_write_at(int dirfd, const char* name, bool exclusive) {
-  const int fd = record_fd();
-  if (fd < 0) return;
+std::string target_path_at(int dirfd, const char* name) {
   const int saved = errno;
   // The held folder's host path now, beneath the root: its target path.
   char link[PATH_MAX];
   const std::string proc = "/proc/self/fd/" + std::to_string(dirfd);
   const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
   errno = saved;
-  if (n <= 0) return;
+  if (n <= 0) return "";
   link[n] = 0;
-  if (!lies_beneath(link, g_root)) return;
-  const std::string folder = link + std::strlen(g_root);
-  record_line(fd, exclusive, recorded_path((folder + "/" + name).c_str()));
+  if (!lies_beneath(link, g_root)) return "";
+  return std::string(link + std::strlen(g_root)) + "/" + name;
+}
+
+void record_write_at(int dirfd, const char* name, bool exclusive) {
+  const int fd = record_fd();
+  if (fd < 0) return;
+  const std::string path = target_path_at(dirfd, name);
+  if (!path.empty()) record_line(fd, exclusive, recorded_path(path.c_str()));
 }
 
 namespace {

@@ -364,12 +364,15 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
   ASSERT_EQ(::mkfifo((held + "-real/fifo").c_str(), 0644), 0);
   const int reader = ::open((held + "-real/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // an open of it would not wait
   ASSERT_GE(reader, 0);
-  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+  std::filesystem::create_directories(held + "-real/folder/in");
+  std::ofstream(held + "-real/folder/in/kept") << "kept";
+  for (const char* name : {"hard", "soft", "out", "fifo", "folder"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(bfs::create_file_at(fd, name, 0, 0644), -1) << "a file is made only new";
     EXPECT_EQ(errno, EEXIST);
   }
-  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+  testing::internal::CaptureStderr();
+  for (const char* name : {"hard", "soft", "out", "fifo", "folder"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(bfs::replace_file_at(fd, name, "fresh", 5), 0);
     struct stat st{};
@@ -380,6 +383,12 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
     EXPECT_EQ(bfs::read_file_at(fd, name, text, sizeof text), 5);
     EXPECT_STREQ(text, "fresh");
   }
+  // A folder in the way is set aside whole, with a line that names it by where its folder is now.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "board: /mnt/held-real/folder was a folder: set aside as /mnt/held-real/folder.aside-1\n");
+  std::string kept_aside;
+  std::getline(std::ifstream(held + "-real/folder.aside-1/in/kept"), kept_aside);
+  EXPECT_EQ(kept_aside, "kept");
   char byte;
   EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
   ::close(reader);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -138,8 +139,17 @@ int replace_file_at(int dirfd, const char* name, const void* data, size_t size) 
   if (fd < 0) return -1;
   bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  // The rename replaces the entry itself, never what a link there names.
-  ok = ok && ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  // The rename replaces the entry itself, never what a link there names; a
+  // folder in the way is set aside, as the board's other writes do.
+  bool renamed = ok && ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  std::string aside;
+  if (ok && !renamed && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+      set_aside_at(dirfd, name, &aside)) {
+    std::fprintf(stderr, "board: %s was a folder: set aside as %s\n", target_path_at(dirfd, name).c_str(),
+                 target_path_at(dirfd, aside.c_str()).c_str());
+    renamed = ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  }
+  ok = renamed;
   if (!ok) {
     const int e = errno;
     ::unlinkat(dirfd, tmp.c_str(), 0);
