@@ -24,6 +24,13 @@ git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror
 scripts/check-subjects.sh || { echo "check-subjects: the commits above need shorter subjects (git rebase -i, reword)"; exit 1; }
 # shellcheck source=scripts/test-build.sh
 . scripts/test-build.sh
+# Product code opens, makes, renames, removes and lists files only through the
+# board's file layer: a call that names a host path anywhere else (open,
+# fopen, std::ofstream, rename, unlink, mkdir, opendir, std::filesystem's
+# changes ...) fails here with its source, unless scripts/file_calls_allowed.txt
+# lists it with its reason.
+python3 scripts/check_file_calls.py "$BUILD" \
+  || { echo "check_file_calls: the calls above name host paths outside platform/fs"; exit 1; }
 
 RUN_BUILD=${RUN_BUILD_DIR:-build/run}
 cmake -S . -B "$RUN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_TESTS=OFF $CACHE > /dev/null

@@ -246,10 +246,11 @@ bool board_root_usable(const std::string& root) {
 
 // One run of the set per board root: two on one root would share its IR
 // receiver, serial lines and stores, and one would take the other's factory
-// port. The first process holds an exclusive lock of a file beneath the root
-// for the whole run; a forked process drops its copy of the descriptor (the
-// lock stays with the first process) and an exec, a reset's too, closes it.
-constexpr const char* kRunLockName = "tvapp.lock";
+// port. The first process holds an exclusive lock of the root folder's own
+// descriptor for the whole run (no entry beneath the root, which a folder or
+// a link planted in its place would disable); a forked process drops its
+// copy of the descriptor (the lock stays with the first process) and an
+// exec, a reset's too, closes it.
 int g_run_lock_fd = -1;
 
 void drop_run_lock_in_child() {
@@ -263,25 +264,23 @@ bool lock_board_root(const std::string& root) {
     std::fprintf(stderr, "tvapp: cannot create the board root %s: %s\n", root.c_str(), std::strerror(errno));
     return false;
   }
-  const std::string path = root + "/" + kRunLockName;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     // Nothing to lock with: said, and the run goes on as it did before the lock.
-    std::fprintf(stderr, "tvapp: cannot use the run lock %s (%s): a second run on this board root is not refused\n",
-                 path.c_str(), fd < 0 ? std::strerror(errno) : "not a regular file");
-    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "tvapp: cannot open the board root %s to lock it (%s): a second run on it is not refused\n",
+                 root.c_str(), std::strerror(errno));
     return true;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
     if (e == EWOULDBLOCK) {
-      std::fprintf(stderr, "tvapp: the board root %s is in use by another run of the set (%s is locked): refused\n",
-                   root.c_str(), path.c_str());
+      std::fprintf(stderr,
+                   "tvapp: the board root %s is in use by another run of the set (its folder is locked): refused\n",
+                   root.c_str());
       return false;
     }
-    std::fprintf(stderr, "tvapp: cannot lock %s (%s): a second run on this board root is not refused\n", path.c_str(),
+    std::fprintf(stderr, "tvapp: cannot lock the board root %s (%s): a second run on it is not refused\n", root.c_str(),
                  std::strerror(e));
     return true;
   }

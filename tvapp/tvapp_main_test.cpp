@@ -118,13 +118,21 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   Outcome third = powered_off_run(args, files, board);
   EXPECT_EQ(third.status, 0);
   EXPECT_EQ(third.err, "") << "nothing left to repair";
-  // A standard folder that leads out of the root is refused, by name.
+  // A standard folder that leads out of the root, or is a file: the entry is set aside beneath the root with a
+  // line, the folder made, and the set starts.
   std::filesystem::remove_all(board + "/etc");
   ASSERT_EQ(::symlink(outside.c_str(), (board + "/etc").c_str()), 0);
-  TvappRun refused(args, files);
-  EXPECT_EQ(refused.wait_exit(), 1);
-  EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos)
-      << refused.err();
+  std::filesystem::remove_all(board + "/mnt/factory");
+  std::ofstream(board + "/mnt/factory") << "in the way";
+  Outcome aside = powered_off_run(args, files, board);
+  EXPECT_EQ(aside.status, 0) << aside.err;
+  EXPECT_NE(aside.err.find("board: /etc was a link: set aside as /etc.aside-1\n"), std::string::npos) << aside.err;
+  EXPECT_NE(aside.err.find("board: /mnt/factory was a file: set aside as /mnt/factory.aside-1\n"), std::string::npos)
+      << aside.err;
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(board + "/etc")));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(board + "/mnt/factory")));
+  EXPECT_TRUE(std::filesystem::is_symlink(board + "/etc.aside-1"));
+  EXPECT_EQ(slurp(board + "/mnt/factory.aside-1"), "in the way");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1)
       << "the outside folder holds only what it held";
 }
@@ -133,7 +141,7 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
 // that leads out of the root (a dangling link) leaves the serial lines
 // without their links there, so the set names the terminals themselves and
 // works through them; an empty folder in a module file's place gives way,
-// one that holds a file is left and the board does not start.
+// one that holds a file is set aside whole and the board starts.
 TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   const std::string board = dir_ + "/board", files = scratch("run");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
@@ -161,19 +169,22 @@ TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   EXPECT_TRUE(std::filesystem::is_symlink(board + "/host")) << "the link is left as it was";
   EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
 
-  // A folder that holds a file: left as it is, the board refuses to start.
+  // A folder that holds a file: set aside whole beneath the root, the module written anew, the board starts (its
+  // factory port where the board links it: /host a folder again).
+  std::filesystem::remove(board + "/host");
   std::filesystem::remove(board + "/KOVA/hwaccess.ko");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
   {
     std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine";
   }
-  TvappRun refused("--board-root " + board, files);
-  EXPECT_EQ(refused.wait_exit(), 1);
-  const std::string err = refused.err();
-  EXPECT_NE(err.find("board: /KOVA/hwaccess.ko is a folder that is not empty: not replaced\n"), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("written anew"), std::string::npos) << err;
-  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko/notes"), "mine");
+  Outcome aside = powered_off_run("--board-root " + board, files, board);
+  EXPECT_EQ(aside.status, 0) << aside.err;
+  EXPECT_NE(aside.err.find("board: /KOVA/hwaccess.ko was a folder: written anew\n"), std::string::npos) << aside.err;
+  EXPECT_NE(aside.err.find("board: /KOVA/hwaccess.ko was a folder: set aside as /KOVA/hwaccess.ko.aside-1\n"),
+            std::string::npos)
+      << aside.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
+  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko.aside-1/notes"), "mine");
 }
 
 // The SBM echo line of a request: its board-clock time in ms, or -1.
@@ -397,14 +408,18 @@ TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
 // One run per board root: a second start on a root whose set runs is
 // refused before it touches the board (its IR receiver, serial lines and
 // stores), with a line and status 1; the first run keeps its factory port.
+// The lock is the root folder's own: a folder and a link where a lock file
+// could be (an older run's tvapp.lock) change nothing.
 TEST_F(Tvapp, ASecondRunOnTheSameBoardRootIsRefused) {
   const std::string root = dir_ + "/board";
+  std::filesystem::create_directories(root + "/tvapp.lock/inside");
+  ASSERT_EQ(::symlink("tvapp.lock", (root + "/run.lock").c_str()), 0);
   TvappRun first("--board-root " + root, scratch("first"));
   ASSERT_TRUE(first.up()) << first.out();
   TvappRun second("--board-root " + root, scratch("second"));
   EXPECT_EQ(second.wait_exit(), 1);
-  EXPECT_EQ(second.err(), "tvapp: the board root " + root + " is in use by another run of the set (" + root +
-                              "/tvapp.lock is locked): refused\n");
+  EXPECT_EQ(second.err(),
+            "tvapp: the board root " + root + " is in use by another run of the set (its folder is locked): refused\n");
   EXPECT_EQ(second.out(), "") << "nothing of a board started";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power")) << "the first run's factory port: " << first.out();
   EXPECT_EQ(first.wait_exit(), 0) << first.out();

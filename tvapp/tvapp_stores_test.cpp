@@ -113,7 +113,8 @@ TEST_F(Tvapp, ADamagedStoreOfTheGuiKeepsTheChannelsAndThePicture) {
 }
 
 // Each store (the GUI's, the middleware's, board control's) as a folder, a FIFO, empty and garbage, on a set-up
-// board: the set reaches its GUI every time and powers off; a store it cannot read is set aside with a line.
+// board: the set reaches its GUI every time and powers off; a folder or a FIFO in a store's place is set aside with a
+// line and a new file takes it, which holds the store at the power-off (what the run changed is kept).
 TEST_F(Tvapp, ADamagedStoreOfAnyKindStillBringsUpTheGui) {
   const std::string base = dir_ + "/base";
   ASSERT_EQ(set_up_board(base, scratch("base-run")), "");
@@ -150,14 +151,23 @@ TEST_F(Tvapp, ADamagedStoreOfAnyKindStillBringsUpTheGui) {
       ASSERT_TRUE(r.up()) << r.out();
       EXPECT_TRUE(r.wait_for("(APP:")) << "the GUI's root decided: " << r.out();
       const std::string kind = kinds[i];
-      if (std::string(store) == kMiddlewareStore && (kind == "folder" || kind == "fifo")) {
-        EXPECT_NE(r.out().find("TMW settings: /mnt/nvram/TMW_NVRAM.dat unusable: set aside, defaults taken for this "
-                               "run\n"),
+      const bool in_the_way = kind == "folder" || kind == "fifo";
+      if (in_the_way) {
+        EXPECT_NE(r.out().find(std::string("@$ BCM:NVM: ") + store + " was a " + (kind == "fifo" ? "FIFO" : kind) +
+                               ": set aside as " + store + ".aside-1, a new file in its place $@\n"),
                   std::string::npos)
             << r.out();
       }
+      EXPECT_EQ(r.out().find("unusable: set aside"), std::string::npos) << r.out();
       ASSERT_TRUE(type_line(roots[i] + "/host/ttyS2", "power")) << r.out();
       EXPECT_EQ(r.wait_exit(), 0) << r.out();
+      struct stat st{};
+      ASSERT_EQ(::lstat((roots[i] + store).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << "a file of its own";
+      EXPECT_GT(st.st_size, 0) << "the store as the run left it";
+      if (in_the_way) {
+        EXPECT_EQ(::lstat((roots[i] + store + ".aside-1").c_str(), &st), 0) << "set aside, kept";
+      }
     }
   }
 }

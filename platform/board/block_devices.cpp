@@ -199,9 +199,9 @@ int block_power_on() {
     for (int p = 0; p <= kBlockPartitions; ++p) {
       std::string name = disk_name(letter) + (p ? std::to_string(p) : "");
       std::string node = "/dev/" + name;
-      if (!bfs::exists(node.c_str()) && (bfs::mkdirs("/dev") != 0 || bfs::write_file(node.c_str(), "", 0) != 0))
+      if (!bfs::exists(node.c_str()) && (bfs::claim_folder("/dev") != 0 || bfs::write_file(node.c_str(), "", 0) != 0))
         return -1;
-      if (p && bfs::mkdirs(("/mnt/" + name).c_str()) != 0) return -1;
+      if (p && bfs::claim_folder(("/mnt/" + name).c_str()) != 0) return -1;
     }
   }
   return 0;

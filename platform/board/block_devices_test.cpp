@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/board/board.h"
@@ -361,11 +362,21 @@ void must_end(const std::atomic<bool>& done, const char* what, bool captured = f
   std::abort();
 }
 
+// The names of a host folder's entries, beneath it at every depth.
+std::set<std::string> entries_of(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().lexically_relative(folder).string());
+  return names;
+}
+
 // A FAT stick and an NTFS stick, each with a folder of songs, mounted and
 // unmounted again and again while a thread exchanges the mount point and
 // the folder the stick makes there with links out of the board root: no
 // file lands outside and nothing outside changes. A mount that finds its
-// folder a link says so and is refused.
+// folder a link says so and is refused. The outside is looked at while each
+// stick is shown too: an unmount that undid a write outside would hide it.
 TEST_F(BlockDevices, FoldersExchangedForLinksOutDuringMountsLeadNowhereOutside) {
   const fs::path tree = dir_ / "exchange-tree";
   fs::create_directories(tree / "Music");
@@ -409,10 +420,14 @@ TEST_F(BlockDevices, FoldersExchangedForLinksOutDuringMountsLeadNowhereOutside) 
         continue;
       }
       ++mounted;
+      // Nothing went outside while the stick is shown, not only once it is gone again.
+      EXPECT_EQ(entries_of(outside), std::set<std::string>{"f"}) << "while mounted";
+      EXPECT_TRUE(fs::is_empty(sentinel)) << "while mounted";
       // The stick's folder is exchanged while it is shown, then the unmount.
       const long swaps = swapper.swaps_of(1);
       vyrtest::wait_until([&] { return swapper.swaps_of(1) >= swaps + 2; }, "the stick's folder exchanged");
       EXPECT_EQ(board::umount("/mnt/sda1"), 0);
+      EXPECT_EQ(entries_of(outside), std::set<std::string>{"f"}) << "after the unmount";
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_GE(mounted, 4);

@@ -113,23 +113,6 @@ int store_font(const char* store, const fonts::ShippedFont& f, const struct stat
   return ok ? 0 : -1;
 }
 
-// The board's face `host` (a host path beneath the root) as a hard link to
-// the store's copy: a link beside it renamed over the entry. 0 or -1.
-int link_font(const char* stored, const char* host) {
-  char tmp[PATH_MAX];
-  if (std::snprintf(tmp, sizeof tmp, "%s.link-%d", host, static_cast<int>(::getpid())) >=
-      static_cast<int>(sizeof tmp)) {
-    return -1;
-  }
-  ::unlink(tmp);
-  if (::link(stored, tmp) != 0) return -1;
-  if (::rename(tmp, host) != 0) {
-    ::unlink(tmp);
-    return -1;
-  }
-  return 0;
-}
-
 int install_fonts() {
   for (const fonts::ShippedFont& f : fonts::kShippedFonts) {
     if (install_font(f) != 0) return -1;
@@ -146,13 +129,16 @@ int install_font(const fonts::ShippedFont& f) {
     std::fprintf(stderr, "board: %s is missing on this host (scripts/install-deps.sh): no %s\n", f.host, f.target);
     return 0;
   }
-  char host[PATH_MAX];
-  if (bfs::resolve(f.target, host, sizeof host) != 0) return -1;
-  if (::lstat(host, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size) return 0;
+  // The board's face as it stands (a link itself, never what it names).
+  const int face = bfs::open(f.target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const bool kept =
+      face >= 0 && ::fstat(face, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size;
+  if (face >= 0) ::close(face);
+  if (kept) return 0;
   const char* store = std::getenv("VYR_FONT_STORE");
   char stored[PATH_MAX];
   if (store && *store && bfs::mkdirs("/KOVA/fonts") == 0 && store_font(store, f, host_st, stored, sizeof stored) == 0 &&
-      link_font(stored, host) == 0) {
+      bfs::link_file(stored, f.target) == 0) {
     return 0;
   }
   FILE* in = std::fopen(f.host, "rb");
@@ -171,19 +157,16 @@ int install_font(const fonts::ShippedFont& f) {
 
 int prepare_root(const hk_module* const* modules, int count) {
   for (const char* f : kFolders) {
-    char host[PATH_MAX];
-    if (bfs::resolve(f, host, sizeof host) != 0) {
-      std::fprintf(stderr, "board: %s leads out of the board root: refused\n", f);
-      return -1;
-    }
-    if (bfs::mkdirs(f) != 0) {
+    // An entry in the way (a file, a FIFO, a link out of the root or to no
+    // folder) is set aside with a line, and the board starts.
+    if (bfs::claim_folder(f) != 0) {
       std::fprintf(stderr, "board: cannot make the folder %s: %s\n", f, std::strerror(errno));
       return -1;
     }
   }
   // A module file that is missing or damaged (a first power-on that was
-  // killed half-way, a FIFO, a link) is written anew, atomically, so that
-  // the board starts again; a sound one is kept.
+  // killed half-way, a FIFO, a link, a folder) is written anew, atomically,
+  // so that the board starts again; a sound one is kept.
   for (int i = 0; i < count; ++i) {
     char path[64];
     std::snprintf(path, sizeof path, "/KOVA/%s.ko", modules[i]->name);
@@ -193,19 +176,9 @@ int prepare_root(const hk_module* const* modules, int count) {
     if (n < 0 || bfs::resolve_entry(path, host, sizeof host) != 0) return -1;
     const char* damage = module_file_damage(path, image, static_cast<size_t>(n));
     if (!damage) continue;
-    if (std::strcmp(damage, "a folder") == 0) {
-      // An empty folder gives way; one that holds anything is left as it
-      // is, and the board does not start.
-      if (bfs::rmdir(path) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST) {
-          std::fprintf(stderr, "board: %s is a folder that is not empty: not replaced\n", path);
-        } else {
-          std::fprintf(stderr, "board: %s is a folder that cannot be removed: %s\n", path, std::strerror(errno));
-        }
-        return -1;
-      }
-      damage = "an empty folder";
-    }
+    // An empty folder gives way; one that holds anything is set aside
+    // whole by the write (with its line).
+    if (std::strcmp(damage, "a folder") == 0 && bfs::rmdir(path) == 0) damage = "an empty folder";
     if (std::strcmp(damage, "missing") != 0) std::fprintf(stderr, "board: %s was %s: written anew\n", path, damage);
     if (bfs::replace_file(path, image, static_cast<size_t>(n)) != 0) {
       std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(errno));

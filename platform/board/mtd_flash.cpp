@@ -171,15 +171,15 @@ int mtd_power_on(const MtdGeometry& geometry) {
   g_geometry = geometry;
   // A partition of another size (or no partition, or anything but a plain
   // file of its own) starts erased. The file is opened and made beneath
-  // the board root, never by its host path.
+  // the board root, never by its host path; a new one is made fresh and
+  // takes the entry's place (a folder there is set aside with a line).
   struct stat st{};
   int fd = bfs::open(kMtdDevice, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const bool fresh = fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
                      st.st_size != static_cast<off_t>(flash_size());
   if (fresh) {
     if (fd >= 0) ::close(fd);
-    if (bfs::remove(kMtdDevice) != 0 && errno != ENOENT) return -1;
-    fd = bfs::open(kMtdDevice, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = bfs::open(kMtdDevice, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     const bool ok = fill(fd, 0, flash_size()) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
     ::close(fd);

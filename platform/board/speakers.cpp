@@ -60,7 +60,8 @@ int descriptor() {
   if (g_fd >= 0) ::close(g_fd);  // inherited through a fork: this process opens its own
   g_fd = g_path.empty() ? -1 : bfs::open(kTarget, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st{};
-  if (g_fd >= 0 && (::fstat(g_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(g_fd, F_SETFL, 0) != 0)) {
+  if (g_fd >= 0 &&
+      (::fstat(g_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fcntl(g_fd, F_SETFL, 0) != 0)) {
     ::close(g_fd);
     g_fd = -1;
   }

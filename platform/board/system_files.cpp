@@ -20,7 +20,7 @@ constexpr const char* kPrintk = "/proc/sys/kernel/printk";
 // A system file is the board's own: written only as a regular file of one
 // link, never through a link, a hard link to another file or a FIFO put in
 // its place (which would block the power-on). Such an entry is replaced by
-// the file, with a line that says so; a folder there stops the power-on.
+// the file, with a line that says so; a folder there is set aside whole.
 int write_text(const char* path, const char* text) {
   const size_t n = std::strlen(text);
   if (bfs::write_plain_file(path, text, n) == 0) return 0;
@@ -29,6 +29,7 @@ int write_text(const char* path, const char* text) {
                      : e == EMLINK ? "a file of several links"
                      : e == ENXIO  ? "a FIFO"
                      : e == EINVAL ? "no regular file"
+                     : e == EISDIR ? "a folder"
                                    : nullptr;
   if (!what) {
     std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(e));
@@ -98,7 +99,8 @@ int sysctl(const int* name, int nlen, void* oldval, size_t* oldlenp, const void*
 uint32_t network_address() { return INADDR_LOOPBACK; }
 
 int system_files_power_on(const char* cmdline, bool network) {
-  if (bfs::mkdirs("/sys/KOVA") != 0 || bfs::mkdirs("/proc/sys/kernel") != 0 || bfs::mkdirs("/usr/local") != 0) {
+  if (bfs::claim_folder("/sys/KOVA") != 0 || bfs::claim_folder("/proc/sys/kernel") != 0 ||
+      bfs::claim_folder("/usr/local") != 0) {
     return -1;
   }
   // The network link of an earlier power-on goes when this one has none.

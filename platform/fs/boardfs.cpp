@@ -1,6 +1,9 @@
 #include "platform/fs/boardfs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "platform/fs/devices.h"
 #include "platform/fs/held_folders.h"
 #include "platform/fs/workdir.h"
+#include "platform/fs/write_record.h"
 
 namespace bfs {
 namespace {
@@ -274,6 +279,289 @@ bool device_of(const char* target_path, char* device, size_t size) {
   return any_device() && resolve(target_path, host, sizeof host) == 0 && device_at(host, device, size);
 }
 
+// ---- Files made fresh ----
+
+// What a write finds in its way is never written through: a file the set
+// creates or rewrites is made under a unique name in its folder (O_CREAT |
+// O_EXCL | O_NOFOLLOW on the folder's descriptor), written, and renamed over
+// the entry, so that a hard link to another file, a link, a FIFO or a device
+// there only loses its name; a folder there is set aside beside it first.
+
+constexpr int kFreshTries = 32;       // unique names tried before a write gives up
+constexpr int kMaxAside = 1000;       // "<name>.aside-1" to "<name>.aside-1000"
+constexpr size_t kMaxSideBase = 200;  // of a long name, what its side files keep (NAME_MAX is 255)
+
+// The name a side file of `name` starts with: "<name>.new".
+std::string side_base(const std::string& name) {
+  return (name.size() > kMaxSideBase ? name.substr(0, kMaxSideBase) : name) + ".new";
+}
+
+// A fresh name beside `name`: "<name>.new-" and eight random hex digits.
+std::string fresh_name(const std::string& name) {
+  static std::atomic<uint32_t> count{0};
+  uint32_t r = 0;
+  if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    r = static_cast<uint32_t>(::getpid()) * 2654435761u ^ count.fetch_add(1) * 40503u ^
+        static_cast<uint32_t>(std::time(nullptr));
+  }
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(r));
+  return side_base(name) + suffix;
+}
+
+// The target path of the entry `name` of the folder that holds `target_path`.
+std::string beside(const char* target_path, const std::string& name) {
+  char absolute_path[PATH_MAX];
+  if (absolute(target_path, absolute_path, sizeof absolute_path) != 0) return name;
+  std::string p = absolute_path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  return (slash == std::string::npos || slash == 0 ? "/" : p.substr(0, slash + 1)) + name;
+}
+
+// A new file under a unique name in `folder`, opened with `flags` (its
+// access and status flags): the descriptor, and the name in `temp`.
+int create_fresh(int folder, const std::string& name, int flags, int mode, std::string* temp) {
+  for (int i = 0; i < kFreshTries; ++i) {
+    *temp = fresh_name(name);
+    const int fd = ::openat(folder, temp->c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool set_aside_at(int folder, const std::string& name, std::string* aside) {
+  const std::string base = name.size() > kMaxSideBase ? name.substr(0, kMaxSideBase) : name;
+  for (int k = 1; k <= kMaxAside; ++k) {
+    *aside = base + ".aside-" + std::to_string(k);
+    if (::renameat2(folder, name.c_str(), folder, aside->c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return false;
+    // A file system without RENAME_NOREPLACE: a free name, looked at first.
+    struct stat st;
+    if (::fstatat(folder, aside->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    return errno == ENOENT && ::renameat(folder, name.c_str(), folder, aside->c_str()) == 0;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+namespace {
+
+// Renames the fresh file `temp` over the entry `name`: what is there loses its
+// name (a file, a link, a FIFO); a folder is set aside first, with a line.
+bool commit_fresh(int folder, const std::string& temp, const std::string& name, const char* target_path) {
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return true;
+  if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) return false;
+  std::string aside;
+  if (!set_aside_at(folder, name, &aside)) return false;
+  std::fprintf(stderr, "board: %s was a folder: set aside as %s\n", beside(target_path, name).c_str(),
+               beside(target_path, aside).c_str());
+  return ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
+}
+
+// Whether a write may go to the path: it does not lead out of the root, by a
+// link as its last component either.
+bool stays_beneath(const char* target_path) {
+  char host[PATH_MAX];
+  if (resolve(target_path, host, sizeof host) == 0) return true;
+  errno = EACCES;
+  return false;
+}
+
+// The path as written in the record of writes: absolute, "." and ".." and
+// doubled slashes taken out, a line feed and a backslash escaped.
+std::string recorded_path(const char* target_path) {
+  char absolute_path[PATH_MAX];
+  if (absolute(target_path, absolute_path, sizeof absolute_path) != 0) return "";
+  std::vector<std::string> kept;
+  for (const std::string& c : components(absolute_path)) {
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(c);
+  }
+  std::string line;
+  for (const std::string& c : kept) {
+    line += '/';
+    for (char ch : c) line += ch == '\n' ? std::string("\\n") : ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  }
+  return line.empty() ? "/" : line;
+}
+
+// The record's descriptor (VYR_RECORD_WRITES_FD), or -1 when no test asks.
+int record_fd() {
+  const char* v = std::getenv("VYR_RECORD_WRITES_FD");
+  if (!v || !*v) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(v, &end, 10);
+  return *end == 0 && fd >= 0 && fd < INT_MAX ? static_cast<int>(fd) : -1;
+}
+
+// One line of the record, in one write() (the descriptor appends), so that
+// the lines of every process stay whole.
+void record_line(int fd, bool exclusive, const std::string& path) {
+  const int saved = errno;
+  const std::string line = (exclusive ? "+ " : "= ") + path + "\n";
+  ssize_t n;
+  do {
+    n = ::write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  errno = saved;
+}
+
+}  // namespace
+
+void record_write(const char* target_path, bool exclusive) {
+  const int fd = record_fd();
+  if (fd >= 0) record_line(fd, exclusive, recorded_path(target_path));
+}
+
+std::string target_path_at(int dirfd, const char* name) {
+  const int saved = errno;
+  // The held folder's host path now, beneath the root: its target path.
+  char link[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+  errno = saved;
+  if (n <= 0) return "";
+  link[n] = 0;
+  if (!lies_beneath(link, g_root)) return "";
+  return std::string(link + std::strlen(g_root)) + "/" + name;
+}
+
+void record_write_at(int dirfd, const char* name, bool exclusive) {
+  const int fd = record_fd();
+  if (fd < 0) return;
+  const std::string path = target_path_at(dirfd, name);
+  if (!path.empty()) record_line(fd, exclusive, recorded_path(path.c_str()));
+}
+
+namespace {
+
+// Why a descriptor is not the set's own file, a regular file of one link: 0
+// when it is, else the error (EMLINK: another name would have its bytes
+// changed too).
+int not_own_file(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  return st.st_nlink == 1 ? 0 : EMLINK;
+}
+
+// What a write does with what it finds at its entry.
+enum class Found {
+  kEmptied,   // a new empty file in its place, whatever was there
+  kKept,      // the set's own file kept (a regular file of one link), else a new empty one
+  kRequired,  // the set's own file only: anything else is refused
+};
+
+// Opens the file a write names beneath the root (`flags`: its access and
+// status flags), as `found` says, never through a link, a hard link or a
+// FIFO and never blocking on one: the descriptor, or -1 with errno.
+int open_written(const char* target_path, int flags, int mode, Found found) {
+  if (!stays_beneath(target_path)) return -1;
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  const int status = flags & (O_ACCMODE | O_APPEND | O_SYNC | O_DSYNC | O_NONBLOCK);
+  if (found != Found::kEmptied) {
+    const int fd =
+        ::openat(folder, name.c_str(), (status & ~O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      int refused = not_own_file(fd);
+      if (!refused && ::fcntl(fd, F_SETFL, status & (O_APPEND | O_NONBLOCK | O_SYNC | O_DSYNC)) != 0) refused = errno;
+      if (!refused) {
+        record_write(target_path);
+        return fd;
+      }
+      ::close(fd);
+      if (found == Found::kRequired) {
+        errno = refused;
+        return -1;
+      }
+    } else if (found == Found::kRequired) {
+      return -1;
+    }
+  }
+  std::string temp;
+  const int fd = create_fresh(folder, name, status, mode, &temp);
+  if (fd < 0) return -1;
+  if (!commit_fresh(folder, temp, name, target_path)) {
+    const int e = errno;
+    ::close(fd);
+    ::unlinkat(folder, temp.c_str(), 0);
+    errno = e;
+    return -1;
+  }
+  record_write(target_path);
+  return fd;
+}
+
+// A new file made where nothing is (O_CREAT | O_EXCL), in its folder.
+int open_exclusive(const char* target_path, int flags, int mode) {
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW, mode);
+  if (fd >= 0) record_write(target_path, true);
+  return fd;
+}
+
+// Writes a whole file made fresh and renamed over the entry; `durable`
+// flushes it and its folder to the disk, and counts each of its steps as a
+// file operation (the new file made, each write, the flush, the close, the
+// rename), so that a crash point can cut the power between any two. 0 or -1
+// with errno.
+int write_fresh(const char* target_path, const void* data, size_t size, bool durable) {
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  std::string temp;
+  if (durable) file_op();
+  const int fd = create_fresh(folder, name, O_WRONLY, 0644, &temp);
+  if (fd < 0) return -1;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    const ssize_t n = durable ? bfs::write(fd, p, left) : ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (n == 0) errno = EIO;
+    if (ok) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ok = ok && (!durable || bfs::fsync(fd) == 0);
+  ok = (durable ? bfs::close(fd) : ::close(fd)) == 0 && ok;
+  if (ok && durable) file_op();
+  ok = ok && commit_fresh(folder, temp, name, target_path);
+  if (!ok) {
+    const int e = errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    errno = e;
+    return -1;
+  }
+  record_write(target_path);
+  if (durable) {
+    const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int open(const char* target_path, int flags, int mode) {
@@ -281,6 +569,24 @@ int open(const char* target_path, int flags, int mode) {
   char device[PATH_MAX];
   // A device's host file may pass 2 GiB (a USB disk's image).
   if (device_of(target_path, device, sizeof device)) return ::open(device, flags | O_LARGEFILE, mode);
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  if ((flags & O_CREAT) && (flags & O_EXCL)) return open_exclusive(target_path, flags, mode);
+  if ((flags & O_CREAT) && writes) {
+    const int fd = open_written(target_path, flags, mode, flags & O_TRUNC ? Found::kEmptied : Found::kKept);
+    if (fd >= 0 && (flags & O_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, 0);
+    return fd;
+  }
+  if ((flags & O_TRUNC) && writes) {
+    const int fd = open_written(target_path, flags, mode, Found::kRequired);
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    if (fd >= 0 && (flags & O_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, 0);
+    return fd;
+  }
   return open_beneath(target_path, flags, mode);
 }
 
@@ -293,10 +599,18 @@ FILE* fopen(const char* target_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  const int fd = open_beneath(target_path, flags, 0666);
+  const int access = flags & O_ACCMODE;
+  int fd;
+  if (access == O_RDONLY) {
+    fd = open_beneath(target_path, flags, 0666);
+  } else if (flags & O_EXCL) {
+    fd = open_exclusive(target_path, flags, 0666);
+  } else {
+    const Found found = flags & O_TRUNC ? Found::kEmptied : flags & O_CREAT ? Found::kKept : Found::kRequired;
+    fd = open_written(target_path, flags, 0666, found);
+  }
   if (fd < 0) return nullptr;
   // The stream takes the open's access; what made the file is done.
-  const int access = flags & O_ACCMODE;
   const char* stream_mode = access == O_RDONLY ? "r" : access == O_RDWR ? "r+" : "w";
   if (flags & O_APPEND) stream_mode = access == O_RDWR ? "a+" : "a";
   FILE* f = ::fdopen(fd, stream_mode);
@@ -326,24 +640,16 @@ int open_plain_file(const char* target_path, int flags, int mode) {
   // empties anything before the file is known to be the set's own.
   const int fd = open_beneath(target_path, (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st;
-  int refused = 0;
-  if (::fstat(fd, &st) != 0) {
+  int refused = not_own_file(fd);
+  if (!refused && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     refused = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = EINVAL;
-  } else if (st.st_nlink != 1) {
-    refused = EMLINK;  // another name would have its bytes changed too
-  } else if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    refused = errno;
-  } else if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
-    refused = errno;
-  }
+  if (!refused && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) refused = errno;
   if (refused) {
     ::close(fd);
     errno = refused;
     return -1;
   }
+  if ((flags & O_ACCMODE) != O_RDONLY) record_write(target_path);
   return fd;
 }
 
@@ -393,6 +699,51 @@ int mkdirs(const char* target_path) {
   return 0;
 }
 
+namespace {
+
+const char* kind_of(const struct stat& st) {
+  return S_ISREG(st.st_mode)    ? "a file"
+         : S_ISDIR(st.st_mode)  ? "a folder"
+         : S_ISLNK(st.st_mode)  ? "a link"
+         : S_ISFIFO(st.st_mode) ? "a FIFO"
+         : S_ISSOCK(st.st_mode) ? "a socket"
+                                : "a device";
+}
+
+}  // namespace
+
+int claim_folder(const char* target_path) {
+  file_op();
+  std::string relative;
+  if (!relative_of(target_path, &relative)) return -1;
+  std::string walked;  // the folders so far, relative to the root
+  for (const std::string& c : components(relative.c_str())) {
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      const size_t slash = walked.rfind('/');
+      walked = slash == std::string::npos ? "" : walked.substr(0, slash);
+      continue;
+    }
+    walked += (walked.empty() ? "" : "/") + c;
+    // A folder, or a link to one beneath the root, is what belongs there.
+    const int folder = open_relative(walked, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (folder >= 0) {
+      ::close(folder);
+      continue;
+    }
+    const int entry = open_relative(walked, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (entry < 0) continue;  // missing: made below
+    struct stat st;
+    const bool known = ::fstat(entry, &st) == 0;
+    ::close(entry);
+    const std::string target = "/" + walked;
+    char aside[PATH_MAX];
+    if (!known || set_aside(target.c_str(), aside, sizeof aside) != 0) return -1;
+    std::fprintf(stderr, "board: %s was %s: set aside as %s\n", target.c_str(), kind_of(st), aside);
+  }
+  return mkdirs(target_path);
+}
+
 int mkfifo(const char* target_path, int mode) {
   file_op();
   std::string name;
@@ -431,7 +782,21 @@ int rename(const char* from, const char* to) {
   const int to_folder = open_parent(to, &to_name);
   if (to_folder < 0) return -1;
   FdCloser to_closer{to_folder};
-  return ::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str());
+  if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) {
+    // A file moving onto a folder's name: the folder is set aside, as a write sets it aside.
+    struct stat st;
+    if ((errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) ||
+        ::fstatat(from_folder, from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+      return -1;
+    }
+    std::string aside;
+    if (!set_aside_at(to_folder, to_name, &aside)) return -1;
+    std::fprintf(stderr, "board: %s was a folder: set aside as %s\n", beside(to, to_name).c_str(),
+                 beside(to, aside).c_str());
+    if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) return -1;
+  }
+  record_write(to);
+  return 0;
 }
 
 int symlink(const char* text, const char* target_path) {
@@ -526,50 +891,83 @@ long read_file(const char* target_path, void* buf, size_t size) {
 }
 
 int write_file(const char* target_path, const void* data, size_t size) {
-  FILE* f = fopen(target_path, "wb");
-  if (!f) return -1;
-  size_t n = std::fwrite(data, 1, size, f);
-  int r = std::fclose(f);
-  return n == size && r == 0 ? 0 : -1;
+  file_op();
+  if (!stays_beneath(target_path)) return -1;
+  return write_fresh(target_path, data, size, false);
 }
 
 int replace_file(const char* target_path, const void* data, size_t size) {
+  return write_fresh(target_path, data, size, true);
+}
+
+int link_file(const char* host_file, const char* target_path) {
+  file_op();
+  if (!stays_beneath(target_path)) return -1;
   std::string name;
   const int folder = open_parent(target_path, &name);
   if (folder < 0) return -1;
   FdCloser closer{folder};
-  const std::string tmp = name + ".new-" + std::to_string(getpid());
-  int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
+  for (int i = 0; i < kFreshTries; ++i) {
+    const std::string temp = fresh_name(name);
+    if (::linkat(AT_FDCWD, host_file, folder, temp.c_str(), 0) != 0) {
+      if (errno == EEXIST) continue;
+      return -1;
     }
+    if (!commit_fresh(folder, temp, name, target_path)) {
+      const int e = errno;
+      ::unlinkat(folder, temp.c_str(), 0);
+      errno = e;
+      return -1;
+    }
+    record_write(target_path);
+    return 0;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  // The rename replaces the entry itself (a file, a link, a FIFO), never
-  // what a link points to.
-  ok = ok && ::renameat(folder, tmp.c_str(), folder, name.c_str()) == 0;
-  if (!ok) {
-    int e = errno;
-    ::unlinkat(folder, tmp.c_str(), 0);
-    errno = e;
-    return -1;
-  }
-  const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  errno = EEXIST;
+  return -1;
+}
+
+int set_aside(const char* target_path, char* out, size_t size) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  std::string aside;
+  if (!set_aside_at(folder, name, &aside)) return -1;
+  const std::string target = beside(target_path, aside);
+  if (out && size) std::snprintf(out, size, "%s", target.c_str());
   return 0;
+}
+
+int remove_side_files(const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return errno == ENOENT ? 0 : -1;
+  FdCloser closer{folder};
+  const std::string base = side_base(name);
+  std::vector<std::string> stale;
+  {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!d) {
+      if (listing >= 0) ::close(listing);
+      return -1;
+    }
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == base || (n.size() > base.size() + 1 && n.compare(0, base.size() + 1, base + "-") == 0)) {
+        stale.push_back(n);
+      }
+    }
+    ::closedir(d);
+  }
+  int removed = 0;
+  for (const std::string& n : stale) {
+    if (!remove_tree(folder, n.c_str(), 0)) return -1;
+    ++removed;
+  }
+  return removed;
 }
 
 }  // namespace bfs

@@ -44,7 +44,29 @@ bool is_entry_name(const char* name);
 bool lies_beneath(const char* path, const char* folder);
 
 // File access by target path, with the results of the C library; a path
-// that leads out of the root answers EACCES.
+// that leads out of the root answers EACCES (by a link as its last
+// component too, except for replace_file).
+//
+// A file the set creates or rewrites is made fresh, never opened through
+// whatever entry is there: a new file under a unique name in its folder
+// ("<name>.new-" and 8 hex digits, O_CREAT | O_EXCL | O_NOFOLLOW on the
+// folder's descriptor) renamed over the entry, so that a hard link to
+// another file, a link (to a store), a FIFO or a device there only loses its
+// name and no write blocks on it; a folder there is set aside first
+// ("<name>.aside-N", with a line on the standard error). So do open with
+// O_CREAT and write access (O_TRUNC: a new empty file at once; without it the
+// set's own file is kept when it is a regular file of one link, else a new
+// empty one takes the entry's place), fopen's "w" and "a" modes in the same
+// way, write_file and replace_file. O_CREAT | O_EXCL makes a file where
+// nothing is; O_TRUNC without O_CREAT, and fopen's "r+", open only the set's
+// own file (EINVAL, EMLINK, ELOOP otherwise). Opens without O_CREAT or
+// O_TRUNC (a device, a FIFO the board keeps, a read) open what is there.
+//
+// Where VYR_RECORD_WRITES_FD names an open descriptor (a test's), each file
+// so created or rewritten, each rename's new name and each plain file opened
+// for writing is recorded on it as one line: "= " and its absolute target
+// path ("+ " for a file made with O_EXCL, where nothing was; a line feed in a
+// name as \n, a backslash as \\).
 int open(const char* target_path, int flags, int mode = 0644);
 FILE* fopen(const char* target_path, const char* mode);
 // Opens a file the set writes for itself or for a sender outside it (a
@@ -58,11 +80,18 @@ int open_plain_file(const char* target_path, int flags, int mode = 0644);
 int write_plain_file(const char* target_path, const void* data, size_t size);
 // A folder's listing, opened beneath the root (the C library's opendir).
 DIR* opendir(const char* target_path);
-int mkdirs(const char* target_path);            // creates every missing folder; 0 or -1
+int mkdirs(const char* target_path);  // creates every missing folder; 0 or -1
+// The same for a folder the board must have (a mount point, a standard
+// folder): an entry in the way of it or of a folder above it that is not a
+// folder (a file, a FIFO, a link that leads to no folder beneath the root) is
+// set aside first (set_aside below), with a line on the standard error.
+int claim_folder(const char* target_path);
 int mkfifo(const char* target_path, int mode);  // the C library's mkfifo
 int remove(const char* target_path);
 // Removes a file or a link, never a folder (the C library's unlink).
 int unlink(const char* target_path);
+// The C library's rename, both entries in their folders beneath the root; a
+// file renamed onto a folder sets the folder aside first, as a write does.
 int rename(const char* from, const char* to);
 // The C library's symlink and rmdir, the entry made or removed in its
 // folder beneath the root (what a link's text names is not looked at).
@@ -75,10 +104,25 @@ int remove_all(const char* target_path);
 bool exists(const char* target_path);
 // Reads a whole file into buf; answers the bytes read or -1.
 long read_file(const char* target_path, void* buf, size_t size);
+// Writes a whole file made fresh (above) and renamed over the entry.
+// 0 or -1 with errno.
 int write_file(const char* target_path, const void* data, size_t size);
-// Writes a whole file atomically: a temporary file beside it, flushed to
-// the disk, then renamed over the entry (a file, a link or a FIFO is
-// replaced, never written through). 0 or -1 with errno.
+// The same, flushed to the disk before the rename, and its folder after it:
+// the entry holds the old file or the new one whole, whenever the power goes.
+// A link as the entry is replaced wherever it leads. 0 or -1 with errno.
 int replace_file(const char* target_path, const void* data, size_t size);
+// Makes the entry a hard link to a host file (outside the root: a store of
+// files every board shares), made fresh as write_file makes a file: linked
+// under a unique name in the entry's folder, renamed over the entry.
+// 0 or -1 with errno (EXDEV where the two lie on different file systems).
+int link_file(const char* host_file, const char* target_path);
+// Sets the entry aside in its folder, whatever it is (a file, a link, a FIFO,
+// a folder with all it holds): renamed to the first free "<name>.aside-N",
+// never over another entry. Its target path in `out`; 0 or -1 with errno.
+int set_aside(const char* target_path, char* out, size_t size);
+// Removes the side files a write of the file left when it was cut short
+// ("<name>.new" and "<name>.new-*" of its folder), of any kind: a folder with
+// all it holds, a link itself. How many went, or -1 with errno.
+int remove_side_files(const char* target_path);
 
 }  // namespace bfs

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "platform/fs/devices.h"
 #include "platform/fs/exchange_testing.h"
 #include "platform/fs/held_folders.h"
+#include "platform/fs/workdir.h"
 #include "platform/testing/child.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"
@@ -361,12 +364,15 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
   ASSERT_EQ(::mkfifo((held + "-real/fifo").c_str(), 0644), 0);
   const int reader = ::open((held + "-real/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // an open of it would not wait
   ASSERT_GE(reader, 0);
-  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+  std::filesystem::create_directories(held + "-real/folder/in");
+  std::ofstream(held + "-real/folder/in/kept") << "kept";
+  for (const char* name : {"hard", "soft", "out", "fifo", "folder"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(bfs::create_file_at(fd, name, 0, 0644), -1) << "a file is made only new";
     EXPECT_EQ(errno, EEXIST);
   }
-  for (const char* name : {"hard", "soft", "out", "fifo"}) {
+  testing::internal::CaptureStderr();
+  for (const char* name : {"hard", "soft", "out", "fifo", "folder"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(bfs::replace_file_at(fd, name, "fresh", 5), 0);
     struct stat st{};
@@ -377,6 +383,12 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
     EXPECT_EQ(bfs::read_file_at(fd, name, text, sizeof text), 5);
     EXPECT_STREQ(text, "fresh");
   }
+  // A folder in the way is set aside whole, with a line that names it by where its folder is now.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "board: /mnt/held-real/folder was a folder: set aside as /mnt/held-real/folder.aside-1\n");
+  std::string kept_aside;
+  std::getline(std::ifstream(held + "-real/folder.aside-1/in/kept"), kept_aside);
+  EXPECT_EQ(kept_aside, "kept");
   char byte;
   EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
   ::close(reader);
@@ -439,6 +451,281 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
   ::close(sub);
   ::close(fd);
   std::filesystem::remove_all(outside);
+}
+
+// "new" written on a descriptor, which is closed: 0, or 1.
+int write_new(int fd) {
+  const bool ok = fd >= 0 && ::write(fd, "new", 3) == 3;
+  return fd >= 0 && ::close(fd) == 0 && ok ? 0 : 1;
+}
+
+// Every call that creates or rewrites a file makes it fresh, whatever lies at
+// its entry: a hard link to a file outside the root, a link to a store, a FIFO
+// with and without a reader, a folder that holds a file. The call succeeds
+// without blocking (each runs in a child with the tests' deadline), nothing
+// behind the entry changes, and the entry is a regular file of one link with
+// what was written; the folder is set aside whole beside it and no side file
+// is left.
+TEST_F(BoardFs, EveryWriteMakesItsFileFreshWhateverIsInItsWay) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  ASSERT_EQ(bfs::mkdirs("/etc"), 0);
+  const std::string store = root_ + "/mnt/nvram/store.dat", dir = root_ + "/etc/";
+  // A regular file's bytes, read without following a link or waiting on a FIFO.
+  auto text_of = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    std::string text = "(not a regular file)";
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      text.clear();
+      char buf[64];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    return text;
+  };
+  struct Writer {
+    const char* name;
+    int (*write)(const char* path);  // 0 when it wrote "new"
+    bool appends;                    // keeps the set's own file's bytes
+  };
+  const Writer writers[] = {
+      {"write_file", [](const char* p) { return bfs::write_file(p, "new", 3); }, false},
+      {"replace_file", [](const char* p) { return bfs::replace_file(p, "new", 3); }, false},
+      {"fopen w",
+       [](const char* p) {
+         FILE* f = bfs::fopen(p, "w");
+         return f && std::fputs("new", f) >= 0 && std::fclose(f) == 0 ? 0 : 1;
+       },
+       false},
+      {"fopen a",
+       [](const char* p) {
+         FILE* f = bfs::fopen(p, "a");
+         return f && std::fputs("new", f) >= 0 && std::fclose(f) == 0 ? 0 : 1;
+       },
+       true},
+      {"open O_TRUNC", [](const char* p) { return write_new(bfs::open(p, O_WRONLY | O_CREAT | O_TRUNC, 0644)); },
+       false},
+      {"open O_APPEND", [](const char* p) { return write_new(bfs::open(p, O_WRONLY | O_CREAT | O_APPEND, 0644)); },
+       true},
+      {"rename",
+       [](const char* p) {
+         const std::string made = std::string(p) + ".made";
+         return bfs::write_file(made.c_str(), "new", 3) == 0 && bfs::rename(made.c_str(), p) == 0 ? 0 : 1;
+       },
+       false},
+  };
+  enum Plant { kNone, kOwn, kHardLinkOut, kLinkToStore, kFifo, kReadFifo, kFolder };
+  const char* plant_names[] = {"nothing", "its own file",         "a hard link out", "a link to a store",
+                               "a FIFO",  "a FIFO with a reader", "a folder"};
+  for (const Writer& w : writers) {
+    for (int plant = kNone; plant <= kFolder; ++plant) {
+      SCOPED_TRACE(std::string(w.name) + " over " + plant_names[plant]);
+      std::filesystem::remove_all(root_ + "/etc");
+      std::filesystem::create_directories(root_ + "/etc");
+      std::ofstream(store) << "store";
+      std::ofstream(outside + "/file") << "outside";
+      const std::string entry = dir + "x";
+      int reader = -1;
+      switch (plant) {
+        case kNone: break;
+        case kOwn: std::ofstream(entry) << "old"; break;
+        case kHardLinkOut: ASSERT_EQ(::link((outside + "/file").c_str(), entry.c_str()), 0); break;
+        case kLinkToStore: ASSERT_EQ(::symlink("../mnt/nvram/store.dat", entry.c_str()), 0); break;
+        case kFifo: ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0); break;
+        case kReadFifo:
+          ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+          reader = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK);
+          ASSERT_GE(reader, 0);
+          break;
+        case kFolder:
+          std::filesystem::create_directories(entry + "/inside");
+          std::ofstream(entry + "/inside/kept") << "kept";
+          break;
+      }
+      EXPECT_EQ(vyrtest::run_in_child([&] { return w.write("/etc/x"); }), 0) << "written, without blocking";
+      struct stat st;
+      ASSERT_EQ(::lstat(entry.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << std::oct << st.st_mode;
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(text_of(entry), w.appends && plant == kOwn ? "oldnew" : "new");
+      EXPECT_EQ(text_of(store), "store");
+      EXPECT_EQ(text_of(outside + "/file"), "outside");
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+        ::close(reader);
+      }
+      std::set<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(root_ + "/etc")) names.insert(e.path().filename());
+      if (plant == kFolder) {
+        EXPECT_EQ(names, (std::set<std::string>{"x", "x.aside-1"})) << "set aside, no side file left";
+        EXPECT_EQ(text_of(dir + "x.aside-1/inside/kept"), "kept");
+      } else {
+        EXPECT_EQ(names, std::set<std::string>{"x"}) << "no side file left";
+      }
+    }
+  }
+  // A link that leads out of the root is refused, as a path that does.
+  ASSERT_EQ(::symlink((outside + "/file").c_str(), (dir + "out").c_str()), 0);
+  EXPECT_EQ(bfs::write_file("/etc/out", "x", 1), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_LT(bfs::open("/etc/out", O_WRONLY | O_CREAT | O_TRUNC), 0);
+  EXPECT_EQ(text_of(outside + "/file"), "outside");
+  // Without O_CREAT only the set's own file is rewritten.
+  ASSERT_EQ(::link((outside + "/file").c_str(), (dir + "hard").c_str()), 0);
+  errno = 0;
+  EXPECT_LT(bfs::open("/etc/hard", O_WRONLY | O_TRUNC), 0);
+  EXPECT_EQ(errno, EMLINK);
+  EXPECT_EQ(bfs::fopen("/etc/hard", "r+"), nullptr);
+  EXPECT_EQ(text_of(outside + "/file"), "outside");
+  std::filesystem::remove_all(outside);
+}
+
+// An entry in the way is set aside under the first free "<name>.aside-N",
+// whatever it is; the side files a cut-short write left go, of any kind,
+// and nothing else of the folder.
+TEST_F(BoardFs, AnEntryIsSetAsideAndSideFilesOfAnyKindGo) {
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  const std::string d = root_ + "/mnt/";
+  std::filesystem::create_directories(d + "nvram/sub");
+  std::ofstream(d + "nvram/sub/f") << "f";
+  std::ofstream(d + "nvram.aside-1") << "taken";
+  char aside[4096];
+  ASSERT_EQ(bfs::set_aside("/mnt/nvram", aside, sizeof aside), 0);
+  EXPECT_STREQ(aside, "/mnt/nvram.aside-2");
+  EXPECT_FALSE(std::filesystem::exists(d + "nvram"));
+  EXPECT_TRUE(std::filesystem::exists(d + "nvram.aside-2/sub/f"));
+  std::ofstream(d + "nvram.aside-1");  // still there
+  ASSERT_EQ(::symlink("nowhere", (d + "factory").c_str()), 0);
+  ASSERT_EQ(bfs::set_aside("/mnt/factory", aside, sizeof aside), 0);
+  EXPECT_STREQ(aside, "/mnt/factory.aside-1");
+  EXPECT_TRUE(std::filesystem::is_symlink(d + "factory.aside-1")) << "the link itself";
+  EXPECT_EQ(bfs::set_aside("/mnt/missing", aside, sizeof aside), -1);
+
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  const std::string n = d + "nvram/";
+  std::ofstream(n + "APP.dat") << "store";
+  std::ofstream(n + "APP.dat.new") << "cut";
+  ASSERT_EQ(::mkfifo((n + "APP.dat.new-0badf00d").c_str(), 0644), 0);
+  std::filesystem::create_directories(n + "APP.dat.new-1/deep");
+  ASSERT_EQ(::symlink("APP.dat", (n + "APP.dat.new-2").c_str()), 0);
+  std::ofstream(n + "APP.dat.newer") << "another file";
+  std::ofstream(n + "BCM.dat.new") << "another store's";
+  EXPECT_EQ(bfs::remove_side_files("/mnt/nvram/APP.dat"), 4);
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(n)) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"APP.dat", "APP.dat.newer", "BCM.dat.new"}));
+  EXPECT_EQ(bfs::remove_side_files("/mnt/nvram/APP.dat"), 0);
+}
+
+// A folder the board must have is made wherever an entry of another kind is in
+// its way, at its own place or above it: the entry set aside whole; a link to
+// a folder beneath the root is a folder and stays.
+TEST_F(BoardFs, AFolderTheBoardMustHaveIsMadeWhateverIsInItsWay) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  const std::string mnt = root_ + "/mnt";
+  struct Case {
+    const char* name;
+    void (*plant)(const std::string& m, const std::string& out);
+    const char* folder;  // claimed
+    const char* aside;   // what was in the way, set aside; null: kept
+  } cases[] = {
+      {"a file", [](const std::string& m, const std::string&) { std::ofstream(m + "/nvram") << "x"; }, "/mnt/nvram",
+       "/mnt/nvram.aside-1"},
+      {"a FIFO", [](const std::string& m, const std::string&) { ::mkfifo((m + "/nvram").c_str(), 0644); }, "/mnt/nvram",
+       "/mnt/nvram.aside-1"},
+      {"a link out",
+       [](const std::string& m, const std::string& out) { ::symlink(out.c_str(), (m + "/nvram").c_str()); },
+       "/mnt/nvram", "/mnt/nvram.aside-1"},
+      {"a link to a file",
+       [](const std::string& m, const std::string&) {
+         std::ofstream(m + "/file") << "f";
+         ::symlink("file", (m + "/nvram").c_str());
+       },
+       "/mnt/nvram", "/mnt/nvram.aside-1"},
+      {"a file above", [](const std::string& m, const std::string&) { std::ofstream(m + "/sda") << "x"; },
+       "/mnt/sda/sda1", "/mnt/sda.aside-1"},
+      {"a link to a folder",
+       [](const std::string& m, const std::string&) {
+         std::filesystem::create_directories(m + "/real");
+         ::symlink("real", (m + "/nvram").c_str());
+       },
+       "/mnt/nvram", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(mnt);
+    std::filesystem::create_directories(mnt);
+    c.plant(mnt, outside);
+    ASSERT_EQ(bfs::claim_folder(c.folder), 0);
+    char host[4096];
+    ASSERT_EQ(bfs::resolve(c.folder, host, sizeof host), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(host));
+    if (c.aside) {
+      EXPECT_FALSE(std::filesystem::is_symlink(root_ + c.folder));
+      struct stat st;
+      EXPECT_EQ(::lstat((root_ + c.aside).c_str(), &st), 0) << "set aside, not removed";
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(root_ + c.folder));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing made outside";
+  std::filesystem::remove_all(outside);
+}
+
+// With VYR_RECORD_WRITES_FD set, each file a call creates or rewrites is a line
+// of the record, its target path made absolute and plain (a held folder's
+// files and the entries moved into one by their folder's path); reads, folders
+// and the opens of what is there (a device) are not.
+TEST_F(BoardFs, TheWritesAreRecordedOnTheDescriptorNamed) {
+  ASSERT_EQ(bfs::mkdirs("/var/log"), 0);
+  char record_tmpl[] = "/tmp/vyr-fs-record-XXXXXX";
+  const int record = ::mkstemp(record_tmpl);
+  ASSERT_GE(record, 0);
+  const int status = vyrtest::run_in_child([&] {
+    ::setenv("VYR_RECORD_WRITES_FD", std::to_string(record).c_str(), 1);
+    if (bfs::chdir("/var") != 0) return 1;
+    bfs::write_file("log/a", "a", 1);
+    bfs::replace_file("/var/log/../log/b", "b", 1);
+    if (FILE* f = bfs::fopen("/var//log/c", "w")) std::fclose(f);
+    if (FILE* f = bfs::fopen("/var/log/c", "r")) std::fclose(f);
+    const int fd = bfs::open("/var/log/d\nline", O_WRONLY | O_CREAT | O_APPEND);
+    if (fd >= 0) ::close(fd);
+    const int read_only = bfs::open("/var/log/a", O_RDONLY);
+    if (read_only >= 0) ::close(read_only);
+    const int plain = bfs::open_plain_file("/var/log/p", O_WRONLY | O_CREAT | O_TRUNC);
+    if (plain >= 0) ::close(plain);
+    bfs::rename("/var/log/a", "/var/log/e");
+    const int made = bfs::open("/var/log/x", O_WRONLY | O_CREAT | O_EXCL);
+    if (made >= 0) ::close(made);
+    bfs::mkdirs("/var/log/folder");
+    char buf[4];
+    bfs::read_file("/var/log/b", buf, sizeof buf);
+    // The held folders' calls, by the path their folder has beneath the root.
+    const int log = bfs::open_folder("/var/log");
+    const int sub = bfs::make_folder_at(log, "held", 0755);
+    const int other = bfs::make_folder_at(log, "other", 0755);
+    const int file = bfs::create_file_at(sub, "f", 0, 0644);
+    if (file >= 0) ::close(file);
+    bfs::move_entries_at(sub, other);
+    bfs::replace_file_at(sub, "f", "f", 1);
+    bfs::read_file_at(sub, "f", buf, sizeof buf);
+    bfs::move_entries_at(sub, other, true);
+    for (int held : {log, sub, other}) ::close(held);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  std::ifstream in(record_tmpl);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"= /var/log/a", "= /var/log/b", "= /var/log/c", "= /var/log/d\\nline",
+                                             "= /var/log/p", "= /var/log/e", "+ /var/log/x", "+ /var/log/held/f",
+                                             "+ /var/log/other/f", "= /var/log/held/f", "= /var/log/other/f"}));
+  ::close(record);
+  std::remove(record_tmpl);
 }
 
 // What the file layer did while a thread exchanged folders beneath the root

@@ -4,13 +4,15 @@
 // board's files.
 //
 // Counted operations: every call of this layer that opens, creates,
-// changes or removes a file (open, fopen, open_plain_file, mkdirs, mkfifo,
-// symlink, remove, unlink, rmdir, remove_all, rename, the held folders'
-// make_folder_at, create_file_at, replace_file_at, remove_all_at and each
-// entry move_entries_at moves, and through them
-// read_file, write_file and write_plain_file), the counted descriptor and
-// stream calls below, and what other host layers count with file_op (the
-// flash partition's erases and writes). The count belongs to the process.
+// changes or removes a file (open, fopen, open_plain_file, mkdirs,
+// claim_folder, mkfifo, symlink, link_file, remove, unlink, rmdir,
+// remove_all, rename, set_aside, remove_side_files, write_file, and through
+// them read_file and write_plain_file), each step of replace_file (the new
+// file made, each write, the flush, the close, the rename), the held
+// folders' make_folder_at, create_file_at, replace_file_at, remove_all_at
+// and each entry move_entries_at moves, the counted descriptor and stream
+// calls below, and what other host layers count with file_op (the flash
+// partition's erases and writes). The count belongs to the process.
 #pragma once
 
 #include <sys/types.h>

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/fs/boardfs.h"
 #include "platform/fs/crash_points.h"
+#include "platform/fs/write_record.h"
 
 namespace bfs {
 namespace {
@@ -67,8 +69,10 @@ int create_file_at(int dirfd, const char* name, int flags, int mode) {
     errno = EINVAL;
     return -1;
   }
-  return ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_LARGEFILE | O_CLOEXEC | flags,
-                  static_cast<mode_t>(mode));
+  const int fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_LARGEFILE | O_CLOEXEC | flags,
+                          static_cast<mode_t>(mode));
+  if (fd >= 0) record_write_at(dirfd, name, true);
+  return fd;
 }
 
 int list_folder_at(int dirfd, std::vector<std::string>* names) {
@@ -97,8 +101,10 @@ int move_entries_at(int from, int to, bool replacing) {
   for (const std::string& n : names) {
     file_op();
     int moved = ::renameat2(from, n.c_str(), to, n.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && errno == EEXIST && replacing && remove_all_at(to, n.c_str()) == 0)
+    const bool in_the_way = moved != 0 && errno == EEXIST && replacing;
+    if (in_the_way && remove_all_at(to, n.c_str()) == 0)
       moved = ::renameat2(from, n.c_str(), to, n.c_str(), RENAME_NOREPLACE);
+    if (moved == 0) record_write_at(to, n.c_str(), !in_the_way);
     if (moved != 0 && errno != ENOENT) return -1;
   }
   return 0;
@@ -133,14 +139,24 @@ int replace_file_at(int dirfd, const char* name, const void* data, size_t size) 
   if (fd < 0) return -1;
   bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  // The rename replaces the entry itself, never what a link there names.
-  ok = ok && ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  // The rename replaces the entry itself, never what a link there names; a
+  // folder in the way is set aside, as the board's other writes do.
+  bool renamed = ok && ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  std::string aside;
+  if (ok && !renamed && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+      set_aside_at(dirfd, name, &aside)) {
+    std::fprintf(stderr, "board: %s was a folder: set aside as %s\n", target_path_at(dirfd, name).c_str(),
+                 target_path_at(dirfd, aside.c_str()).c_str());
+    renamed = ::renameat(dirfd, tmp.c_str(), dirfd, name) == 0;
+  }
+  ok = renamed;
   if (!ok) {
     const int e = errno;
     ::unlinkat(dirfd, tmp.c_str(), 0);
     errno = e;
     return -1;
   }
+  record_write_at(dirfd, name, false);
   return 0;
 }
 

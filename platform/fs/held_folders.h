@@ -46,8 +46,16 @@ int empty_folder_at(int dirfd);
 // Writes a whole file as `name` of the held folder, made fresh: a new entry of
 // a name of its own (O_CREAT | O_EXCL | O_NOFOLLOW), written, flushed, then
 // renamed over `name`, whatever that was (a file, a link, a FIFO, a hard link
-// to another file: replaced, never written through). 0, or -1 with errno.
+// to another file: replaced, never written through; a folder is set aside
+// first, with a line). 0, or -1 with errno.
 int replace_file_at(int dirfd, const char* name, const void* data, size_t size);
+// Renames `name` of the held folder, whatever it is (a folder with all it
+// holds too), to the first free "<name>.aside-N", never over another entry:
+// true with that name in `aside`, or false with errno.
+bool set_aside_at(int dirfd, const std::string& name, std::string* aside);
+// The target path of `name` of the held folder, by the path the folder has
+// beneath the root now: "" when it lies outside the root.
+std::string target_path_at(int dirfd, const char* name);
 // Reads at most `size` bytes of `name` of the held folder when it is a regular
 // file (never through a link, never waiting on a FIFO): the bytes read or -1.
 long read_file_at(int dirfd, const char* name, void* buf, size_t size);

@@ -3,6 +3,7 @@
 #include "tvapp/tuning_server/loma.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/select.h>
@@ -90,7 +91,8 @@ char g_end_why[96];  // why the loop ends, for its last line
 int32_t g_verbose;
 FILE* g_record;
 bool g_recording;
-uint64_t g_record_bytes;  // written into the recording so far
+uint64_t g_record_bytes;   // written into the recording so far
+uint64_t g_record_others;  // what the folder's other files held when it began
 char g_record_name[sizeof LomaFrame::name + 1];
 uint32_t g_handles[kLomaHandleSlots];
 LomaCallback g_callbacks[kCallbacks];
@@ -115,21 +117,49 @@ void say(const char* format, ...) {
   std::fflush(stdout);
 }
 
+// The length of the UTF-8 sequence at `p` (1 to 4), or 0 when the bytes
+// there are no character's (a stray continuation byte, an overlong or cut
+// sequence, a surrogate, past U+10FFFF).
+size_t utf8_length(const unsigned char* p) {
+  const unsigned c = p[0];
+  if (c < 0x80) return 1;
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
+      (c == 0xF4 && p[1] > 0x8F))
+    return 0;
+  return n;
+}
+
+// Whether the bytes at `p` are a control character: C0, DEL, or C1 (U+0080
+// to U+009F, which a terminal may take for an escape: U+009B is CSI), or no
+// character at all (a C1 byte sent alone is no UTF-8).
+bool control_at(const unsigned char* p, size_t n) {
+  return n == 0 || p[0] < 0x20 || p[0] == 0x7f || (n == 2 && p[0] == 0xC2 && p[1] < 0xA0);
+}
+
 // A name the peer sent, as a console line may show it: each control
-// character as \xNN, so that a name never forges a line or reaches the
-// terminal as an escape sequence.
+// character (C0, DEL, C1) and each byte that is no UTF-8 as \xNN, so that a
+// name never forges a line or reaches the terminal as an escape sequence.
 struct Printable {
-  char text[4 * (sizeof LomaFrame::name + 1) + 1];
+  char text[4 * 128 + 1];  // a name or a path of the recording folder, each byte as \xNN at worst
 };
 Printable printable(const char* name) {
   Printable p{};
   size_t at = 0;
-  for (const char* c = name; *c && at + 5 < sizeof p.text; ++c) {
-    const auto u = static_cast<unsigned char>(*c);
-    if (u < 0x20 || u == 0x7f) {
-      at += static_cast<size_t>(std::snprintf(p.text + at, sizeof p.text - at, "\\x%02X", u));
+  const auto* c = reinterpret_cast<const unsigned char*>(name);
+  while (*c && at + 9 < sizeof p.text) {
+    const size_t n = utf8_length(c);
+    if (control_at(c, n)) {
+      const size_t bytes = n == 0 ? 1 : n;
+      for (size_t k = 0; k < bytes && at + 5 < sizeof p.text; ++k)
+        at += static_cast<size_t>(std::snprintf(p.text + at, sizeof p.text - at, "\\x%02X", c[k]));
+      c += bytes;
     } else {
-      p.text[at++] = *c;
+      std::memcpy(p.text + at, c, n);
+      at += n;
+      c += n;
     }
   }
   p.text[at] = 0;
@@ -137,9 +167,10 @@ Printable printable(const char* name) {
 }
 
 bool has_control_character(const char* name) {
-  for (const char* c = name; *c; ++c) {
-    const auto u = static_cast<unsigned char>(*c);
-    if (u < 0x20 || u == 0x7f) return true;
+  for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c;) {
+    const size_t n = utf8_length(c);
+    if (control_at(c, n)) return true;
+    c += n;
   }
   return false;
 }
@@ -152,6 +183,7 @@ board::Repeats g_area_too_big{"a parameter passed by reference is too large"};
 board::Repeats g_handle_outside{"a handle position outside 0 to 63"};
 board::Repeats g_not_a_header{"Not a header"};
 board::Repeats g_wrong_message{"Wrong message"};
+board::Repeats g_saved{"saved successfully."};
 
 void say_count(const char* text) { say("LOMA: %s\n", text); }
 
@@ -297,7 +329,11 @@ void record_call(uint8_t* frame, uint32_t size, const char* name, const LomaArgs
   const size_t written = std::fwrite(frame, 1, size, g_record);
   std::fflush(g_record);
   g_record_bytes += written;
-  say(written == size && size > 0 ? "saved successfully.\n" : "save failed!!!!!.\n");
+  if (written == size && size > 0) {
+    say_repeated(&g_saved, "saved successfully.\n");
+  } else {
+    say("save failed!!!!!.\n");
+  }
 }
 
 int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
@@ -337,11 +373,12 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
     }
     at += 8 + p.size;
   }
-  // A call the recording cannot hold whole is not run: the recording stops.
-  if (g_recording && g_record && g_record_bytes + size > kLomaRecordCap) {
-    say("LOMA: the recording %s holds %u of its %u MiB, %s does not fit: the recording stops\n",
-        printable(g_record_name).text, static_cast<unsigned>(g_record_bytes), kLomaRecordCap >> 20,
-        printable(name).text);
+  // A call the recording folder cannot hold whole is not run: the recording stops.
+  if (g_recording && g_record && g_record_others + g_record_bytes + size > kLomaRecordCap) {
+    say("LOMA: the recording %s holds %u bytes and the folder's other recordings %u of the folder's %u MiB, %s does "
+        "not fit: the recording stops\n",
+        printable(g_record_name).text, static_cast<unsigned>(g_record_bytes), static_cast<unsigned>(g_record_others),
+        kLomaRecordCap >> 20, printable(name).text);
     g_recording = false;
     std::fclose(g_record);
     g_record = nullptr;
@@ -391,11 +428,39 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   return kLomaDone;
 }
 
+// The bytes of the recording folder's regular files but `name`'s (the
+// recording about to be emptied and written again), counted through the
+// folder's descriptor.
+uint64_t folder_bytes_but(int folder, const char* name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!d) {
+    if (listing >= 0) ::close(listing);
+    return 0;
+  }
+  uint64_t bytes = 0;
+  while (dirent* e = ::readdir(d)) {
+    struct stat st;
+    if (std::strcmp(e->d_name, name) == 0 || ::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) bytes += static_cast<uint64_t>(st.st_size);
+  }
+  ::closedir(d);
+  return bytes;
+}
+
 // The recording file: a regular file of the recording folder (made when
 // missing), named without any folder and opened without following a link.
 // A FIFO, a device, a folder, a link or a hard link there is refused, so a
-// recording never writes into a device, a store or a module of the set.
+// recording never writes into a device, a store or a module of the set. A
+// name that filled the frame's field (the sender's was cut), or holds a
+// control character (C0, DEL, C1) or bytes that are no UTF-8, is refused;
+// so is a recording for which the folder, bounded as a whole, has no room.
 FILE* open_record(const char* name) {
+  if (std::strlen(name) >= sizeof LomaFrame::name) {
+    say("LOMA: \"%s\" fills the frame's %u bytes of name: the name sent was longer, refused\n", printable(name).text,
+        static_cast<unsigned>(sizeof LomaFrame::name));
+    return nullptr;
+  }
   if (!bfs::is_entry_name(name) || has_control_character(name)) {
     say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", printable(name).text, kLomaRecordFolder);
     return nullptr;
@@ -408,19 +473,25 @@ FILE* open_record(const char* name) {
     say("LOMA: the recording folder %s is no folder (%s), refused\n", kLomaRecordFolder, std::strerror(errno));
     return nullptr;
   }
+  g_record_others = folder_bytes_but(folder, name);
   ::close(folder);
+  if (g_record_others >= kLomaRecordCap) {
+    say("LOMA: the recording folder %s holds %u bytes, its %u MiB: no room for %s, refused\n", kLomaRecordFolder,
+        static_cast<unsigned>(g_record_others), kLomaRecordCap >> 20, printable(name).text);
+    return nullptr;
+  }
   char path[sizeof kLomaRecordFolder + sizeof LomaFrame::name + 1];
   std::snprintf(path, sizeof path, "%s/%s", kLomaRecordFolder, name);
   // A regular file of one link only, opened without blocking and emptied
   // only then: a FIFO, a link or a hard link to a store is refused.
   const int fd = bfs::open_plain_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    say("LOMA: %s is no regular file of its own (%s), refused\n", path, std::strerror(errno));
+    say("LOMA: %s is no regular file of its own (%s), refused\n", printable(path).text, std::strerror(errno));
     return nullptr;
   }
   FILE* f = ::fdopen(fd, "wb");
   if (!f) {
-    say("LOMA: %s cannot be written (%s)\n", path, std::strerror(errno));
+    say("LOMA: %s cannot be written (%s)\n", printable(path).text, std::strerror(errno));
     ::close(fd);
   }
   return f;
@@ -444,7 +515,7 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
           say("Failed to open the file %s.\n", printable(name).text);
           return kLomaFailed;
         }
-        say("succeeded in opening the file %s.\n", name);
+        say("succeeded in opening the file %s.\n", printable(name).text);
         g_recording = true;
         g_record_bytes = 0;
         std::snprintf(g_record_name, sizeof g_record_name, "%s", name);
@@ -974,7 +1045,7 @@ void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp) {
 
 void LOMA_HostForget() {
   for (board::Repeats* r : {&g_unknown_function, &g_record_past_frame, &g_area_too_big, &g_handle_outside,
-                            &g_not_a_header, &g_wrong_message})
+                            &g_not_a_header, &g_wrong_message, &g_saved})
     board::repeats_reset(r);
   g_exit = default_exit;
   g_running = true;

@@ -499,6 +499,105 @@ TEST_F(Loma, ARecordingStopsAtItsCapAndTheServerGoesOn) {
   std::filesystem::remove(file);
 }
 
+// The recording folder is bounded as a whole: a new name after the cap line
+// finds no room, another name's recording stops where the folder's files
+// reach the cap, and a name recorded again counts without its old bytes. A
+// name the frame's field could not hold, one with a C1 control character or
+// bytes that are no UTF-8 is refused with its line; a name of other
+// characters records, and its success line shows it escaped. Each recorded
+// call's "saved successfully." goes through the flood's repeats.
+TEST_F(Loma, TheRecordingFolderIsBoundedAsAWholeAndItsNamesAreChecked) {
+  auto control = [](const std::string& name, uint32_t value) {
+    std::vector<uint8_t> frame = header(kLomaControl, "", kLomaHeaderBytes);
+    LomaFrame f;
+    std::memcpy(&f, frame.data(), sizeof f);
+    std::memcpy(f.name, name.data(), std::min(name.size(), sizeof f.name));
+    f.subcode = kLomaRecord;
+    f.result = value;
+    std::memcpy(frame.data(), &f, sizeof f);
+    return LOMA_Execute(frame.data(), kLomaHeaderBytes);
+  };
+  struct Refused {
+    std::string name;
+    const char* line;
+  } refused[] = {
+      {std::string(64, 'n'), "fills the frame's 64 bytes of name: the name sent was longer, refused\n"},
+      {std::string(70, 'n'), "fills the frame's 64 bytes of name: the name sent was longer, refused\n"},
+      {"csi\xC2\x9B[2J.rec", "\"csi\\xC2\\x9B[2J.rec\" is no file name of the recording folder"},
+      {"raw\x9B[2J.rec", "\"raw\\x9B[2J.rec\" is no file name of the recording folder"},
+      {"nel\xC2\x85.rec", "\"nel\\xC2\\x85.rec\" is no file name of the recording folder"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.line);
+    tap_->mark();
+    EXPECT_EQ(control(r.name, 1), kLomaFailed);
+    EXPECT_EQ(tap_->count(r.line), 1u);
+    EXPECT_EQ(tap_->count("\xC2\x9B"), 0u) << "no CSI reaches the console";
+    EXPECT_EQ(tap_->count("\x9B"), 0u);
+  }
+  ASSERT_EQ(control(std::string(63, 'n'), 1), kLomaDone) << "the longest name the field holds";
+  tap_->mark();
+  ASSERT_EQ(control("caf\xC3\xA9 \xE2\x82\xAC.rec", 1), kLomaDone);
+  EXPECT_EQ(tap_->count("succeeded in opening the file caf\xC3\xA9 \xE2\x82\xAC.rec.\n"), 1u);
+
+  // Others' recordings fill the folder but two frames' room (a sparse file: its size counts, not its blocks).
+  const std::string folder = host(kLomaRecordFolder);
+  {
+    std::ofstream(folder + "/others.rec");
+  }
+  std::filesystem::resize_file(folder + "/others.rec", kLomaRecordCap - 2 * kLomaFrameBytes);
+  std::vector<uint8_t> call = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
+  add_record(&call, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
+  auto run = [&call] {
+    std::vector<uint8_t> frame = call;
+    return LOMA_Execute(frame.data(), kLomaFrameBytes);
+  };
+  ASSERT_EQ(control("next.rec", 1), kLomaDone);
+  EXPECT_EQ(run(), kLomaDone);
+  EXPECT_EQ(run(), kLomaDone);
+  tap_->mark();
+  EXPECT_EQ(run(), kLomaFailed) << "the folder is full";
+  EXPECT_EQ(tap_->count("the recording stops\n"), 1u);
+  EXPECT_EQ(std::filesystem::file_size(folder + "/next.rec"), 2u * kLomaFrameBytes);
+  tap_->mark();
+  EXPECT_EQ(control("after.rec", 1), kLomaFailed) << "a new name after the cap line";
+  EXPECT_EQ(tap_->count("no room for after.rec, refused\n"), 1u);
+  EXPECT_EQ(run(), kLomaDone) << "the call runs, unrecorded";
+  EXPECT_FALSE(std::filesystem::exists(folder + "/after.rec"));
+  // The same name again starts from nothing: its two frames fit again.
+  ASSERT_EQ(control("next.rec", 1), kLomaDone);
+  EXPECT_EQ(run(), kLomaDone);
+  EXPECT_EQ(run(), kLomaDone);
+  EXPECT_EQ(run(), kLomaFailed);
+  uint64_t total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) total += e.file_size();
+  EXPECT_LE(total, kLomaRecordCap) << "the folder as a whole";
+  std::filesystem::remove(folder + "/others.rec");
+
+  // A flood of recorded calls: a few "saved successfully." lines a second, the rest counted.
+  ASSERT_EQ(control("flood.rec", 1), kLomaDone);
+  const std::vector<uint8_t> small = header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes);
+  auto record = [&small] {
+    std::vector<uint8_t> frame = small;
+    return LOMA_Execute(frame.data(), kLomaHeaderBytes);
+  };
+  tap_->mark();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(record(), kLomaDone);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const size_t lines = tap_->count("saved successfully.\n");  // the second's burst shared with the calls above
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, (seconds.count() + 1) * board::kRepeatsBurst) << "not a line a call";
+  EXPECT_TRUE(vyrtest::wait_until(
+      [&] {
+        record();
+        return printed(" more like it (saved successfully.)\n");
+      },
+      "the count line"));
+  EXPECT_EQ(std::filesystem::file_size(folder + "/flood.rec") % kLomaHeaderBytes, 0u) << "every call recorded whole";
+  ASSERT_EQ(control("", 0), kLomaDone);
+}
+
 // A flood of refused frames costs the console a few lines a second: the
 // first ones printed, the rest counted into one line a second.
 TEST_F(Loma, AFloodOfRefusedFramesPrintsAFewLinesAndACountASecond) {

@@ -100,6 +100,7 @@ void put_be32(uint8_t* p, uint32_t v) {
 // a second printed, the rest counted into a line a second.
 board::Repeats g_refused_frames{"refused standby frames"};
 board::Repeats g_unknown_frames{"unknown standby messages"};
+board::Repeats g_discarded_bytes{"standby bytes out of sequence"};
 
 void say_count(const char* text) { bcm_dbg_Print(BCM_DBG_WARN, "%s", text); }
 
@@ -247,7 +248,10 @@ void sbm_UartRecvTask(void*) {
 
 void bcm_sbm_ReceiveByte(BcmSbmFrameReader* reader, uint8_t byte) {
   if (reader->have == 0 && byte != SBM_FRAME_START) {
-    bcm_dbg_Print(BCM_DBG_WARN, "sbm_UartRecvTask: Discarding 0x%02X. Out of sequence", byte);
+    // A line of junk costs the console a few lines a second, the rest counted.
+    if ((g_bcmDbg & BCM_DBG_WARN) && board::repeats_let(&g_discarded_bytes, say_count)) {
+      bcm_dbg_Print(BCM_DBG_WARN, "sbm_UartRecvTask: Discarding 0x%02X. Out of sequence", byte);
+    }
     return;
   }
   reader->bytes[reader->have++] = byte;

@@ -8,10 +8,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/board/repeats.h"
+#include "platform/clock/clock.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/board/serial_line.h"
 #include "tvapp/BCM/bcm.h"
@@ -84,6 +87,35 @@ TEST_F(SbmLink, AFrontPanelKeyIsPostedAndBadFramesAreDroppedWithTheirLine) {
   notify(0xC0, {'A'});
   EXPECT_TRUE(tap_->has("@$ BCM:sbm: SBM_MSG_NOTIFY_KEY: A is an invalid key $@\n"));
   EXPECT_EQ(rec_.count(BCM_EVENT_KEY), 3u);
+}
+
+// Junk on the line costs the console a few lines a second, not a line a
+// byte: the first bytes of a second are said, the rest counted into one
+// line when the next second begins; a frame after the junk still counts.
+TEST_F(SbmLink, AFloodOfJunkBytesPrintsAFewLinesAndACountASecond) {
+  BcmSbmFrameReader reader{};
+  // A new second, whose first junk byte says what an earlier one held back.
+  pc::advance(1000 * kMs);
+  bcm_sbm_ReceiveByte(&reader, 0x10);
+  tap_->mark();
+  for (int i = 0; i < 20000; ++i) bcm_sbm_ReceiveByte(&reader, static_cast<uint8_t>(0x10 + i % 0x40));
+  const size_t said = tap_->count("Out of sequence");
+  EXPECT_LE(said, board::kRepeatsBurst) << "the second's first lines, then none";
+  EXPECT_EQ(tap_->count("more like it"), 0u) << "the count waits for the next second";
+  pc::advance(1000 * kMs);
+  bcm_sbm_ReceiveByte(&reader, 0x11);
+  // Every byte of the flood said or counted, the count in one line.
+  const std::string text = tap_->text();
+  const std::string tail = " more like it (standby bytes out of sequence)";
+  const size_t end = text.rfind(tail), begin = text.rfind("... ", end);
+  ASSERT_NE(end, std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+  std::string digits = text.substr(begin + 4, end - begin - 4);
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  EXPECT_EQ(said + std::stoul(digits), 20000u) << digits;
+  EXPECT_EQ(tap_->count(tail), 1u);
+  const Bytes up = {0x04};
+  notify(0xC0, up);
+  EXPECT_EQ(rec_.keys().back(), (BcmKeyEvent{1, KOVA_KEY_CHANNEL_UP}));
 }
 
 TEST_F(SbmLink, NotificationsBecomeBoardEventsWithTheirPayloads) {

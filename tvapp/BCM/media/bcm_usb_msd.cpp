@@ -265,20 +265,21 @@ struct Events {
   }
 };
 
-bool msd_block_link_filter(const char* dir, const char* name) {
+// Whether the entry `name` of the listed folder is a "block" link.
+bool msd_block_link_filter(int folder, const char* name) {
   if (std::strncmp(name, "block", 5) != 0) return false;
-  char path[PATH_MAX];
   struct stat st;
-  return join(path, sizeof path, dir, name) && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+  return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The name of the entry's last "block" link, or false.
-bool block_link(const char* host_entry, char* name, size_t size) {
-  DIR* d = ::opendir(host_entry);
+// The name of the entry's last "block" link, or false: the entry's folder
+// listed beneath the board root.
+bool block_link(const char* target_entry, char* name, size_t size) {
+  DIR* d = bfs::opendir(target_entry);
   if (!d) return false;
   bool found = false;
   while (dirent* e = ::readdir(d)) {
-    if (msd_block_link_filter(host_entry, e->d_name)) {
+    if (msd_block_link_filter(::dirfd(d), e->d_name)) {
       copy_text(name, size, e->d_name);
       found = true;
     }
@@ -293,17 +294,15 @@ void forget_if_empty(DiskRecord* d) {
 
 void discover_entry(const char* folder, const char* name) {
   char target[PATH_MAX];
-  char host[PATH_MAX];
-  if (!join(target, sizeof target, folder, name) || bfs::resolve(target, host, sizeof host) != 0) return;
+  if (!join(target, sizeof target, folder, name)) return;
   char link[256];
-  if (!block_link(host, link, sizeof link)) return;
+  if (!block_link(target, link, sizeof link)) return;
+  // The link leads to a folder beneath the root (followed there by the layer, never out).
   char block_target[PATH_MAX];
-  char block_host[PATH_MAX];
-  struct stat st;
-  if (!join(block_target, sizeof block_target, target, link) ||
-      bfs::resolve(block_target, block_host, sizeof block_host) != 0 || ::stat(block_host, &st) != 0 ||
-      !S_ISDIR(st.st_mode))
-    return;
+  if (!join(block_target, sizeof block_target, target, link)) return;
+  const int block = bfs::open(block_target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (block < 0) return;
+  ::close(block);
   unsigned h = 0, c = 0, t = 0, l = 0;
   if (std::sscanf(name, "%u:%u:%u:%u", &h, &c, &t, &l) != 4) return;
   DiskRecord* disk = find_disk(static_cast<uint8_t>(h));

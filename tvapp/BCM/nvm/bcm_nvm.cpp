@@ -112,20 +112,19 @@ bool in_bounds(uint32_t id, uint32_t address, uint32_t length) {
   return address < max && length <= max - address;
 }
 
-bool host_path(const char* target, char* out, size_t size) { return bfs::resolve(target, out, size) == 0; }
-
+// What a path names (a link beneath the root followed), looked at through
+// a descriptor opened beneath the root.
 bool stat_path(const char* target, struct stat* st) {
-  char host[PATH_MAX];
-  return host_path(target, host, sizeof host) && ::stat(host, st) == 0;
+  const int fd = bfs::open(target, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fstat(fd, st) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool folder_exists(const char* target) {
-  char host[PATH_MAX];
-  if (!host_path(target, host, sizeof host)) return false;
-  DIR* d = ::opendir(host);
-  if (!d) return false;
-  ::closedir(d);
-  return true;
+  struct stat st;
+  return stat_path(target, &st) && S_ISDIR(st.st_mode);
 }
 
 bool reserve(NvmFile& f, uint32_t size) {
@@ -153,7 +152,7 @@ bool fail_open(uint32_t id, const char* what) {
 // Reads a writable file whole into its image (at most its maximum size).
 bool load_image(uint32_t id, NvmFile& f) {
   const char* path = kTable[id].path;
-  int fd = bfs::open(path, O_RDWR);
+  int fd = bfs::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail_open(id, "open");
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -180,18 +179,31 @@ bool load_image(uint32_t id, NvmFile& f) {
   return true;
 }
 
-// A "<path>.new" left by a write that a kill or a power cut stopped before
-// its rename. The file itself is whole (the rename is what replaces it), and
-// nothing tells a finished "<path>.new" from one cut off half-way: it goes,
-// and the file stays as it was last replaced.
+// The side files ("<path>.new", "<path>.new-*") a write that a kill or a
+// power cut stopped before its rename left. The file itself is whole (the
+// rename is what replaces it), and nothing tells a finished side file from
+// one cut off half-way: they go, whatever they are (a FIFO, a link or a
+// folder planted there too), and the file stays as it was last replaced.
 void drop_stale_new(const char* path) {
-  char stale[PATH_MAX];
-  std::snprintf(stale, sizeof stale, "%s.new", path);
-  struct stat st;
-  if (!stat_path(stale, &st)) return;
-  if (S_ISREG(st.st_mode) && bfs::unlink(stale) == 0) {
-    bcm_dbg_Print(BCM_DBG_WARN, "NVM: %s left by an unfinished write removed", stale);
+  if (bfs::remove_side_files(path) > 0) {
+    bcm_dbg_Print(BCM_DBG_WARN, "NVM: %s.new left by an unfinished write removed", path);
   }
+}
+
+// The kind of entry that stands where a writable file belongs, when it is
+// not the file's own (a regular file of one link): its kind, else null.
+const char* entry_in_the_way(const char* path) {
+  const int fd = bfs::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;  // missing: made empty
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!known) return "unreadable";
+  if (S_ISREG(st.st_mode)) return st.st_nlink == 1 ? nullptr : "a hard link";
+  return S_ISDIR(st.st_mode)    ? "a folder"
+         : S_ISLNK(st.st_mode)  ? "a link"
+         : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                : "a device";
 }
 
 // Opens the id's file on first use (called with the NVM mutex held). An
@@ -216,9 +228,17 @@ bool bcm_NvmOpen(uint32_t id) {
     f.written = static_cast<uint32_t>(st.st_size);
   } else {
     drop_stale_new(path);
-    // A missing file is created empty.
+    // Anything but the file's own in its place (a folder, a FIFO, a link,
+    // a hard link to another file) is set aside beneath the root, and a new
+    // empty file takes its place, so that what is written from now on is
+    // kept. A missing file is created empty.
+    if (const char* kind = entry_in_the_way(path)) {
+      char aside[PATH_MAX];
+      if (bfs::set_aside(path, aside, sizeof aside) != 0) return fail_open(id, "set aside");
+      bcm_dbg_Print(BCM_DBG_ALWAYS, "NVM: %s was %s: set aside as %s, a new file in its place", path, kind, aside);
+    }
     if (!bfs::exists(path)) {
-      int fd = bfs::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+      int fd = bfs::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       if (fd < 0) return fail_open(id, "open");
       bfs::close(fd);
     }
@@ -229,27 +249,6 @@ bool bcm_NvmOpen(uint32_t id) {
   return true;
 }
 
-// Writes the image to "<path>.new", syncs it and renames it over the file.
-bool replace_file(const char* path, const uint8_t* data, uint32_t size) {
-  char tmp[PATH_MAX];
-  std::snprintf(tmp, sizeof tmp, "%s.new", path);
-  int fd = bfs::open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  uint32_t done = 0;
-  while (ok && done < size) {
-    ssize_t n = bfs::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<uint32_t>(n);
-  }
-  ok = ok && bfs::fsync(fd) == 0;
-  ok = bfs::close(fd) == 0 && ok;
-  ok = ok && bfs::rename(tmp, path) == 0;
-  if (!ok) bfs::unlink(tmp);
-  return ok;
-}
-
 // Pushes the file to flash and re-reads its size (NVM mutex held).
 int32_t bcm_NvmSync(uint32_t id) {
   const char* path = kTable[id].path;
@@ -257,7 +256,8 @@ int32_t bcm_NvmSync(uint32_t id) {
   if (!bcm_NvmOpen(id)) return BCM_ERR_NVM;
   NvmFile& f = g_files[id];
   if (f.dirty) {
-    if (!replace_file(path, f.image, f.size)) {
+    // A new file beside it, synced and renamed over it: the file is the old one or the new one whole.
+    if (bfs::replace_file(path, f.image, f.size) != 0) {
       bcm_dbg_Print(BCM_DBG_ALWAYS, "NVM: %s sync FAILED!", path);
       return BCM_ERR_NVM;
     }
@@ -321,7 +321,8 @@ bool mount_partition(const char* device, const char* mount_point, const char* na
     bcm_dbg_Print(BCM_DBG_WARN, "%s is already mounted at %s", name, mount_point);
     return true;
   }
-  if (!folder_exists(mount_point) && errno == ENOENT) bfs::mkdirs(mount_point);
+  // A file, a FIFO or a link in the mount point's place is set aside (with a line) and the folder made.
+  bfs::claim_folder(mount_point);
   if (board::mount(device, mount_point, "jffs2", 0, nullptr) != 0) {
     bcm_dbg_Print(BCM_DBG_ALWAYS, "Couldn't re-mount %s at %s", name, mount_point);
     return false;
@@ -333,8 +334,7 @@ bool mount_partition(const char* device, const char* mount_point, const char* na
 // With little flash left, every file directly under /mnt/nvram goes (its
 // owners fall back to their defaults); folders and what they hold stay.
 void purge_if_full() {
-  char host[PATH_MAX];
-  DIR* d = host_path(kNvramMount, host, sizeof host) ? ::opendir(host) : nullptr;
+  DIR* d = bfs::opendir(kNvramMount);
   if (!d) {
     bcm_dbg_Print(BCM_DBG_WARN, "No %s directory. Will create one here", kNvramMount);
     bfs::mkdirs(kNvramMount);

@@ -2,7 +2,9 @@
 // without files, read-only defaults, atomic files killed at every file
 // operation, the mounts with their purge and RAM fallback, the network root.
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -132,7 +134,7 @@ TEST_F(BcmNvm, AFileChangesOnFlashOnlyAtItsSyncAndWholly) {
   std::copy(part.begin(), part.end(), expect.begin() + 100);
   std::copy(part.begin(), part.end(), expect.begin() + 600);
   EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), expect);
-  EXPECT_FALSE(exists_host("/mnt/nvram/CM_NVRAM.dat.new"));
+  EXPECT_TRUE(side_files("/mnt/nvram/CM_NVRAM.dat").empty());
   // What is read back is what was written, before and after the flush.
   Bytes back(672);
   EXPECT_EQ(BCM_NvmRead(BCM_NVM_ID_CM, 0, back.data(), 672), 0);
@@ -168,14 +170,15 @@ TEST_F(BcmNvm, AKillAtAnyFileOperationLeavesTheOldOrTheNewFile) {
     if (WIFEXITED(status)) break;
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    // The file whole as one write or another left it (a kill after the truncation's rename finds it cut).
     const Bytes now = read_host("/mnt/nvram/CM_NVRAM.dat");
-    EXPECT_TRUE(now == old_map || now == new_map) << now.size();
+    EXPECT_TRUE(now == old_map || now == new_map || now == cut_map) << now.size();
     if (now == new_map) ++seen_new;
-    // The next open takes the file as it is and removes a stale "<path>.new".
+    // The next open takes the file as it is and removes a stale new file.
     Bytes back(16);
     EXPECT_EQ(BCM_NvmRead(BCM_NVM_ID_CM, 0, back.data(), 16), 0);
     EXPECT_TRUE(std::equal(back.begin(), back.end(), now.begin()));
-    EXPECT_FALSE(exists_host("/mnt/nvram/CM_NVRAM.dat.new"));
+    EXPECT_TRUE(side_files("/mnt/nvram/CM_NVRAM.dat").empty());
     bcm_NvmUmount();
     ASSERT_EQ(bcm_NvmMount(), 0);
   }
@@ -187,45 +190,107 @@ TEST_F(BcmNvm, AKillAtAnyFileOperationLeavesTheOldOrTheNewFile) {
   EXPECT_GT(seen_new, 0);
 }
 
-// What a write stopped between its "<path>.new" and the rename leaves: the next start's open removes the new file,
+// What a write stopped between its new file and the rename leaves: the next start's open removes the new file,
 // whole or cut off (nothing tells the two apart), and reads the file as it was last replaced; so it does when the file
-// itself was never written.
+// itself was never written. A side file of another kind planted there (a FIFO, a link to another store, a folder) goes
+// as well, never opened.
 TEST_F(BcmNvm, ANewFileLeftByAnUnfinishedWriteIsRemovedAtTheNextOpen) {
   const Bytes settings = {'[', 'a', ']', '=', '<', '1', '>', '\n'};
   const Bytes whole = {'[', 'a', ']', '=', '<', '2', '>', '\n'};
+  enum Kind { kFile, kFifo, kLink, kFolder };
   struct Case {
     const char* name;
-    bool file;   // the file was there before the write
+    bool file;         // the file was there before the write
+    const char* side;  // the side file's name
+    Kind kind;
     Bytes left;  // the new file's content
   };
   const Case cases[] = {
-      {"whole", true, whole},
-      {"cut off", true, Bytes(whole.begin(), whole.begin() + 3)},
-      {"empty", true, {}},
-      {"the first write", false, whole},
+      {"whole", true, "APP_NVRAM.dat.new-0c0ffee0", kFile, whole},
+      {"cut off", true, "APP_NVRAM.dat.new-0c0ffee0", kFile, Bytes(whole.begin(), whole.begin() + 3)},
+      {"empty", true, "APP_NVRAM.dat.new-0c0ffee0", kFile, {}},
+      {"the first write", false, "APP_NVRAM.dat.new-0c0ffee0", kFile, whole},
+      {"an older writer's", true, "APP_NVRAM.dat.new", kFile, whole},
+      {"a FIFO", true, "APP_NVRAM.dat.new", kFifo, {}},
+      {"a link to another store", true, "APP_NVRAM.dat.new", kLink, {}},
+      {"a folder", true, "APP_NVRAM.dat.new-1", kFolder, {}},
   };
+  write_host("/mnt/nvram/BCM_NVRAM.dat", whole);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bcm_NvmUmount();
     std::filesystem::remove(host("/mnt/nvram/APP_NVRAM.dat"));
     if (c.file) write_host("/mnt/nvram/APP_NVRAM.dat", settings);
-    write_host("/mnt/nvram/APP_NVRAM.dat.new", c.left);
+    const std::string side = host(std::string("/mnt/nvram/") + c.side);
+    switch (c.kind) {
+      case kFile: write_host(std::string("/mnt/nvram/") + c.side, c.left); break;
+      case kFifo: ASSERT_EQ(::mkfifo(side.c_str(), 0644), 0); break;
+      case kLink: std::filesystem::create_symlink("BCM_NVRAM.dat", side); break;
+      case kFolder: std::filesystem::create_directories(side + "/inside"); break;
+    }
     ASSERT_EQ(bcm_NvmMount(), 0);
     Bytes back(settings.size());
     EXPECT_EQ(BCM_NvmRead(BCM_NVM_ID_APP, 0, back.data(), static_cast<uint32_t>(back.size())), 0);
     EXPECT_EQ(back, c.file ? settings : Bytes(settings.size(), 0));
-    EXPECT_FALSE(exists_host("/mnt/nvram/APP_NVRAM.dat.new"));
+    EXPECT_TRUE(side_files("/mnt/nvram/APP_NVRAM.dat").empty());
     EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), c.file ? settings : Bytes{});
+    EXPECT_EQ(read_host("/mnt/nvram/BCM_NVRAM.dat"), whole) << "the store behind the link as it was";
   }
+}
+
+// A store's place taken by anything but its own file (a folder, a FIFO, a link to another store, a hard link to a
+// file outside the root) is set aside with a line and a new file takes it: the store reads empty, its writes are
+// kept, and what stood there is left whole beside it.
+TEST_F(BcmNvm, AnEntryInAStoresPlaceIsSetAsideAndTheStoreKeepsItsWrites) {
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  write_host("/mnt/nvram/BCM_NVRAM.dat", other);
+  const std::string outside = root_ + "-outside";
+  std::ofstream(outside) << "outside";
+  struct Case {
+    const char* kind;
+    void (*plant)(const std::string& at, const std::string& outside);
+  } cases[] = {
+      {"a folder", [](const std::string& at, const std::string&) { std::filesystem::create_directories(at + "/x"); }},
+      {"a FIFO", [](const std::string& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+      {"a link",
+       [](const std::string& at, const std::string&) { std::filesystem::create_symlink("BCM_NVRAM.dat", at); }},
+      {"a hard link",
+       [](const std::string& at, const std::string& out) { ASSERT_EQ(::link(out.c_str(), at.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    bcm_NvmUmount();
+    std::filesystem::remove_all(host("/mnt/nvram/APP_NVRAM.dat"));
+    std::filesystem::remove_all(host("/mnt/nvram/APP_NVRAM.dat.aside-1"));
+    c.plant(host("/mnt/nvram/APP_NVRAM.dat"), outside);
+    ASSERT_EQ(bcm_NvmMount(), 0);
+    std::string out = bcmtest::lines([&] { EXPECT_EQ(bcm_NvmFileSize(BCM_NVM_ID_APP), 0u) << "a new, empty file"; });
+    EXPECT_NE(out.find(std::string("NVM: /mnt/nvram/APP_NVRAM.dat was ") + c.kind +
+                       ": set aside as /mnt/nvram/APP_NVRAM.dat.aside-1, a new file in its place"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(BCM_NvmWrite(BCM_NVM_ID_APP, 0, "[k]=<v>\n", 8), 0);
+    ASSERT_EQ(BCM_NvmFlush(BCM_NVM_ID_APP), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(host("/mnt/nvram/APP_NVRAM.dat"))));
+    EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), Bytes({'[', 'k', ']', '=', '<', 'v', '>', '\n'}))
+        << "the write is kept";
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(host("/mnt/nvram/APP_NVRAM.dat.aside-1"))));
+    EXPECT_EQ(read_host("/mnt/nvram/BCM_NVRAM.dat"), other);
+    std::ifstream in(outside);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "outside");
+  }
+  std::filesystem::remove(outside);
 }
 
 TEST_F(BcmNvm, AFailedSyncIsReportedAndKeepsTheChangeForTheNextOne) {
   ASSERT_EQ(BCM_NvmWrite(BCM_NVM_ID_APP, 0, "[k]=<v>\n", 8), 0);
-  // A folder where the new file would go: it cannot be written.
-  std::filesystem::create_directories(host("/mnt/nvram/APP_NVRAM.dat.new"));
+  // No folder to write the new file in: it cannot be written.
+  take_away("/mnt/nvram");
   std::string out = bcmtest::lines([&] { EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_APP), 4); });
   EXPECT_NE(out.find("NVM: /mnt/nvram/APP_NVRAM.dat sync FAILED!"), std::string::npos);
-  std::filesystem::remove(host("/mnt/nvram/APP_NVRAM.dat.new"));
+  bring_back("/mnt/nvram");
   EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_APP), 0);
   EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), Bytes({'[', 'k', ']', '=', '<', 'v', '>', '\n'}));
 }

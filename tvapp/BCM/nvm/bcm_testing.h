@@ -59,6 +59,29 @@ class NvmBoard : public boardtest::Board {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   bool exists_host(const std::string& target) const { return std::filesystem::exists(host(target)); }
+  // The side files of a store's write in its folder ("<name>.new", "<name>.new-*"), of any kind.
+  std::vector<std::string> side_files(const std::string& target) const {
+    std::vector<std::string> names;
+    const std::filesystem::path p(host(target));
+    const std::string base = p.filename().string() + ".new";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+      const std::string n = e.path().filename().string();
+      if (n == base || n.rfind(base + "-", 0) == 0) names.push_back(n);
+    }
+    return names;
+  }
+  // Takes a folder of the stores away: a file stands in its place, so that no
+  // file can be written in it (a write fails as on a failing flash) until
+  // bring_back puts the folder back as it was.
+  void take_away(const std::string& folder) const {
+    std::filesystem::rename(host(folder), host(folder) + ".away");
+    std::ofstream(host(folder)) << "no folder";
+  }
+  void bring_back(const std::string& folder) const {
+    std::filesystem::remove(host(folder));
+    std::filesystem::rename(host(folder) + ".away", host(folder));
+  }
 
   bool mount_ = true;
 };

@@ -204,13 +204,13 @@ TEST_F(Storage, AnInputOutOfRangeOrAFailedWriteIsReportedAndNotApplied) {
 
   // The record's replacement cannot be created: the write fails.
   on_input(1);
-  std::filesystem::create_directories(host("/mnt/nvram/BCM_NVRAM.dat.new"));
+  take_away("/mnt/nvram");
   at = mark();
   EXPECT_EQ(BCM_SetPathProperty(0, KOVA_PROP_VIDEO_BRIGHTNESS, 66), BCM_ERR_NVM);
   EXPECT_TRUE(calls(at).empty()) << "nothing applied";
   EXPECT_EQ(get(0, KOVA_PROP_VIDEO_BRIGHTNESS), 66) << "the RAM copy keeps the value";
   EXPECT_EQ(BCM_SetProperty(KOVA_SYS_PROP_DPMS_DELAY_MIN, 10), BCM_ERR_NVM);
-  std::filesystem::remove(host("/mnt/nvram/BCM_NVRAM.dat.new"));
+  bring_back("/mnt/nvram");
   EXPECT_EQ(BCM_SetPathProperty(0, KOVA_PROP_VIDEO_BRIGHTNESS, 67), 0);
   EXPECT_EQ(word_at(record_file(), picture_word(1, 0, kPicBrightness)), 67);
 }

@@ -5,6 +5,7 @@
 // renderer (adcc_render.h).
 #include <cstring>
 
+#include "platform/fs/boardfs.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_instance.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode.h"
@@ -224,7 +225,8 @@ int32_t ADCC_StartCapture(uint32_t handle, const char* path) {
   if (const int32_t r = resolve(handle, &inst)) return r;
   if (inst->source_kind == ADCC_SOURCE_ANALOG_ONLY || inst->analog_source) return ADCC_ERROR_STATE;
   close_capture(inst);
-  inst->capture_file = path ? std::fopen(path, "wb") : nullptr;
+  // A path of the set, beneath the board root, made fresh.
+  inst->capture_file = path ? bfs::fopen(path, "wb") : nullptr;
   return inst->capture_file ? ADCC_OK : ADCC_ERROR_NO_MEMORY;
 }
 

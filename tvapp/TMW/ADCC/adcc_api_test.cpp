@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/fs/boardfs.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 
@@ -96,22 +97,26 @@ TEST_F(Module, PairsUserDataAndCaptureFollowTheSource) {
   EXPECT_EQ(ADCC_InjectUserData(digital, "GA94", 7, 1), 0);
   EXPECT_EQ(last_words("adcc_decode_inject_user_data")[2], 0u) << "the third word goes as 0";
 
+  // The capture file is a path of the set: beneath the board root.
   char folder[] = "/tmp/adcc_capture_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/user_data.bin";
-  EXPECT_EQ(ADCC_StartCapture(analog, file.c_str()), 15);
-  EXPECT_EQ(ADCC_StartCapture(digital, (std::string(folder) + "/missing/x.bin").c_str()), 2);
-  EXPECT_EQ(ADCC_StartCapture(digital, file.c_str()), 0);
+  const std::string board_root = bfs::root();  // given back at the end: the other tests' board
+  ASSERT_EQ(bfs::set_root(folder), 0);
+  const std::string target = "/user_data.bin", file = std::string(folder) + target;
+  EXPECT_EQ(ADCC_StartCapture(analog, target.c_str()), 15);
+  EXPECT_EQ(ADCC_StartCapture(digital, "/missing/x.bin"), 2);
+  EXPECT_EQ(ADCC_StartCapture(digital, target.c_str()), 0);
   EXPECT_EQ(access(file.c_str(), F_OK), 0);
   EXPECT_EQ(ADCC_StopCapture(analog), 15);
   EXPECT_EQ(ADCC_StopCapture(digital), 0);
   EXPECT_EQ(instance(digital)->capture_file, nullptr);
-  ASSERT_EQ(ADCC_StartCapture(digital, file.c_str()), 0);
+  ASSERT_EQ(ADCC_StartCapture(digital, target.c_str()), 0);
   ASSERT_EQ(ADCC_StopDecode(digital), 0);
   EXPECT_EQ(ADCC_StopCapture(digital), 15) << "stopped";
   ASSERT_EQ(ADCC_Terminate(digital), 0) << "closes the file";
   std::remove(file.c_str());
   rmdir(folder);
+  if (!board_root.empty()) bfs::set_root(board_root.c_str());
 
   // A digital-only instance refuses the analogue source.
   ASSERT_EQ(ADCC_Terminate(analog), 0);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/boardfs.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
@@ -253,8 +254,8 @@ void fill_image_buffer(unsigned long value) {
 void hkdtrace(unsigned long on, const char* name) {
   HwlProcessContext* Chip = gpAVSM->globalContext.chipHandle;
   if (on) {
-    if (g_fileHKDTraces) return;  // a second start keeps the first file
-    g_fileHKDTraces = std::fopen(name, "w+");
+    if (g_fileHKDTraces) return;               // a second start keeps the first file
+    g_fileHKDTraces = bfs::fopen(name, "w+");  // a path of the set, beneath the board root
     if (!g_fileHKDTraces) {
       tmw_console("AVSM: hkdtrace: cannot open %s\n", name);
       return;
@@ -554,7 +555,7 @@ void avsm_DumpBufToBitmap(uint32_t offset, uint32_t width, uint32_t height, uint
   tmw_console("avsm_DumpBufToBitmap pitch.. is %ld\n", static_cast<long>(pitch));
   tmw_console("avsm_DumpBufToBitmap filename.. is %s\n", filename ? filename : "");
   tmw_console("avsm_DumpBufToBitmap Format (%ld)\n", static_cast<long>(format));
-  FILE* f = filename ? std::fopen(filename, "wb") : nullptr;
+  FILE* f = filename ? bfs::fopen(filename, "wb") : nullptr;  // a path of the set, beneath the board root
   if (!f) {
     tmw_console("Could not open filename %s for writing.\n", filename ? filename : "");
     return;

@@ -22,6 +22,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/fs/boardfs.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
@@ -137,11 +138,11 @@ TEST_F(AvsmConsole, TheAudioRegisterDumpPrints119Lines) {
 TEST_F(AvsmConsole, TheFirmwaresTraceFillsTheFileAndASecondNameKeepsTheFirst) {
   in_child([] {
     avsmtest::initialise(0);
-    char dir[] = "/tmp/avsm_traceXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string first = std::string(dir) + "/first.txt", second = std::string(dir) + "/second.txt";
-    EXPECT_EQ(type("hkdtrace 1 " + first).left, "");
-    EXPECT_EQ(type("hkdtrace 1 " + second).left, "") << "taken, but the first file stays";
+    // The files are paths of the set, beneath the board root.
+    const std::string root = bfs::root();
+    const std::string first = root + "/var/tmp/first.txt", second = root + "/var/tmp/second.txt";
+    EXPECT_EQ(type("hkdtrace 1 /var/tmp/first.txt").left, "");
+    EXPECT_EQ(type("hkdtrace 1 /var/tmp/second.txt").left, "") << "taken, but the first file stays";
     EXPECT_EQ(type("hkddbglevel 1").left, "");
     {
       HkCpu cpu;
@@ -158,12 +159,11 @@ TEST_F(AvsmConsole, TheFirmwaresTraceFillsTheFileAndASecondNameKeepsTheFirst) {
     }
     EXPECT_EQ(count("Hwl_HKDTraceDisable"), 1u);
     // Stopped: a new start opens the new name.
-    EXPECT_EQ(type("hkdtrace 1 " + second).left, "");
+    EXPECT_EQ(type("hkdtrace 1 /var/tmp/second.txt").left, "");
     EXPECT_EQ(access(second.c_str(), F_OK), 0);
     type("hkdtrace 0");
     std::remove(first.c_str());
     std::remove(second.c_str());
-    rmdir(dir);
   });
 }
 
@@ -273,8 +273,9 @@ TEST_F(AvsmConsole, A1366x768DumpHasPaddedRowsAndOpensInPilWithTheBt601Colours) 
     }
     char dir[] = "/tmp/avsm_bmpXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/dump.bmp";
-    avsmtest::printed([&] { avsm_DumpBufToBitmap(offset, kWidth, kHeight, kPitch, path.c_str(), 11); });
+    // The bitmap is a path of the set, beneath the board root.
+    const std::string path = std::string(bfs::root()) + "/var/tmp/dump.bmp";
+    avsmtest::printed([&] { avsm_DumpBufToBitmap(offset, kWidth, kHeight, kPitch, "/var/tmp/dump.bmp", 11); });
     const std::string bmp = file_text(path);
     const uint32_t row = (kWidth * 3 + 3) / 4 * 4;
     ASSERT_EQ(row, 4100u) << "1366 x 3 = 4098 padded to 4100";

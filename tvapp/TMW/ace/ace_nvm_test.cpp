@@ -40,8 +40,9 @@ TEST_F(AceNvm, TheSettingsBlockIsWrittenReadAndFlushed) {
   EXPECT_EQ(read_host("/mnt/nvram/TMW_NVRAM.dat"), block);
   // A flush that fails is passed on as board control answers it.
   ASSERT_EQ(Ace_NvmWriteBuffer(10, "x", 1), 0);
-  std::filesystem::create_directories(host("/mnt/nvram/TMW_NVRAM.dat.new"));
+  take_away("/mnt/nvram");
   EXPECT_EQ(Ace_NvmFlush(), 4);
+  bring_back("/mnt/nvram");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The NVM configuration store and the board pins.
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -278,26 +280,43 @@ bool finish_file(FILE* f) {
   return std::fclose(f) == 0 && ok;
 }
 
-bool is_symlink(const char* target_path) {
-  char host[4096];
+// Where the new file goes: over the configuration file itself, or, where
+// that is a network root's link to the working folder's m410_nvm.conf (a
+// file of that name beneath the root), over the file it leads to, so that
+// the link stays and the new contents go through it. A link to anything else
+// (a store of the set) is replaced by the file, never written through.
+// `foreign` tells of a link to anything else, whose contents are not the
+// configuration's.
+std::string config_destination(bool* foreign = nullptr) {
+  if (foreign) *foreign = false;
+  const int entry = bfs::open(kNvmConfigFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   struct stat st;
-  return bfs::resolve(target_path, host, sizeof host) == 0 && ::lstat(host, &st) == 0 && S_ISLNK(st.st_mode);
+  const bool link = entry >= 0 && ::fstat(entry, &st) == 0 && S_ISLNK(st.st_mode);
+  if (entry >= 0) ::close(entry);
+  if (!link) return kNvmConfigFile;
+  if (foreign) *foreign = true;
+  const int target = bfs::open(kNvmConfigFile, O_PATH | O_CLOEXEC);
+  if (target < 0) return kNvmConfigFile;
+  char proc[64], host[PATH_MAX];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", target);
+  const ssize_t n = ::readlink(proc, host, sizeof host - 1);
+  const bool regular = ::fstat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  ::close(target);
+  if (n <= 0 || !regular) return kNvmConfigFile;
+  host[n] = 0;
+  const char* root = bfs::root();
+  const char* name = std::strrchr(host, '/');
+  if (!bfs::lies_beneath(host, root) || !name || std::strcmp(name + 1, "m410_nvm.conf") != 0) return kNvmConfigFile;
+  if (foreign) *foreign = false;
+  return host + std::strlen(root);
 }
 
-// Copies the new file byte by byte over the configuration file (through a
-// link, where the configuration file is one).
-bool copy_back() {
-  FILE* dst = bfs::fopen(kNvmConfigFile, "w");
-  FILE* src = bfs::fopen(kNvmNewFile, "r");
-  bool ok = dst && src;
-  if (ok) {
-    int c;
-    while ((c = std::getc(src)) != EOF) std::putc(c, dst);
-    ok = std::ferror(src) == 0;
-  }
-  if (src) std::fclose(src);
-  if (dst) ok = finish_file(dst) && ok;
-  return ok;
+// The configuration file opened for reading, or null: missing, or a link to
+// anything but a configuration file (never read as one).
+FILE* open_config() {
+  bool foreign = false;
+  const std::string from = config_destination(&foreign);
+  return foreign ? nullptr : bfs::fopen(from.c_str(), "r");
 }
 
 }  // namespace
@@ -351,7 +370,7 @@ int VyrCore_NvmLoadFile() {
   CoreSharedData* sh = VyrCore_GetCoreShared();
   if (!sh) return 1;
   int r;
-  if (FILE* f = bfs::fopen(kNvmConfigFile, "r")) {
+  if (FILE* f = open_config()) {
     r = VyrCore_NvmLoad(f, nullptr);
     std::fclose(f);
   } else {
@@ -374,7 +393,7 @@ int VyrCore_NvmWriteFile() {
   CoreSharedData* sh = VyrCore_GetCoreShared();
   if (!sh) return 1;
   if (!sh->nvm_dirty) return 0;
-  FILE* in = bfs::fopen(kNvmConfigFile, "r");
+  FILE* in = open_config();
   FILE* out = bfs::fopen(kNvmNewFile, "w");
   if (!out) {
     if (in) std::fclose(in);
@@ -401,8 +420,9 @@ int VyrCore_NvmWriteFile() {
   }
   if (VyrCore_GetBoardVersion() != 1) {
     // The complete new file takes the configuration file's place in one
-    // step; a configuration file that is a link is written through it.
-    bool ok = is_symlink(kNvmConfigFile) ? copy_back() : bfs::rename(kNvmNewFile, kNvmConfigFile) == 0;
+    // step (a network root's link to the working folder's file is written
+    // through: the file it leads to is replaced).
+    const bool ok = bfs::rename(kNvmNewFile, config_destination().c_str()) == 0;
     if (!ok) {
       VyrCore_DebugPrint("\nError: Can't copyback nvm configuration.");
       return 1;

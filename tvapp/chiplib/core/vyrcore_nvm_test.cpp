@@ -3,10 +3,12 @@
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/chip/chip.h"
@@ -271,14 +273,21 @@ TEST_F(CoreNvm, AFailedWriteBackLeavesTheFilesAndTheDirtyFlag) {
   EXPECT_EQ(VyrCore_NvmSave(), 1);
   EXPECT_EQ(read_file(kNvmConfigFile), "XXXX 1\n");
   EXPECT_EQ(VyrCore_NvmGet(1, kUnset), 6u) << "the store is not touched";
-  // The new file cannot be made: its name is taken by a folder.
+  // The new file cannot be made: its folder is gone (a file stands in its place).
   write_nvm("1 5\n");
-  ASSERT_EQ(bfs::mkdirs(kNvmNewFile), 0);
+  char etc[4096];
+  ASSERT_EQ(bfs::resolve("/etc", etc, sizeof etc), 0);
+  ASSERT_EQ(::rename(etc, (std::string(etc) + ".away").c_str()), 0);
+  {
+    std::ofstream(etc) << "no folder";
+  }
   ostest::ConsoleCapture console;
   EXPECT_EQ(VyrCore_NvmSave(), 1);
   EXPECT_EQ(console.text(), "\nError: Can't create nvm output file.");
+  ASSERT_EQ(::unlink(etc), 0);
+  ASSERT_EQ(::rename((std::string(etc) + ".away").c_str(), etc), 0);
   EXPECT_EQ(read_file(kNvmConfigFile), "1 5\n");
-  ASSERT_EQ(bfs::remove(kNvmNewFile), 0);
+  EXPECT_FALSE(bfs::exists(kNvmNewFile));
   // Fixed by hand, the file takes the store again.
   EXPECT_EQ(VyrCore_NvmSave(), 0);
   EXPECT_EQ(read_file(kNvmConfigFile), "001 00000006\n");
@@ -328,6 +337,18 @@ TEST_F(CoreNvm, ALinkedConfigurationFileIsWrittenThroughTheLink) {
   EXPECT_EQ(read_file("/mnt/m410_nvm.conf"), "001 00000008\n");
   char buf[4096];
   EXPECT_GT(::readlink(link, buf, sizeof buf), 0) << "still a link";
+  // A link to anything else (a store of the set) is replaced by the file, never written through.
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/APP_NVRAM.dat", "[PINString]=<4321>\n", 19), 0);
+  ASSERT_EQ(::unlink(link), 0);
+  ASSERT_EQ(::symlink("../mnt/nvram/APP_NVRAM.dat", link), 0);
+  ASSERT_EQ(VyrCore_NvmSet(1, 9), 0);
+  ASSERT_EQ(VyrCore_NvmSave(), 0);
+  EXPECT_EQ(read_file("/mnt/nvram/APP_NVRAM.dat"), "[PINString]=<4321>\n") << "the store as it was";
+  struct stat st;
+  ASSERT_EQ(::lstat(link, &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link replaced by the file";
+  EXPECT_EQ(read_file(kNvmConfigFile), " 001 00000009\n") << "the set slots, nothing read through the link";
 }
 
 // A second process changes the one store that every process shares; its

@@ -120,6 +120,12 @@ void decide_setup(Root* self, bool step_stored) {
     }
   }
   const bool store_lost = !step_stored && !finished && set_started_before();
+  // The store's own values went with it: an owner's parental PIN too, which is
+  // the default one now. Said, since the lock the owner set opens with it.
+  const Core::String* pin = setting(self, kGuiSettingsTexts_KEY_PARENTAL_PIN);
+  if (store_lost && pin && kit_string_equal(pin, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_DEF_PARENTAL_PIN}))) {
+    gui_console("(APP:Root: the settings store was lost or damaged: the parental PIN is the default 0000 again)\n");
+  }
   if (store_lost && !Root::HasNoChannel(self)) {
     gui_console(
         "(APP:Root: the settings store held no setup step on a set with channels: viewing goes on, "

@@ -200,7 +200,9 @@ TEST_F(RootTest, TheStoredStepAndLanguageDecideTheStart) {
 // damaged store, not a setup recorded as unfinished: nothing is reset. With
 // channels viewing goes on and step 9 is stored again; without, the wizard
 // runs. A first start (the middleware's settings new) and a step stored as
-// unfinished keep the reset.
+// unfinished keep the reset. Where the damaged store's defaults made the
+// parental PIN 0000 again, a line says so; an owner's PIN read before the
+// cut stays, without the line.
 TEST_F(RootTest, AStoreThatLostItsStepOnASetStartedBeforeResetsNothing) {
   struct Case {
     std::string file;
@@ -208,14 +210,16 @@ TEST_F(RootTest, AStoreThatLostItsStepOnASetStartedBeforeResetsNothing) {
     bool channels;
     bool reset, wizard;
     std::string said;
+    bool pin_said;  // the PIN is the default again, said
   } cases[] = {
-      {"", 1, true, false, false, "viewing goes on, nothing is reset"},
-      {"[Language]=<2>\n[Sound", 1, true, false, false, "viewing goes on, nothing is reset"},
-      {"\x01\xfe\x7f garbage ]=< \n", 1, true, false, false, "viewing goes on, nothing is reset"},
-      {"", 1, false, false, true, "the wizard runs, the middleware's settings are kept"},
-      {"", 0, true, true, true, ""},
-      {"[Language]=<2>\n", 0, true, true, true, ""},
-      {"[SetupStep]=<3>\n", 1, true, true, true, ""},
+      {"", 1, true, false, false, "viewing goes on, nothing is reset", true},
+      {"[Language]=<2>\n[Sound", 1, true, false, false, "viewing goes on, nothing is reset", false},
+      {"[PINString]=<4321>\n[Language]=<2>\n", 1, true, false, false, "viewing goes on, nothing is reset", false},
+      {"\x01\xfe\x7f garbage ]=< \n", 1, true, false, false, "viewing goes on, nothing is reset", true},
+      {"", 1, false, false, true, "the wizard runs, the middleware's settings are kept", true},
+      {"", 0, true, true, true, "", false},
+      {"[Language]=<2>\n", 0, true, true, true, "", false},
+      {"[SetupStep]=<3>\n", 1, true, true, true, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " found " + std::to_string(c.found) + (c.channels ? " channels" : " no channel"));
@@ -234,6 +238,10 @@ TEST_F(RootTest, AStoreThatLostItsStepOnASetStartedBeforeResetsNothing) {
     } else {
       EXPECT_EQ(out_.find("held no setup step"), std::string::npos) << out_;
     }
+    EXPECT_EQ(out_.find("(APP:Root: the settings store was lost or damaged: the parental PIN is the default 0000 "
+                        "again)\n") != std::string::npos,
+              c.pin_said)
+        << out_;
     if (!c.wizard) {
       EXPECT_EQ(r->setupStep, 9);
       EXPECT_EQ(stored_setting("SetupStep"), "9") << "the next start finds the setup finished: " << g_nvm.bytes;

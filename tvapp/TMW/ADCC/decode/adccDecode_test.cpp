@@ -5,6 +5,7 @@
 // the threads' life cycle. Line-21 pairs are seen as the line-21 decoder's
 // recorded steps.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"
@@ -262,8 +264,13 @@ TEST_F(Decoder, ThePictureEventAndUserDataReportsReachTheInputThread) {
 }
 
 TEST_F(Decoder, TheCaptureFileGetsEachQueuedRecord) {
-  const std::string path = testing::TempDir() + "adcc_capture.bin";
-  ASSERT_EQ(ADCC_StartCapture(handle_, path.c_str()), 0);
+  // The capture file is a path of the set: beneath the board root.
+  char folder[] = "/tmp/adcc_capture_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string board_root = bfs::root();  // given back at the end: the other tests' board
+  ASSERT_EQ(bfs::set_root(folder), 0);
+  const std::string path = std::string(folder) + "/adcc_capture.bin";
+  ASSERT_EQ(ADCC_StartCapture(handle_, "/adcc_capture.bin"), 0);
   picture(0);
   const std::vector<uint8_t>& r = tagged(5, 100);
   queue(r);
@@ -274,6 +281,8 @@ TEST_F(Decoder, TheCaptureFileGetsEachQueuedRecord) {
   const size_t n = std::fread(buf, 1, sizeof buf, f);
   std::fclose(f);
   std::remove(path.c_str());
+  ::rmdir(folder);
+  if (!board_root.empty()) bfs::set_root(board_root.c_str());
   const uint32_t length = 12 + adcc_record_length(r.data());
   ASSERT_EQ(n, 8 + length);
   EXPECT_EQ(std::memcmp(buf, "ADCC", 4), 0);

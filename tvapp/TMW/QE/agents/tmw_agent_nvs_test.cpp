@@ -222,24 +222,29 @@ TEST_F(Settings, DefaultsOverALongerFileCutItAfterTheBlock) {
   EXPECT_EQ(read_host(kFile), file);
 }
 
-// A settings file that cannot be read (a folder, a FIFO) is set aside with
-// a console line: the block starts from its defaults in RAM, its writes and
-// flushes leave the file as it was, and the start counts as a first one.
+// A folder, a FIFO or a link in the settings file's place is set aside by
+// board control and a new file takes it: the block starts from its
+// defaults, as on a first start, and its writes and flushes are kept there.
+// A file that cannot be read at all (its folder gone) is set aside for the
+// run with a console line: the defaults serve in RAM and nothing is written.
 // A readable file of an earlier start is found stored; a new one is not.
-TEST_F(Settings, AnUnreadableFileIsSetAsideAndTheDefaultsServe) {
+TEST_F(Settings, AnEntryInTheFilesPlaceGivesWayAndAnUnreadableFileIsSetAside) {
   ASSERT_EQ(first_start_on_zeros(), 0);
   EXPECT_FALSE(nvs_agent_found_stored()) << "the zeros of a new file";
   ASSERT_EQ(restart(), 0);
   EXPECT_TRUE(nvs_agent_found_stored());
-  for (const char* kind : {"folder", "fifo"}) {
+  for (const char* kind : {"folder", "fifo", "link"}) {
     SCOPED_TRACE(kind);
     tmw_free_app_resources(kHandle, 0, nullptr, 0);
     ASSERT_EQ(bcm_NvmUmount(), 0);
     std::filesystem::remove_all(host(kFile));
+    std::filesystem::remove_all(host(kFile) + ".aside-1");
     if (std::string(kind) == "folder") {
       std::filesystem::create_directories(host(kFile) + "/inside");
-    } else {
+    } else if (std::string(kind) == "fifo") {
       ASSERT_EQ(::mkfifo(host(kFile).c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink("BCM_NVRAM.dat", host(kFile));
     }
     ASSERT_EQ(bcm_NvmMount(), 0);
     nvstest::clear();
@@ -247,28 +252,46 @@ TEST_F(Settings, AnUnreadableFileIsSetAsideAndTheDefaultsServe) {
     const int32_t r = nvs_agent_init(kHandle);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(r, 0) << out;
-    EXPECT_NE(out.find("TMW settings: /mnt/nvram/TMW_NVRAM.dat unusable: set aside, defaults taken for this run\n"),
-              std::string::npos)
-        << out;
-    EXPECT_TRUE(Ace_NvmIsSetAside());
+    EXPECT_EQ(out.find("unusable: set aside"), std::string::npos) << out;
+    EXPECT_FALSE(Ace_NvmIsSetAside());
     EXPECT_FALSE(nvs_agent_found_stored());
     EXPECT_EQ(item(0), 1);
     EXPECT_EQ(item(23), 2) << "section one's defaults";
     set(42, 7);
-    EXPECT_EQ(item(42), 7) << "kept in RAM";
     EXPECT_EQ(Ace_NvmFlush(), 0);
     struct stat st{};
     ASSERT_EQ(::lstat(host(kFile).c_str(), &st), 0);
-    EXPECT_EQ(std::string(kind) == "folder" ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true)
-        << "the file is left as it was";
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "a file of its own";
+    EXPECT_EQ(::lstat((host(kFile) + ".aside-1").c_str(), &st), 0) << "what stood there, set aside";
+    ASSERT_EQ(restart(), 0);
+    EXPECT_TRUE(nvs_agent_found_stored());
+    EXPECT_EQ(item(42), 7) << "the write was kept";
   }
-  // The next start on a readable file uses it again.
+  // No folder to read the file in: set aside for the run.
   tmw_free_app_resources(kHandle, 0, nullptr, 0);
   ASSERT_EQ(bcm_NvmUmount(), 0);
-  std::filesystem::remove_all(host(kFile));
-  ASSERT_EQ(bcm_NvmMount(), 0);
-  ASSERT_EQ(nvs_agent_init(kHandle), 0);
+  const Bytes before = read_host(kFile);
+  take_away("/mnt/nvram");
+  nvstest::clear();
+  testing::internal::CaptureStdout();
+  const int32_t r = nvs_agent_init(kHandle);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(r, 0) << out;
+  EXPECT_NE(out.find("TMW settings: /mnt/nvram/TMW_NVRAM.dat unusable: set aside, defaults taken for this run\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(Ace_NvmIsSetAside());
+  EXPECT_FALSE(nvs_agent_found_stored());
+  EXPECT_EQ(item(23), 2) << "section one's defaults";
+  set(42, 9);
+  EXPECT_EQ(item(42), 9) << "kept in RAM";
+  EXPECT_EQ(Ace_NvmFlush(), 0);
+  bring_back("/mnt/nvram");
+  EXPECT_EQ(read_host(kFile), before) << "the file is left as it was";
+  // The next start on a readable file uses it again.
+  ASSERT_EQ(restart(), 0);
   EXPECT_FALSE(Ace_NvmIsSetAside());
+  EXPECT_EQ(item(42), 7);
   EXPECT_EQ(read_host(kFile).size(), NVS_BLOCK_BYTES) << "written again";
 }
 

@@ -3,7 +3,10 @@
 // and the bounded decimator test.
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
@@ -100,9 +103,18 @@ TEST_F(AdecDebug, TheDumpFollowsTheWorkingFolder) {
 
 TEST_F(AdecDebug, WhenTheFileCannotBeCreatedTheLinesGoToTheStandardOutput) {
   selected();
-  ASSERT_EQ(bfs::mkdirs("/allreg_dumping.txt"), 0);  // a folder in its place
+  // The working folder gone (a file stands in its place): the dump cannot be made there.
+  ASSERT_EQ(bfs::mkdirs("/tmp/gone"), 0);
+  ASSERT_EQ(bfs::chdir("/tmp/gone"), 0);
+  char gone[4096];
+  ASSERT_EQ(bfs::resolve("/tmp/gone", gone, sizeof gone), 0);
+  ASSERT_EQ(::rename(gone, (std::string(gone) + ".away").c_str()), 0);
+  {
+    std::ofstream(gone) << "no folder";
+  }
   const uint32_t control = reg(kAdecEngineControl);
   const std::string printed = stdout_of([] { Adec_DumpAllRegisters(); });
+  ASSERT_EQ(bfs::chdir("/"), 0);
   const std::string message = "open allreg_dumping.txt file error \n";
   ASSERT_EQ(printed.compare(0, message.size(), message), 0) << printed.substr(0, 80);
   expect_dump(lines_of(printed.substr(message.size())), control, 0x7F);
