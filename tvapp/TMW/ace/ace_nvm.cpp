@@ -3,11 +3,13 @@
 #include <atomic>
 
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/TMW/ace/ace_mutex.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
 namespace {
 constexpr uint32_t kLastOffset = 0xFFFF;
 std::atomic<bool> g_set_aside{false};
+std::atomic<bool> g_flush_noted{false};  // a flush asked for under the API mutex
 }  // namespace
 
 void Ace_NvmSetAside(bool aside) { g_set_aside = aside; }
@@ -32,4 +34,17 @@ int32_t Ace_NvmCut(uint32_t length) {
   return BCM_NvmTruncate(BCM_NVM_ID_TMW, length) == BCM_SUCCESS ? ACE_OK : ACE_ERROR_NVM_IO;
 }
 
-int32_t Ace_NvmFlush() { return g_set_aside ? ACE_OK : BCM_NvmFlush(BCM_NVM_ID_TMW); }
+int32_t Ace_NvmFlush() {
+  if (g_set_aside) return ACE_OK;
+  if (Ace_HoldsWatchedMutex()) {
+    g_flush_noted = true;
+    return ACE_OK;
+  }
+  return BCM_NvmFlush(BCM_NVM_ID_TMW);
+}
+
+// A failure is said by board control's NVM layer, which keeps the file
+// dirty for the next flush.
+void Ace_NvmFlushNoted() {
+  if (g_flush_noted.exchange(false) && !g_set_aside) BCM_NvmFlush(BCM_NVM_ID_TMW);
+}

@@ -3,11 +3,48 @@
 // 57 MHz, the map holds 10-1 to 10-4 on physical channel 2, the engine's
 // workers dispatch the channel map's events, and the test plays the PSIP
 // service's confirmation of the channels.
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chip/models/frontend/rf_model.h"
+#include "platform/fs/boardfs.h"
+#include "platform/fs/crash_points.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
+
+// Each flush of the middleware's settings file to flash (its copy written
+// aside) counted, with whether another thread held the API mutex meanwhile.
+namespace {
+std::atomic<int> g_settings_flushes{0};
+std::atomic<int> g_flushes_under_api_mutex{0};
+}  // namespace
+
+VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
+  char link[64];
+  char target[PATH_MAX] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::strstr(target, "TMW_NVRAM.dat")) {
+    bool free = false;
+    std::thread other([&] {
+      free = Ace_TryLockMutex(tmw_api_mutex()) == 0;
+      if (free) tmw_api_unlock();
+    });
+    other.join();
+    ++g_settings_flushes;
+    if (!free) ++g_flushes_under_api_mutex;
+  }
+  return VYR_REAL(fsync)(fd);
+}
 
 namespace {
 
@@ -64,5 +101,62 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
   EXPECT_EQ(channel_agent_instance_record(0)->lastChannel.major, 10);
   EXPECT_EQ(channel_agent_instance_record(0)->lastChannel.minor, 1);
   tmw_api_unlock();
+}
+
+// A tune saves the current channel in the middleware's settings file and
+// flushes it to flash, with the API mutex free: every key's dispatch waits
+// for that mutex. Under the mutex the file still holds the old channel; as
+// the tune's caller lets the mutex go, the file holds the new one.
+TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
+  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}};
+  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2)};
+  CM_INSTANCE* inst = cm_instance(channel_agent_tuner_handle());
+  ASSERT_NE(inst, nullptr);
+  char host[PATH_MAX];
+  ASSERT_EQ(bfs::resolve("/mnt/nvram/TMW_NVRAM.dat", host, sizeof host), 0);
+  auto file = [&] {
+    std::ifstream in(host, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+
+  tmw_api_lock();
+  {
+    AceMutexGuard lock(&inst->map->mutex);
+    inst->map->medium = 5;
+    inst->map->physical[2] = {4, 255, 0, 0, 57000};
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_NE(cm_insert_channel(inst, keys[i].major, keys[i].minor, 2, 0, &data[i], 0), nullptr);
+    }
+  }
+  const InputConfig tuner = qetest::tuner_input();
+  source_agent_store_input(0, 0, &tuner);
+  source_agent_set_input_path(0, 1);
+  ASSERT_EQ(channel_agent_standby(0), 0);
+  tmw_api_unlock();
+  const std::vector<char> before = file();
+  g_settings_flushes = 0;
+  g_flushes_under_api_mutex = 0;
+
+  tmw_api_lock();
+  tmw_api_lock();  // held twice, as an API entry called under a key's dispatch holds it
+  steps::answer("psip_agent_get_handle", 0x0008);
+  ASSERT_EQ(channel_agent_tune(0, 10, 2, 0, 0), 0);
+  tmw_api_unlock();
+  EXPECT_EQ(g_settings_flushes.load(), 0) << "no flush while the mutex is held";
+  EXPECT_EQ(file(), before);
+  tmw_api_unlock();
+
+  EXPECT_GE(g_settings_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
+  const std::vector<char> after = file();
+  EXPECT_NE(after, before) << "the current channel on flash";
+  // The file holds the current channels the store holds (item 58, just after the 4-byte item 57 at 492).
+  std::vector<char> current(kNvsItemSizes[58]);
+  tmw_api_lock();
+  nvs_agent_get_item(0x000E, 58, current.data());
+  tmw_api_unlock();
+  ASSERT_GE(after.size(), 496 + current.size());
+  EXPECT_EQ(std::vector<char>(after.begin() + 496, after.begin() + 496 + static_cast<long>(current.size())), current);
+  EXPECT_NE(std::vector<char>(before.begin() + 496, before.begin() + 496 + static_cast<long>(current.size())), current);
 }
 }  // namespace
