@@ -13,7 +13,10 @@ int32_t Ace_NvmWriteBuffer(uint32_t offset, const void* buffer, uint32_t length)
 // answers 0 and the flush waits until the thread lets go of the mutex: every
 // key's dispatch waits for that mutex, and a busy disk's flush takes long.
 int32_t Ace_NvmFlush();
-// The flush noted under the API mutex, done (run as the mutex is let go);
+// Flushes board control's NVM file `id` (a BcmNvmId: the channel maps') the
+// same way: under the API mutex noted (0), else board control's result.
+int32_t Ace_NvmFlushFile(uint32_t id);
+// The flushes noted under the API mutex, done (run as the mutex is let go);
 // nothing when none waits.
 void Ace_NvmFlushNoted();
 

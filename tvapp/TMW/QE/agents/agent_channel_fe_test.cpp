@@ -21,10 +21,12 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
 
-// Each flush of the middleware's settings file to flash (its copy written
-// aside) counted, with whether another thread held the API mutex meanwhile.
+// Each flush to flash of the middleware's settings file and of the channel
+// maps' file (their copies written aside) counted, with whether another
+// thread held the API mutex meanwhile.
 namespace {
 std::atomic<int> g_settings_flushes{0};
+std::atomic<int> g_map_flushes{0};
 std::atomic<int> g_flushes_under_api_mutex{0};
 }  // namespace
 
@@ -33,14 +35,16 @@ VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
   char target[PATH_MAX] = {};
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  if (n > 0 && std::strstr(target, "TMW_NVRAM.dat")) {
+  const bool settings = n > 0 && std::strstr(target, "/TMW_NVRAM.dat");
+  const bool maps = n > 0 && std::strstr(target, "/CM_NVRAM.dat");
+  if (settings || maps) {
     bool free = false;
     std::thread other([&] {
       free = Ace_TryLockMutex(tmw_api_mutex()) == 0;
       if (free) tmw_api_unlock();
     });
     other.join();
-    ++g_settings_flushes;
+    ++(settings ? g_settings_flushes : g_map_flushes);
     if (!free) ++g_flushes_under_api_mutex;
   }
   return VYR_REAL(fsync)(fd);
@@ -106,7 +110,8 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
 // A tune saves the current channel in the middleware's settings file and
 // flushes it to flash, with the API mutex free: every key's dispatch waits
 // for that mutex. Under the mutex the file still holds the old channel; as
-// the tune's caller lets the mutex go, the file holds the new one.
+// the tune's caller lets the mutex go, the file holds the new one. A
+// channel map's edit under the mutex flushes the maps' file the same way.
 TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}};
   const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2)};
@@ -158,5 +163,13 @@ TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
   ASSERT_GE(after.size(), 496 + current.size());
   EXPECT_EQ(std::vector<char>(after.begin() + 496, after.begin() + 496 + static_cast<long>(current.size())), current);
   EXPECT_NE(std::vector<char>(before.begin() + 496, before.begin() + 496 + static_cast<long>(current.size())), current);
+
+  g_map_flushes = 0;
+  tmw_api_lock();
+  ASSERT_EQ(CM_SetVirtualChannelActive(channel_agent_tuner_handle(), 10, 1, 0), 0);
+  EXPECT_EQ(g_map_flushes.load(), 0) << "no flush while the mutex is held";
+  tmw_api_unlock();
+  EXPECT_GE(g_map_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
 }
 }  // namespace
