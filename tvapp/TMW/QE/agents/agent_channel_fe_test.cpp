@@ -56,16 +56,10 @@ using chfe::ChannelAgentFrontEnd;
 using chfe::digital;
 using qetest::eventually;
 
-TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
-  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
-
-  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
-  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};
-  const uint32_t cm = channel_agent_tuner_handle();
-  CM_INSTANCE* inst = cm_instance(cm);
-  ASSERT_NE(inst, nullptr);
-
-  tmw_api_lock();
+// The map's channels on physical channel 2 (57 MHz, 8-VSB) and the main
+// path on the tuner, standing by (the API mutex held).
+void channels_on_physical_two(CM_INSTANCE* inst, const std::vector<CmChannelKey>& keys,
+                              const std::vector<CM_CHANNEL_DATA>& data) {
   {
     AceMutexGuard lock(&inst->map->mutex);
     inst->map->medium = 5;
@@ -78,6 +72,19 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
   source_agent_store_input(0, 0, &tuner);
   source_agent_set_input_path(0, 1);
   ASSERT_EQ(channel_agent_standby(0), 0);
+}
+
+TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
+
+  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
+  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};
+  const uint32_t cm = channel_agent_tuner_handle();
+  CM_INSTANCE* inst = cm_instance(cm);
+  ASSERT_NE(inst, nullptr);
+
+  tmw_api_lock();
+  ASSERT_NO_FATAL_FAILURE(channels_on_physical_two(inst, keys, data));
   steps::clear();
   steps::answer("psip_agent_get_handle", 0x0008);
   ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 0), 0);
@@ -125,18 +132,7 @@ TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
   };
 
   tmw_api_lock();
-  {
-    AceMutexGuard lock(&inst->map->mutex);
-    inst->map->medium = 5;
-    inst->map->physical[2] = {4, 255, 0, 0, 57000};
-    for (size_t i = 0; i < keys.size(); ++i) {
-      ASSERT_NE(cm_insert_channel(inst, keys[i].major, keys[i].minor, 2, 0, &data[i], 0), nullptr);
-    }
-  }
-  const InputConfig tuner = qetest::tuner_input();
-  source_agent_store_input(0, 0, &tuner);
-  source_agent_set_input_path(0, 1);
-  ASSERT_EQ(channel_agent_standby(0), 0);
+  ASSERT_NO_FATAL_FAILURE(channels_on_physical_two(inst, keys, data));
   tmw_api_unlock();
   const std::vector<char> before = file();
   g_settings_flushes = 0;
