@@ -1,6 +1,6 @@
 """The running set driven from outside, for the scripts that time it, watch
-it or change its channels (set_timing_bench.py, watching_cpu.py,
-channel_changes.py, memory_walk.py).
+it, change its channels or stress it (set_timing_bench.py, watching_cpu.py,
+channel_changes.py, memory_walk.py, stick_chaos.py).
 
 `Set` runs one tvapp and keeps each line of its output with the time it was
 read from the pipe; `bring_to_10_1` makes a fresh board, marks its
@@ -28,14 +28,16 @@ STATE = "qe_process_acquiring_event: oldstate = "
 
 
 class Set:
-    """A running tvapp whose output lines are kept with the time each was read."""
+    """A running tvapp whose output lines (its standard error's too `with_stderr`) are kept with the time each was
+    read."""
 
-    def __init__(self, tvapp, args):
+    def __init__(self, tvapp, args, with_stderr=False):
         self.lines = []  # (seconds since the start, line)
         self.fresh = queue.Queue()
         self.started = time.monotonic()
         self.proc = subprocess.Popen([tvapp] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
+                                     stderr=subprocess.STDOUT if with_stderr else subprocess.DEVNULL,
+                                     start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 

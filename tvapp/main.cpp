@@ -26,7 +26,10 @@
 //   --panel NAME            stores the flash variable "ptyp" (the panel type) first
 //   --power-on-reason N     the power-on reason the simulator answers (0 to 255)
 //   --usb IMAGE             a USB stick: the disk image (a host file) plugged in
-//                           at start as the next SCSI host (repeatable)
+//                           at start as the next SCSI host (repeatable); the
+//                           lines "pull N" and "plug N" written into the FIFO
+//                           <root>/host/usb take stick N (from 0) out and put
+//                           it in again while the set runs
 //   --network               the board has a network link (/sys/class/net): board
 //                           control starts the tuning server on the host's
 //                           loopback, UDP 28944 and TCP 6666
@@ -763,6 +766,77 @@ void after_fork_child() {
   start_thread(end_listener);
 }
 
+// ---- The USB sticks pulled and plugged while the set runs ------------------------------------------
+
+// The host files of the --usb sticks, by SCSI host; and the first process's
+// hold on the FIFO /host/usb, so that a line written there waits for its
+// reader however early it comes.
+std::vector<std::string> g_usb_images;
+int g_usb_fifo = -1;
+constexpr const char* kUsbFifo = "/host/usb";
+
+// The FIFO beneath the board root, made new (anything else there goes).
+void make_usb_fifo() {
+  for (int tries = 0; tries < 2 && g_usb_fifo < 0; ++tries) {
+    g_usb_fifo = bfs::open(kUsbFifo, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (g_usb_fifo >= 0 && ::fstat(g_usb_fifo, &st) == 0 && S_ISFIFO(st.st_mode)) return;
+    if (g_usb_fifo >= 0) ::close(g_usb_fifo);
+    g_usb_fifo = -1;
+    bfs::remove(kUsbFifo);
+    bfs::mkfifo(kUsbFifo, 0600);
+  }
+  std::fprintf(stderr, "tvapp: cannot make %s beneath the board root: the sticks stay as they are\n", kUsbFifo);
+}
+
+// One line of /host/usb: "pull N" takes the stick of SCSI host N out, "plug N" puts it in again.
+void usb_line(const std::string& line) {
+  char verb[8] = "";
+  unsigned host = 0;
+  char end = 0;
+  const bool parsed = std::sscanf(line.c_str(), "%7s %u%c", verb, &host, &end) == 2 && host < g_usb_images.size();
+  const std::string word = verb;
+  std::lock_guard<std::mutex> hold(g_print_lock);
+  if (parsed && word == "pull") {
+    if (board::usb_unplug(static_cast<int>(host)) == 0) {
+      host_console("USB disk %s pulled from SCSI host %u\n", g_usb_images[host].c_str(), host);
+    } else {
+      host_console("no USB disk is plugged as SCSI host %u\n", host);
+    }
+  } else if (parsed && word == "plug") {
+    const int letter = board::usb_plug(g_usb_images[host].c_str(), static_cast<int>(host));
+    if (letter >= 0) {
+      host_console("USB disk %s plugged as SCSI host %u: /dev/sd%c\n", g_usb_images[host].c_str(), host, 'a' + letter);
+    } else {
+      host_console("the USB disk %s cannot be plugged as SCSI host %u\n", g_usb_images[host].c_str(), host);
+    }
+  } else {
+    host_console("%s takes \"pull N\" or \"plug N\" for the stick of --usb number N (from 0), not \"%s\"\n", kUsbFifo,
+                 line.c_str());
+  }
+  std::fflush(stdout);
+}
+
+// The set's process reads the lines (the disks are its own): a reader of its
+// own on the FIFO, which never ends while the first process holds it.
+void* usb_reader(void*) {
+  const int fd = bfs::open(kUsbFifo, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  std::string pending;
+  char buffer[256];
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
+      usb_line(pending.substr(0, at));
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return nullptr;
+}
+
 // A tuning server's port as the host's line gives it.
 std::string port_text(uint16_t port) { return port ? std::to_string(port) : std::string("(any free port)"); }
 
@@ -783,6 +857,11 @@ void print_where(const HostOptions& opt) {
   host_console(
       "the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
       "cu, cd, 0 to 9 ...)\n");
+  if (g_usb_fifo >= 0) {
+    host_console(
+        "the USB sticks are pulled and plugged again by lines \"pull N\" and \"plug N\" (N from 0) into %s%s\n",
+        root.c_str(), kUsbFifo);
+  }
   if (opt.network) {
     host_console("the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning_server/loma_tool.py\n",
                  port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
@@ -842,6 +921,11 @@ void on_window_closed() { kill(g_host_pid, SIGINT); }
 // window opens in the set's process, which holds the display.
 void on_gui_started() {
   print_where(g_options);
+  static bool usb_started = false;
+  if (g_usb_fifo >= 0 && !usb_started) {
+    usb_started = true;
+    start_thread(usb_reader);
+  }
   static bool window_started = false;
   if (g_options.window && !window_started) {
     window_started = true;
@@ -901,8 +985,10 @@ int main(int argc, char** argv, char** envp) {
     } else {
       host_console("USB disk %s plugged as SCSI host %zu: /dev/sd%c\n", image, host, 'a' + letter);
     }
+    g_usb_images.push_back(image ? image : opt.usb[host]);
     std::free(image);
   }
+  if (!opt.usb.empty()) make_usb_fifo();
   board::sbm::Config sim;
   sim.echo = stdout;
   if (opt.power_on_reason >= 0) sim.power_on_reason = static_cast<uint8_t>(opt.power_on_reason);

@@ -825,4 +825,179 @@ TEST_F(Tvapp, ASongFromTheStickFollowsTheBassOfTheAudioMenu) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// ---- A camera's card pulled and plugged while the set runs ----
+
+// A camera's card: 10,000 photos (copies of the tree's small restarts.jpg) in DCIM/100PHOTO of a FAT32 stick made in
+// `dir` by one mcopy; the failing step's output in `log`.
+constexpr int kCardPhotos = 10000;
+bool camera_card(const std::string& dir, std::string* image, std::string* log) {
+  *image = dir + "/card.img";
+  return disktest::many_files_stick(*image, dir + "/tree", kCardPhotos,
+                                    slurp(std::string(VYR_DATA_DIR) + "/jpeg/restarts.jpg"), log);
+}
+
+// A line into the board's USB control (host/usb): "pull 0" or "plug 0", then the set's line saying it was done.
+bool usb_line(TvappRun& r, const std::string& root, const std::string& line, const std::string& said) {
+  const size_t before = count_of(r.out(), said);
+  {
+    std::ofstream(root + "/host/usb") << line << "\n";
+  }
+  return r.wait_for(said, before + 1);
+}
+
+// The set up with the card plugged at start, its photos in the browser: the card mounted and scanned, the scan's
+// dialog with "Close" focused; UP, UP ("Photos") and OK open the browser on the photos (each key's effect waited
+// for on the panel, the GUI keeping only the newest of the keys pending).
+void browse_card(TvappRun& r, const std::string& root, const std::string& png) {
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("@$ BCM:MSD: /dev/sda1 is mounted sucessfully with file system type vfat on /mnt/sda1"))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
+      << r.out();
+  for (const int y : {238, 188}) {
+    ASSERT_TRUE(remote_key(r, root, kIrUp, [&] {
+      return shoot_until(r, png, shot, taken, [y](const MenuShot& s) { return focus_ring_at(s, 507, y); });
+    })) << r.out();
+  }
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: media scan status: source type 7 chosen\n")))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
+}
+
+// With the card's 10,000 photos in the browser the card is pulled and PHOTO typed; 2.5 s after it `power` on the
+// factory port, taken at its first press, ends the run with 0 within 5 s. So it does with the card plugged back in
+// (1.5 s after PHOTO) and its mount still copying the card's files when `power` comes (about 2.5 s after PHOTO): the
+// power-off ends the copy under way and waits for no removal of the files.
+TEST_F(Tvapp, ABigStickPulledInTheBrowserLetsPowerEndTheRunWithinFiveSeconds) {
+  std::string image, log;
+  ASSERT_TRUE(camera_card(dir_ + "/card", &image, &log)) << log;
+  for (const bool plugged_back : {false, true}) {
+    SCOPED_TRACE(plugged_back ? "plugged back in, mounting" : "pulled");
+    const std::string root = dir_ + "/board-" + std::to_string(plugged_back), files = scratch("run");
+    ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+    {
+      std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+          << "[SetupStep]=<9>\n[Language]=<1>\n";
+    }
+    TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + files + "/card.png", files);
+    const std::string port = root + "/host/ttyS2";
+    browse_card(r, root, files + "/card.png");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(usb_line(r, root, "pull 0", "tvapp: USB disk " + image + " pulled from SCSI host 0\n")) << r.out();
+    ASSERT_TRUE(type_line(port, "photo"));
+    const Clock::time_point photo = Clock::now();
+    if (plugged_back) {
+      // The typing's pace: the card goes back in 1.5 s after PHOTO; `power` comes as soon as the next look of the
+      // monitor (once a second) has begun the copy of its files, which takes a second or two.
+      std::this_thread::sleep_until(photo + std::chrono::milliseconds(1500));
+      ASSERT_TRUE(usb_line(r, root, "plug 0", "tvapp: USB disk " + image + " plugged as SCSI host 0: /dev/sda\n"));
+      ASSERT_TRUE(vyrtest::wait_until([&] { return std::filesystem::exists(root + "/host/stage"); },
+                                      "the card's copy under way"))
+          << r.out();
+    } else {
+      std::this_thread::sleep_until(photo + std::chrono::milliseconds(2500));  // the typing's pace
+    }
+    const std::string mounted = "is mounted sucessfully with file system type vfat on /mnt/sda1";
+    const size_t powers = count_of(r.out(), "tvapp: event 1 {0, POWER}\n");
+    const size_t mounts_before = count_of(r.out(), mounted);
+    ASSERT_TRUE(type_line(port, "power"));
+    const Clock::time_point typed = Clock::now();
+    ASSERT_TRUE(r.wait_for("tvapp: event 1 {0, POWER}\n", powers + 1)) << r.out();
+    const auto taken_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+    const auto ended_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
+    const std::string out = r.out();
+    std::printf("%s: power taken after %lld ms, the run ended %lld ms after it\n", plugged_back ? "mounting" : "pulled",
+                static_cast<long long>(taken_ms), static_cast<long long>(ended_ms));
+    RecordProperty(std::string(plugged_back ? "mounting" : "pulled") + "_power_to_exit_ms", static_cast<int>(ended_ms));
+    EXPECT_LE(ended_ms, 5000) << "the run's end after power";
+    EXPECT_EQ(out.find("Unable to get mutex"), std::string::npos) << "a key was dropped";
+    if (plugged_back) {
+      EXPECT_EQ(mounts_before, 1u) << "the copy was over before power: no mount under way";
+    }
+  }
+}
+
+// With the card's 10,000 photos in the browser, a steady stream of remote keys (RIGHT and LEFT in turn, one each
+// 100 ms, each once the IR thread reads its receiver again) goes on while the card is pulled, plugged back in, mounted
+// and scanned again: every key is taken (its board event) within 1 s of its time in the stream. The pulled card's
+// notice comes within a second and a half of the pull (the monitor looks once a second).
+TEST_F(Tvapp, EveryKeyOfASteadyStreamIsTakenWithinASecondWhileABigStickIsPulledAndPlugged) {
+  std::string image, log;
+  ASSERT_TRUE(camera_card(dir_ + "/card", &image, &log)) << log;
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + files + "/card.png", files);
+  const std::string port = root + "/host/ttyS2";
+  browse_card(r, root, files + "/card.png");
+  if (HasFatalFailure()) return;
+  const std::string taken = "tvapp: event 1 {0, ";
+  const size_t before = count_of(r.out(), taken);
+  // The stream and the card's steps on one thread, each step when its time comes between two keys: the card pulled
+  // after a second of keys, plugged back in two seconds after its notice, the stream on until a second after the
+  // card's scan.
+  const std::string pulled_line = "tvapp: USB disk " + image + " pulled from SCSI host 0\n",
+                    notice_line = "trace: media browser: medium removed\n",  // the browser's, after the board's
+      mounted_line = "tvapp: event 12 {1, 2, 3, \"/mnt/sda1\"}\n", scanned_line = "trace: media browser: scan done\n";
+  const size_t scans = count_of(r.out(), scanned_line);
+  auto ms_since = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  const Clock::time_point start = Clock::now();
+  Clock::time_point pulled{}, noticed{}, scanned{};
+  long long notice_ms = -1;
+  bool plugged = false;
+  std::vector<long long> late_ms;  // each key's board event after its time in the stream
+  bool sent_all = true;
+  for (int k = 0; sent_all && (scanned == Clock::time_point{} || ms_since(scanned) < 1000); ++k) {
+    const Clock::time_point due = start + std::chrono::milliseconds(100 * k);
+    std::this_thread::sleep_until(due);  // the stream's pace
+    // The IR thread drops a code that waited when its read began or came within 5 ms of it: each code goes once the
+    // thread has read past that (a pace), so that only a thread kept from its read makes a key late.
+    sent_all = vyrtest::wait_until([&] { return r.reads(root + "/dev/uirt0"); }, "the IR thread's read") &&
+               (std::this_thread::sleep_for(std::chrono::milliseconds(10)), ir_key(root, k % 2 ? 0xB8 : 0xF8)) &&
+               r.wait_for(taken, before + static_cast<size_t>(k) + 1);
+    if (sent_all) late_ms.push_back(ms_since(due));
+    const std::string out = r.out();
+    if (k == 10) {
+      std::ofstream(root + "/host/usb") << "pull 0\n";
+    } else if (pulled == Clock::time_point{} && out.find(pulled_line) != std::string::npos) {
+      pulled = Clock::now();
+    } else if (pulled != Clock::time_point{} && noticed == Clock::time_point{} &&
+               out.find(notice_line) != std::string::npos) {
+      noticed = Clock::now();
+      notice_ms = std::chrono::duration_cast<std::chrono::milliseconds>(noticed - pulled).count();
+    } else if (noticed != Clock::time_point{} && ms_since(noticed) >= 2000 && !plugged) {
+      std::ofstream(root + "/host/usb") << "plug 0\n";
+      plugged = true;
+    } else if (scanned == Clock::time_point{} && out.find(mounted_line) != std::string::npos &&
+               count_of(out, scanned_line) > scans) {
+      scanned = Clock::now();
+    }
+    ASSERT_LT(ms_since(start), 300000) << "the stream's steps did not come: " << out.substr(out.size() - 3000);
+  }
+  EXPECT_TRUE(sent_all) << r.out().substr(r.out().size() > 4000 ? r.out().size() - 4000 : 0);
+  ASSERT_FALSE(late_ms.empty());
+  const long long latest = *std::max_element(late_ms.begin(), late_ms.end());
+  std::printf("%zu keys, the latest taken %lld ms after its time; the pulled card's notice %lld ms after the pull\n",
+              late_ms.size(), latest, notice_ms);
+  RecordProperty("keys", static_cast<int>(late_ms.size()));
+  RecordProperty("latest_key_ms", static_cast<int>(latest));
+  RecordProperty("pulled_notice_ms", static_cast<int>(notice_ms));
+  EXPECT_LE(latest, 1000) << "a key taken more than a second after its time";
+  EXPECT_GE(notice_ms, 0);
+  EXPECT_LE(notice_ms, 1500) << "the pulled card's notice";
+  const std::string out = r.out();
+  EXPECT_EQ(out.find("Unable to get mutex"), std::string::npos) << "a key was dropped";
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 }  // namespace

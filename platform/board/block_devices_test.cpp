@@ -9,15 +9,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -27,6 +31,37 @@
 #include "platform/board/mounts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/exchange_testing.h"
+#include "platform/fs/held_folders.h"
+#include "platform/testing/child.h"
+#include "platform/testing/standin.h"
+
+// The removal of what the mount layer set aside, held at its first entry while a test says so: a removal on the
+// test's own thread goes on and is counted, another thread's (the reaper's) waits until the hold ends.
+namespace {
+struct RemovalHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool hold = false;
+  bool waiting = false;  // another thread's removal waits at the hold
+  std::thread::id test_thread;
+  int on_test_thread = 0;
+} g_removals;
+}  // namespace
+
+VYR_STANDIN_NS(bfs, int, remove_all_at, (int dirfd, const char* name, const std::function<bool()>& go_on)) {
+  {
+    std::unique_lock<std::mutex> l(g_removals.lock);
+    if (g_removals.hold && std::this_thread::get_id() == g_removals.test_thread) {
+      ++g_removals.on_test_thread;
+    } else if (g_removals.hold) {
+      g_removals.waiting = true;
+      g_removals.changed.notify_all();
+      g_removals.changed.wait(l, [] { return !g_removals.hold; });
+      g_removals.waiting = false;
+    }
+  }
+  return VYR_REAL(remove_all_at)(dirfd, name, go_on);
+}
 
 namespace {
 
@@ -313,6 +348,7 @@ TEST_F(BlockDevices, HostileNtfsNamesStayDataAndNothingOutsideTheMountChanges) {
 
   ASSERT_EQ(board::umount("/mnt/sda1"), 0);
   EXPECT_TRUE(shown("/mnt/sda1").empty());
+  EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/trash")); }, "the unmounted files removed"));
   EXPECT_EQ(changes(before, outside_of(root_, folder)), std::vector<std::string>{});
   fs::remove(image);
 }
@@ -446,7 +482,7 @@ TEST_F(BlockDevices, FoldersExchangedForLinksOutDuringMountsLeadNowhereOutside) 
   EXPECT_EQ(kept, (std::map<std::string, std::string>{{outside + "/f", "the outside's own file"}}));
   EXPECT_TRUE(fs::is_empty(sentinel)) << "nothing appears where the links lead";
   EXPECT_FALSE(fs::exists(host("/host/stage")));
-  EXPECT_FALSE(fs::exists(host("/host/trash")));
+  EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/trash")); }, "the unmounted files removed"));
   fs::remove_all(outside);
   fs::remove_all(sentinel);
 }
@@ -603,7 +639,8 @@ TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
       EXPECT_LT(most.load(), kPhotos) << "the copy went on to its end";
     }
     EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
-    EXPECT_FALSE(fs::exists(host("/host/stage")));
+    // The stopped copy goes on the reaper's thread (the power-off stops that too, and removes a small copy itself).
+    EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/stage")); }, "the stopped copy removed"));
     if (!power_off) {
       EXPECT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", 0, nullptr), -1) << "stopped until resumed";
       EXPECT_EQ(errno, EINTR);
@@ -698,6 +735,94 @@ TEST_F(BlockDevices, EveryEntryAnNtfsMountLeavesOutIsSaidAsWhatItIs) {
   EXPECT_TRUE(fs::is_directory(host(deepest)));
   EXPECT_TRUE(shown(deepest).empty()) << "d33 lies too deep";
   ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  fs::remove(image);
+}
+
+// The hold of the removals from now, their thread's wait at it, and its end (the removals the test's thread made
+// meanwhile).
+void hold_removals() {
+  std::lock_guard<std::mutex> l(g_removals.lock);
+  g_removals.hold = true;
+  g_removals.test_thread = std::this_thread::get_id();
+  g_removals.on_test_thread = 0;
+}
+bool removal_held() {
+  std::lock_guard<std::mutex> l(g_removals.lock);
+  return g_removals.waiting;
+}
+int release_removals() {
+  std::lock_guard<std::mutex> l(g_removals.lock);
+  g_removals.hold = false;
+  g_removals.changed.notify_all();
+  return g_removals.on_test_thread;
+}
+
+// The entries (files and folders) beneath a host folder; 0 when there is none.
+long entries_beneath(const std::string& folder) {
+  std::error_code ec;
+  long n = 0;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it); it.increment(ec)) ++n;
+  return n;
+}
+
+// An unmount answers once what the mount showed has gone aside, by renames, before any of its files is removed: a
+// big medium's files go on the reaper's thread, never the caller's, and then the board's folders are as the power-on
+// found them.
+TEST_F(BlockDevices, AnUnmountAnswersBeforeABigMediumsFilesGoWhichTheReaperRemoves) {
+  constexpr int kFiles = 1500;
+  const std::string image = (dir_ / "many.img").string();
+  ASSERT_TRUE(disktest::many_files_stick(image, (dir_ / "many-tree").string(), kFiles, "jpeg"));
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  ASSERT_EQ(bfs::write_file("/mnt/sda1/kept.txt", "kept", 4), 0);
+  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC, nullptr), 0);
+  ASSERT_EQ(entries_beneath(host("/mnt/sda1")), kFiles + 2) << "DCIM, 100PHOTO and the files";
+  hold_removals();
+  EXPECT_EQ(board::umount("/mnt/sda1"), 0);
+  EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"}) << "what the folder held is back at once";
+  EXPECT_TRUE(vyrtest::wait_until(removal_held, "the reaper at its first entry"));
+  EXPECT_EQ(release_removals(), 0) << "the unmount removed files on its caller's thread";
+  EXPECT_EQ(entries_beneath(host("/host/trash")), kFiles + 3) << "the medium's files aside, in a folder of their own";
+  EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/trash")); }, "the medium's files removed"));
+  EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  fs::remove(image);
+}
+
+// A big stick's copy that a killed run left mounted: the power-off says it leaves the copy for the next power-on
+// and removes none of it (the folder is as the power-on found it); the next power-on says it removes the copy, first,
+// and the copy goes in the background.
+TEST_F(BlockDevices, ABigCopyAKilledRunLeftGoesAtTheNextPowerOnInTheBackground) {
+  constexpr int kFiles = 1500;
+  const std::string image = (dir_ / "many.img").string();
+  ASSERT_TRUE(disktest::many_files_stick(image, (dir_ / "many-tree").string(), kFiles, "jpeg"));
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  const int status = vyrtest::run_in_child_status([] {
+    if (board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC, nullptr) != 0) return 1;
+    kill(getpid(), SIGKILL);  // no unmount, no power-off
+    return 2;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(entries_beneath(host("/mnt/sda1")), kFiles + 2);
+  const std::string what = "the copy of /mnt/sda1 (" + std::to_string(kFiles + 2) + " files and folders)";
+  testing::internal::CaptureStderr();
+  board::power_off();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("board: " + what + " is left in /host/trash: the next power-on removes it\n"), std::string::npos)
+      << said;
+  EXPECT_TRUE(shown("/mnt/sda1").empty());
+  EXPECT_EQ(entries_beneath(host("/host/trash")), kFiles + 3) << "nothing of it removed";
+  // The power-on answers with the copy whole, its removal held at its first entry on the reaper's thread.
+  hold_removals();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(power_on(), 0);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("board: removing " + what + " that the last run left, in the background\n"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("board: the last run left mounts or their copies on the board"), std::string::npos) << said;
+  EXPECT_TRUE(vyrtest::wait_until(removal_held, "the reaper at its first entry"));
+  EXPECT_EQ(entries_beneath(host("/host/trash")), kFiles + 3) << "the power-on removed some of it itself";
+  EXPECT_EQ(release_removals(), 0) << "the power-on removed files on its own thread";
+  EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/trash")); }, "the copy removed"));
   fs::remove(image);
 }
 

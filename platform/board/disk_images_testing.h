@@ -101,6 +101,25 @@ inline bool big_photos_stick(const std::string& image, const std::string& tree, 
   return made;
 }
 
+// A stick of `count` small files of the bytes `content` in its folder "DCIM/100PHOTO" ("P00000.JPG" on), made from the
+// host folder `tree` by one mcopy: the set's view of a camera's card. Its file system is as big as the files need (at
+// least the 32 MiB a FAT32 takes), a few seconds' work for ten thousand files.
+inline bool many_files_stick(const std::string& image, const std::string& tree, int count, const std::string& content,
+                             std::string* out = nullptr) {
+  const std::string folder = tree + "/DCIM/100PHOTO";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/P%05d.JPG", i);
+    std::ofstream(folder + name, std::ios::binary) << content;
+  }
+  // Each file takes whole clusters of 512 bytes and a directory entry of 32 bytes.
+  const uint64_t bytes = static_cast<uint64_t>(count) * ((content.size() + 511) / 512 * 512 + 32);
+  const bool made = fat32_stick(image, tree, static_cast<unsigned>(40 + bytes / (1 << 20) * 5 / 4), out);
+  std::filesystem::remove_all(tree);
+  return made;
+}
+
 // The files a mount has made so far in its copy of the medium's folder
 // `folder` (beneath `/host/stage` of the board root, whose host path is
 // `root`): what a copy under way has done.

@@ -12,8 +12,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/board/block_devices.h"
@@ -21,6 +23,8 @@
 #include "platform/board/medium_files.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/held_folders.h"
+#include "platform/shared/fork_gate.h"
+#include "platform/shared/shared.h"
 
 namespace board {
 namespace {
@@ -42,6 +46,10 @@ constexpr const char* kStageFolder = "/host/stage";
 constexpr const char* kTrashFolder = "/host/trash";
 // The deepest a folder's tree is walked for its blocks: no host path is deeper.
 constexpr int kMaxTreeDepth = PATH_MAX / 2;
+// What an unmount or a stopped mount set aside goes at once at power-on and
+// power-off when it holds at most this many entries; a bigger copy (a big
+// stick's) is left to the reaper or to the next power-on, with a line.
+constexpr long kRemovedAtOnce = 1024;
 
 struct Mount {
   std::string target;  // normalised target path
@@ -132,15 +140,190 @@ int fresh_folder(int parent, const std::string& base, std::string* name) {
   return -1;
 }
 
-// Empties a held folder of the mount layer's own, lets go of it and removes
-// it (and its folder `parent` when nothing else is left there): rmdir by name
-// takes only an empty folder, so no other entry of that name can go.
-void drop_own(int* fd, const char* parent, const std::string& name) {
-  if (*fd < 0) return;
-  bfs::empty_folder_at(*fd);
+// Removes a held folder of the mount layer's own (/host/stage/NAME or
+// /host/trash/NAME) with what it holds, and its folder `parent` when nothing
+// else is left there, asking `go_on` before each entry: false when it said
+// stop (what is left stays, for the next power-on). Lets go of the folder.
+// rmdir by name takes only an empty folder, so no other entry of that name can go.
+bool drop_own(int* fd, const char* parent, const std::string& name, const std::function<bool()>* go_on = nullptr) {
+  if (*fd < 0) return true;
+  std::vector<std::string> names;
+  bfs::list_folder_at(*fd, &names);
+  bool whole = true;
+  for (const std::string& n : names) {
+    const int removed = go_on ? bfs::remove_all_at(*fd, n.c_str(), *go_on) : bfs::remove_all_at(*fd, n.c_str());
+    if (removed != 0 && errno == EINTR) {
+      whole = false;
+      break;
+    }
+  }
   close_held(fd);
+  if (!whole) return false;
+  std::lock_guard<std::recursive_mutex> g(g_lock);  // the parent is made under the lock too
   bfs::rmdir((std::string(parent) + "/" + name).c_str());
   bfs::rmdir(parent);
+  return true;
+}
+
+// ---- The reaper: what is set aside goes on a thread of its own ----------------------------------
+//
+// An unmount moves what the mount showed aside under the table's lock (renames)
+// and hands it to the reaper, so that its caller never waits for a big
+// medium's files to go; so does a mount stopped half-way with its staging copy.
+// The reaper removes one entry at a time, a fork free to go on between two,
+// and ends at power-off at its next entry; what it leaves the next power-on
+// removes (a big copy in the background, with a line first).
+
+// A folder set aside: /host/trash/NAME (what an unmount took from its mount
+// point) or /host/stage/NAME (the copy of a mount that did not finish), held.
+// NAME begins with the mount point's entry name ("_mnt_sda1-PID-N").
+struct Aside {
+  int fd = -1;
+  const char* parent = kTrashFolder;
+  std::string name;
+};
+
+struct Reaper {
+  Reaper() {
+    hs::mutex_init(&lock);
+    hs::cond_init(&changed);
+  }
+  pthread_mutex_t lock;
+  pthread_cond_t changed;
+  std::deque<Aside> queue;        // what waits, oldest first
+  bool busy = false;              // one being removed
+  bool stopped = false;           // from power-off to the next power-on: nothing is removed
+  std::atomic<bool> stop{false};  // the thread ends at its next entry
+  std::thread* thread = nullptr;  // this process's reaper, once started
+};
+
+// A forked child starts without the reaper of its parent (whose thread it has
+// not) and without its queue (the parent removes what it put there).
+void reaper_in_child();
+
+Reaper& reaper() {
+  static Reaper* r = [] {
+    auto* made = new Reaper;  // never destroyed: its thread may run while the process ends
+    pthread_atfork(nullptr, nullptr, reaper_in_child);
+    return made;
+  }();
+  return *r;
+}
+
+void reaper_in_child() {
+  Reaper& r = reaper();
+  new (&r.lock) pthread_mutex_t;
+  new (&r.changed) pthread_cond_t;
+  hs::mutex_init(&r.lock);
+  hs::cond_init(&r.changed);
+  for (Aside& a : r.queue) close_held(&a.fd);
+  r.queue.clear();
+  r.busy = false;
+  r.stop = false;
+  r.thread = nullptr;
+}
+
+void reap_main() {
+  Reaper& r = reaper();
+  hs::mutex_lock(&r.lock);
+  for (;;) {
+    while (r.queue.empty() && !r.stop) hs::cond_wait(&r.changed, &r.lock, 0);
+    if (r.stop) break;
+    Aside a = std::move(r.queue.front());
+    r.queue.pop_front();
+    r.busy = true;
+    hs::mutex_unlock(&r.lock);
+    const std::function<bool()> go_on = [&r] {
+      hs::fork_point();
+      return !r.stop.load();
+    };
+    drop_own(&a.fd, a.parent, a.name, &go_on);
+    hs::mutex_lock(&r.lock);
+    r.busy = false;
+    pthread_cond_broadcast(&r.changed);
+  }
+  hs::mutex_unlock(&r.lock);
+}
+
+// Hands what was set aside to the reaper (started on first use); while the
+// reaping is stopped it stays where it is.
+void reap(Aside&& a) {
+  if (a.fd < 0) return;
+  Reaper& r = reaper();
+  hs::mutex_lock(&r.lock);
+  if (r.stopped) {
+    close_held(&a.fd);
+    hs::mutex_unlock(&r.lock);
+    return;
+  }
+  r.queue.push_back(std::move(a));
+  pthread_cond_broadcast(&r.changed);
+  // Its thread answers once it runs, before it takes the lock.
+  if (!r.thread) r.thread = new std::thread(hs::start_running(reap_main));
+  hs::mutex_unlock(&r.lock);
+}
+
+// Stops the reaper (at its next entry) until resume_reaper: what waits stays.
+void stop_reaper() {
+  Reaper& r = reaper();
+  hs::mutex_lock(&r.lock);
+  r.stopped = true;
+  r.stop = true;
+  pthread_cond_broadcast(&r.changed);
+  std::thread* t = r.thread;
+  r.thread = nullptr;
+  hs::mutex_unlock(&r.lock);
+  if (t && t->joinable()) t->join();
+  delete t;
+  hs::mutex_lock(&r.lock);
+  for (Aside& a : r.queue) close_held(&a.fd);
+  r.queue.clear();
+  r.stop = false;
+  hs::mutex_unlock(&r.lock);
+}
+
+void resume_reaper() {
+  Reaper& r = reaper();
+  hs::mutex_lock(&r.lock);
+  r.stopped = false;
+  hs::mutex_unlock(&r.lock);
+}
+
+// The mount point a folder set aside was taken from, by its name.
+std::string mount_point_of(const std::string& name) {
+  std::string t = name.substr(0, name.find('-'));
+  for (char& c : t) {
+    if (c == '_') c = '/';
+  }
+  return t;
+}
+
+// The entries beneath a held folder.
+long entries_beneath(int fd) {
+  long n = 0;
+  bfs::walk_tree_at(fd, kMaxTreeDepth, [&n](const bfs::TreeEntry&) { ++n; });
+  return n;
+}
+
+// What a run left set aside, found at power-on or power-off: a small folder
+// goes at once; a big one goes to the reaper with a line first (power-on), or
+// is left for the next power-on with a line (power-off), so that neither
+// waits for a big medium's files.
+void dispose_left(Aside&& a, bool powering_on) {
+  const long entries = entries_beneath(a.fd);
+  if (entries <= kRemovedAtOnce) {
+    drop_own(&a.fd, a.parent, a.name);
+    return;
+  }
+  const std::string what = std::string(a.parent == kStageFolder ? "the unfinished copy of " : "the copy of ") +
+                           mount_point_of(a.name) + " (" + std::to_string(entries) + " files and folders)";
+  if (powering_on) {
+    std::fprintf(stderr, "board: removing %s that the last run left, in the background\n", what.c_str());
+    reap(std::move(a));
+  } else {
+    std::fprintf(stderr, "board: %s is left in %s: the next power-on removes it\n", what.c_str(), a.parent);
+    close_held(&a.fd);
+  }
 }
 
 // The folders at the top of a held folder given or denied write permission: a
@@ -186,23 +369,16 @@ bool hide(Mount& m) {
   return hidden;
 }
 
-// What an unmount put aside: a folder of /host/trash, removed once the
-// mount table is free for others.
-struct Aside {
-  int fd = -1;
-  std::string name;
-};
-
 // The end of a ramfs mount or a medium's: its files go, the hidden content
 // comes back, all by the descriptors held since the mount. The files go aside
-// into a new folder of the trash (beneath the board root), so that the caller
-// removes a big medium's files after it has let go of the mount table
-// (remove_aside); where they cannot, they go in place. Lets go of the folder.
+// into a new folder of the trash (beneath the board root), by renames, so that
+// the reaper removes a big medium's files while nobody waits for them (reap);
+// where they cannot, they go in place. Lets go of the folder.
 Aside restore(Mount& m) {
   Aside aside;
   const int trash = own_folder(kTrashFolder);
   if (trash >= 0) {
-    aside.fd = fresh_folder(trash, "mount", &aside.name);
+    aside.fd = fresh_folder(trash, entry_name(m.target), &aside.name);
     ::close(trash);
   }
   top_folders_writable(m.folder, true);
@@ -220,17 +396,12 @@ Aside restore(Mount& m) {
   return aside;
 }
 
-// Removes what a restore put aside (outside the mount table's lock), and the
-// trash folder when nothing else is left there: the board's folders stay as
-// its power-on found them.
-void remove_aside(Aside* aside) { drop_own(&aside->fd, kTrashFolder, aside->name); }
-
 // Ramfs and medium mounts that no process of this board holds any more (a
 // process that ended without unmounting, the set's process before a power-off
 // in the first), staging left by a mount cut short and what a restore put
-// aside: the folders come back as they were before the mounts. Answers
-// whether there was anything to do.
-bool restore_left_over() {
+// aside: the folders come back as they were before the mounts, and what was
+// set aside goes (dispose_left). Answers whether there was anything to do.
+bool restore_left_over(bool powering_on) {
   bool any = false;
   const int ramfs = bfs::open_folder(kStashFolder);
   std::vector<std::string> names;
@@ -257,16 +428,23 @@ bool restore_left_over() {
         close_held(&left.stash);
         continue;
       }
-      Aside aside = restore(left);
-      remove_aside(&aside);
+      Aside aside = restore(left);  // into the trash, disposed of below
+      close_held(&aside.fd);
     }
   }
   if (ramfs >= 0) ::close(ramfs);
   for (const char* folder : {kStageFolder, kTrashFolder}) {
-    int fd = bfs::open_folder(folder);
+    const int fd = bfs::open_folder(folder);
     if (fd < 0) continue;
     if (bfs::list_folder_at(fd, &names) == 0 && !names.empty()) any = true;
-    bfs::empty_folder_at(fd);
+    for (const std::string& n : names) {
+      Aside left{bfs::open_folder_at(fd, n.c_str()), folder, n};
+      if (left.fd >= 0) {
+        dispose_left(std::move(left), powering_on);
+      } else {
+        bfs::remove_all_at(fd, n.c_str());  // no folder of the layer's own
+      }
+    }
     ::close(fd);
     bfs::rmdir(folder);
   }
@@ -358,8 +536,9 @@ int check_medium(const char* source, const std::string& fstype, BlockExtent* ext
 
 // Where a medium's files are copied before they are shown: a new folder of
 // /host/stage (its "files", and an NTFS partition's copy beside them), beneath
-// the board root, never in the host's temporary folder, and removed when the
-// mount is done or, when the set died in the middle, at the next power-on.
+// the board root, never in the host's temporary folder, made under the table's
+// lock and removed when the mount is done (by the reaper when the copy did not
+// finish) or, when the set died in the middle, at the next power-on.
 struct Staging {
   int folder = -1;
   std::string name;
@@ -379,18 +558,21 @@ bool make_staging(const std::string& target, Staging* s) {
   return false;
 }
 
-void drop_staging(Staging* s) {
+// The staging folder goes: at once when its files moved into the mount point,
+// by the reaper when it holds a copy that did not finish.
+void drop_staging(Staging* s, bool shown) {
   close_held(&s->files);
-  drop_own(&s->folder, kStageFolder, s->name);
+  if (shown) {
+    drop_own(&s->folder, kStageFolder, s->name);
+  } else {
+    reap(Aside{s->folder, kStageFolder, s->name});
+    s->folder = -1;
+  }
 }
 
 // A medium's files copied into a staging folder, outside the mount table's
 // lock: 0, or -1 with errno (EINTR: stopped).
 int copy_medium(const BlockExtent& extent, int image, const Mount& m, Staging* s) {
-  if (!make_staging(m.target, s)) {
-    errno = EIO;
-    return -1;
-  }
   MediumCopy copy;
   copy.image = image;
   copy.offset = extent.offset;
@@ -482,11 +664,16 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   // A medium's files are copied while the table is free for others; the
   // mount point is taken meanwhile (a second mount or an unmount there is
   // refused), and shows the medium only once its files are all there.
+  Staging staging;
+  if (!make_staging(t, &staging)) {
+    close_held(&m.folder);
+    errno = EIO;
+    return -1;
+  }
   m.under_way = true;
   g_mounts.push_back(m);
   ++g_copies;
   g.unlock();
-  Staging staging;
   int result = copy_medium(extent, image, m, &staging);
   int error = errno;
   g.lock();
@@ -503,8 +690,7 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
       error = EIO;
     } else if (bfs::move_entries_at(staging.files, held->folder) != 0) {
       error = errno;
-      Aside aside = restore(*held);
-      remove_aside(&aside);
+      reap(restore(*held));
       result = -1;
       std::fprintf(stderr, "board: the files of %s cannot be shown: %s\n", t.c_str(), std::strerror(error));
     }
@@ -518,7 +704,7 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
     g_mounts.erase(g_mounts.begin() + (held - g_mounts.data()));
   }
   g.unlock();
-  drop_staging(&staging);
+  drop_staging(&staging, result == 0);
   g.lock();
   --g_copies;
   g_copies_ended.notify_all();
@@ -529,25 +715,22 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
 int umount(const char* target) { return umount2(target, 0); }
 
 int umount2(const char* target, int flags) {
-  Aside aside;
-  {
-    std::lock_guard<std::recursive_mutex> g(g_lock);
-    std::string t = normalised(target);
-    Mount* m = t.empty() ? nullptr : find(t);
-    if (!m) {
-      errno = EINVAL;
-      return -1;
-    }
-    if (m->under_way || (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(*m))) {
-      errno = EBUSY;
-      return -1;
-    }
-    if (m->folder >= 0) aside = restore(*m);
-    g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
-    write_list();
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target);
+  Mount* m = t.empty() ? nullptr : find(t);
+  if (!m) {
+    errno = EINVAL;
+    return -1;
   }
-  // A big medium's files go while the mount table is free for others.
-  remove_aside(&aside);
+  if (m->under_way || (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(*m))) {
+    errno = EBUSY;
+    return -1;
+  }
+  // What it showed goes aside by renames; a big medium's files go on the
+  // reaper's thread, the unmount answering at once.
+  if (m->folder >= 0) reap(restore(*m));
+  g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
+  write_list();
   return 0;
 }
 
@@ -653,25 +836,30 @@ int mounts_power_on() {
   g_shares.clear();
   g_failures.clear();
   g_stop = false;
-  if (restore_left_over())
+  resume_reaper();
+  if (restore_left_over(true))
     std::fprintf(stderr, "board: the last run left mounts or their copies on the board: the folders are restored\n");
   write_list();
   return 0;
 }
 
 void mounts_power_off() {
+  // The reaper ends at its next entry: what it has not removed yet waits for
+  // the next power-on when it is big.
+  stop_reaper();
   // A medium's copy under way ends first; later ones do not start.
   std::unique_lock<std::recursive_mutex> g(g_lock);
   g_stop = true;
   g_copies_ended.wait(g, [] { return g_copies == 0; });
   for (Mount& m : g_mounts) {
     if (m.folder < 0) continue;
-    Aside aside = restore(m);
-    remove_aside(&aside);
+    Aside aside = restore(m);  // into the trash, disposed of below
+    close_held(&aside.fd);
   }
-  // Those of the board's other processes (the set's, which has ended): the
-  // board is left as its power-on found it.
-  restore_left_over();
+  // Those of the board's other processes (the set's, which has ended), and
+  // what was set aside: the board is left as its power-on found it, but for a
+  // big copy, which the next power-on removes.
+  restore_left_over(false);
   g_mounts.clear();
   g_shares.clear();
   g_failures.clear();

@@ -29,7 +29,10 @@
 //
 // A mount opens its folder once, beneath the board root (a folder that is a
 // link, or leads out, is refused with a line: EACCES), and does every later
-// step of it and of its unmount from the descriptors it holds.
+// step of it and of its unmount from the descriptors it holds. An unmount
+// moves what the mount showed aside (renames) and answers: a thread of the
+// layer's own, the reaper, removes it, and a power-off leaves a big copy for
+// the next power-on to remove in the background, each with a line.
 #pragma once
 
 #include <sys/vfs.h>

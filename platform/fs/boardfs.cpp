@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -822,8 +823,13 @@ namespace {
 constexpr int kMaxTreeDepth = 256;  // folders below the one removed
 
 // Removes `name` of the folder `folder`: a folder by its descriptor, opened
-// without following a link, emptied first.
-bool remove_tree(int folder, const char* name, int depth) {
+// without following a link, emptied first. A `go_on` is asked before each
+// entry: false ends the removal there (EINTR), what is left staying.
+bool remove_tree(int folder, const char* name, int depth, const std::function<bool()>* go_on = nullptr) {
+  if (go_on && !(*go_on)()) {
+    errno = EINTR;
+    return false;
+  }
   if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR && errno != EPERM) return false;
   if (depth > kMaxTreeDepth) {
@@ -850,7 +856,7 @@ bool remove_tree(int folder, const char* name, int depth) {
     ::closedir(d);
   }
   for (const std::string& n : names) {
-    if (!remove_tree(fd, n.c_str(), depth + 1)) return false;
+    if (!remove_tree(fd, n.c_str(), depth + 1, go_on)) return false;
   }
   return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -873,6 +879,15 @@ int remove_all_at(int dirfd, const char* name) {
     return -1;
   }
   return remove_tree(dirfd, name, 0) ? 0 : -1;
+}
+
+int remove_all_at(int dirfd, const char* name, const std::function<bool()>& go_on) {
+  file_op();
+  if (!is_entry_name(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return remove_tree(dirfd, name, 0, &go_on) ? 0 : -1;
 }
 
 bool exists(const char* target_path) {

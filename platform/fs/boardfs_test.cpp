@@ -441,6 +441,14 @@ TEST_F(BoardFs, AHeldFolderIsWorkedInByItsDescriptorAlone) {
   EXPECT_EQ(files, 1);
   EXPECT_EQ(links, 1);
   EXPECT_EQ(bytes, 4u);
+  // A removal that asks before each entry ends where it is told to (after the folder and the first of its two
+  // entries), what is left staying.
+  int asked = 0;
+  EXPECT_EQ(bfs::remove_all_at(fd, "other", [&] { return ++asked <= 2; }), -1);
+  EXPECT_EQ(errno, EINTR);
+  EXPECT_EQ(asked, 3);
+  ASSERT_EQ(bfs::list_folder_at(other, &names), 0);
+  EXPECT_EQ(names.size(), 1u);
   EXPECT_EQ(bfs::remove_all_at(fd, "other"), 0);
   EXPECT_FALSE(std::filesystem::exists(held + "-real/other"));
   EXPECT_EQ(bfs::remove_all_at(fd, "other"), 0) << "a missing entry is no error";

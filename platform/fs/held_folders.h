@@ -41,6 +41,9 @@ int move_entries_at(int from, int to, bool replacing = false);
 // given it first (a medium's files are shown read-only). A missing entry is no
 // error. 0, or -1 with errno.
 int remove_all_at(int dirfd, const char* name);
+// The same, asking `go_on` before each entry: when it answers false the
+// removal ends there (-1, EINTR) and what is left stays.
+int remove_all_at(int dirfd, const char* name, const std::function<bool()>& go_on);
 // Removes every entry of the held folder, the folder itself kept: 0 or -1.
 int empty_folder_at(int dirfd);
 // Writes a whole file as `name` of the held folder, made fresh: a new entry of

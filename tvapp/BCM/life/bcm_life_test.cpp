@@ -578,7 +578,7 @@ TEST_F(Running, TerminateEndsAUsbMountUnderWay) {
   EXPECT_TRUE(under_way);
   EXPECT_FALSE(board::is_mounted("/mnt/sda1"));
   EXPECT_LT(most.load(), kPhotos) << "the copy went on to its end";
-  EXPECT_FALSE(fs::exists(host("/host/stage")));
+  EXPECT_TRUE(boardtest::eventually([&] { return !fs::exists(host("/host/stage")); })) << "the copy removed meanwhile";
   board::usb_unplug_all();
   fs::remove_all(dir);
 }

@@ -52,6 +52,11 @@ struct PartitionSlot {
   char fstype[kMsdPathBytes];
   char device[kMsdPathBytes];
   char mount_point[kMsdPathBytes];
+  // A mount or an unmount of it under way, done outside the module mutex (a
+  // stick's mount copies its files): the slot keeps the state it had (1 while
+  // it mounts: not mounted yet; an unmount sets 1 first), and its LUN waits
+  // for the next scan.
+  uint32_t busy;
 };
 
 struct LunRecord {
@@ -72,16 +77,21 @@ struct DiskRecord {
   LunRecord luns[kMsdLuns];
 };
 
-// A media event noted during a scan, posted once the mutex is free.
+// A media event noted during a scan, posted once the mutex is free; a mount's
+// only when the mount succeeded (its job's), with the media id it took.
 struct PendingEvent {
   int32_t id;
   int32_t status;
   char mount_point[BCM_MEDIA_MOUNT_POINT_BYTES + 1];
+  int job;  // the mount job it waits for, or -1
 };
 constexpr int kMaxPendingEvents = kMsdMaxDisks * kMsdLuns * kMsdSlots * 2;
 
 BCM_MUTEX g_mutex;
 bool g_mutex_made = false;
+// One scan at a time (the monitor thread's, or a test's): its mounts and
+// unmounts run outside the module mutex, and the shut-down waits for it.
+std::mutex g_scan_lock;
 DiskRecord* g_disks = nullptr;
 int g_disk_count = 0;
 NodeBlock* g_nodes = nullptr;
@@ -249,21 +259,60 @@ uint32_t take_media_id() {
 
 // ---- The scan -------------------------------------------------------------------------------
 
+// A mount or an unmount a scan plans under the module mutex and does once it
+// is free: the records are changed at the plan (an unmount's) or once the
+// mount has succeeded (a mount's), under the mutex again.
+enum class JobKind { kMount, kRemoval, kGone };
+struct Job {
+  JobKind kind;
+  uint8_t host;  // a mount's slot: its disk, LUN and slot
+  int lun, slot;
+  uint32_t media_id;  // an unmount's
+  bool unmount;       // a removal's slot was mounted (one unmounted by id is only forgotten)
+  char fstype[kMsdPathBytes];
+  char device[kMsdPathBytes];
+  char mount_point[kMsdPathBytes];
+  bool mounted;  // a mount's result
+};
+constexpr int kMaxJobs = kMsdMaxDisks * kMsdLuns * kMsdSlots * 2;
+
 struct Events {
   PendingEvent list[kMaxPendingEvents];
   int count = 0;
-  void note(uint32_t id, int32_t status, const char* mount_point) {
+  Job jobs[kMaxJobs];
+  int job_count = 0;
+  void note(uint32_t id, int32_t status, const char* mount_point, int job = -1) {
     if (count == kMaxPendingEvents) return;
     PendingEvent& e = list[count++];
     e.id = static_cast<int32_t>(id);
     e.status = status;
     copy_text(e.mount_point, sizeof e.mount_point, mount_point);
+    e.job = job;
+  }
+  // A job noted: its index, or -1 when the list is full (the scan after this one does it).
+  int plan(JobKind kind, const char* mount_point) {
+    if (job_count == kMaxJobs) return -1;
+    Job& j = jobs[job_count];
+    j = Job{};
+    j.kind = kind;
+    copy_text(j.mount_point, sizeof j.mount_point, mount_point);
+    return job_count++;
   }
   void post() const {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+      if (list[i].job >= 0 && !jobs[list[i].job].mounted) continue;
       bcm_media_StatusChanged(BCM_MEDIA_TYPE_USB, list[i].id, list[i].status, list[i].mount_point);
+    }
   }
 };
+
+// Whether a mount or an unmount of one of the LUN's slots is under way.
+bool lun_busy(const LunRecord& lun) {
+  for (int s = 0; s < kMsdSlots; ++s) {
+    if (lun.slots[s].busy) return true;
+  }
+  return false;
+}
 
 // Whether the entry `name` of the listed folder is a "block" link.
 bool msd_block_link_filter(int folder, const char* name) {
@@ -364,16 +413,19 @@ void pass_removal(Events* events) {
         lun.seen = 0;
         continue;
       }
+      if (lun_busy(lun)) continue;  // an operation by id still works on it: the next scan
       for (int s = 0; s < kMsdSlots; ++s) {
         if (!(lun.partition_mask & (1u << s))) continue;
         PartitionSlot& slot = lun.slots[s];
         // The disk is gone: its slots go with it, also one unmounted by id
         // before or whose unmount failed (a slot kept would keep the disk's
-        // record and report its removal again at every scan).
-        if (slot.state == MSD_SLOT_MOUNTED && msd_umount(slot.mount_point) != 0)
-          bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s failed, the slot is forgotten", slot.mount_point);
+        // record and report its removal again at every scan). The unmount
+        // and its line come once the mutex is free.
+        const int job = events->plan(JobKind::kRemoval, slot.mount_point);
+        if (job < 0) continue;
+        events->jobs[job].media_id = slot.media_id;
+        events->jobs[job].unmount = slot.state == MSD_SLOT_MOUNTED;
         lun.partition_mask &= static_cast<uint8_t>(~(1u << s));
-        bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s with id %d", slot.mount_point, static_cast<int>(slot.media_id));
         slot.state = MSD_SLOT_UNMOUNTED;
         events->note(slot.media_id, BCM_MEDIA_STATUS_REMOVED, slot.mount_point);
       }
@@ -420,24 +472,27 @@ void build_mount_point(char* out, const char* device, const char* suffix) {
   copy_text(out, kMsdPathBytes, text);
 }
 
-// Mounts a slot and notes its event; true when it mounted.
-bool mount_slot(LunRecord& lun, int s, const char* fstype, const char* device, const char* mount_point,
-                Events* events) {
+// Plans a slot's mount (done once the mutex is free, then committed) and
+// its event, posted when it mounted.
+void mount_slot(uint8_t host, int l, LunRecord& lun, int s, const char* fstype, const char* device,
+                const char* mount_point, Events* events) {
   PartitionSlot& slot = lun.slots[s];
   copy_text(slot.fstype, sizeof slot.fstype, fstype);
   copy_text(slot.device, sizeof slot.device, device);
   copy_text(slot.mount_point, sizeof slot.mount_point, mount_point);
-  if (msd_mount(slot.device, slot.mount_point, slot.fstype) != 0) return false;
-  slot.state = MSD_SLOT_MOUNTED;
-  slot.media_id = take_media_id();
-  bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is mounted sucessfully with file system type %s on %s\n", slot.device,
-                slot.fstype, slot.mount_point);
-  lun.partition_mask |= static_cast<uint8_t>(1u << s);
-  events->note(slot.media_id, BCM_MEDIA_STATUS_MOUNTED, slot.mount_point);
-  return true;
+  const int job = events->plan(JobKind::kMount, slot.mount_point);
+  if (job < 0) return;
+  Job& j = events->jobs[job];
+  j.host = host;
+  j.lun = l;
+  j.slot = s;
+  copy_text(j.fstype, sizeof j.fstype, slot.fstype);
+  copy_text(j.device, sizeof j.device, slot.device);
+  slot.busy = 1;
+  events->note(0, BCM_MEDIA_STATUS_MOUNTED, slot.mount_point, job);
 }
 
-void mount_lun(LunRecord& lun, Events* events) {
+void mount_lun(uint8_t host, int l, LunRecord& lun, Events* events) {
   Found found[4];
   int count = 0;
   bool readable = false;
@@ -483,24 +538,25 @@ void mount_lun(LunRecord& lun, Events* events) {
     if (use < 0) continue;  // every slot holds a mounted file system: the partition waits
     char mount_point[kMsdPathBytes];
     build_mount_point(mount_point, found[i].device, "");
-    mount_slot(lun, use, found[i].fstype, found[i].device, mount_point, events);
+    mount_slot(host, l, lun, use, found[i].fstype, found[i].device, mount_point, events);
     lun.pending_mask &= static_cast<uint8_t>(~(1u << use));
   }
   if (readable && count == 0) {
     if (lun.slots[0].state != MSD_SLOT_MOUNTED) {
       char mount_point[kMsdPathBytes];
       build_mount_point(mount_point, lun.device, "1");
-      mount_slot(lun, 0, "vfat", lun.device, mount_point, events);
+      mount_slot(host, l, lun, 0, "vfat", lun.device, mount_point, events);
     }
     lun.pending_mask &= static_cast<uint8_t>(~1u);
   }
   for (int s = 0; s < kMsdSlots; ++s) {
     PartitionSlot& slot = lun.slots[s];
     if (!(lun.pending_mask & (1u << s)) || slot.state != MSD_SLOT_MOUNTED) continue;
-    msd_umount(slot.mount_point);
+    const int job = events->plan(JobKind::kGone, slot.mount_point);
+    if (job < 0) continue;
+    events->jobs[job].media_id = slot.media_id;
+    events->jobs[job].unmount = true;
     slot.state = MSD_SLOT_UNMOUNTED;
-    bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is unmounted sucessfully with id %d @@##@\n", slot.mount_point,
-                  static_cast<int>(slot.media_id));
     events->note(slot.media_id, BCM_MEDIA_STATUS_REMOVED, slot.mount_point);
   }
 }
@@ -508,7 +564,54 @@ void mount_lun(LunRecord& lun, Events* events) {
 void pass_mount(Events* events) {
   for (DiskRecord* d = g_disks; d; d = d->next) {
     for (int l = 0; l < kMsdLuns; ++l) {
-      if (d->lun_mask & (1u << l)) mount_lun(d->luns[l], events);
+      if ((d->lun_mask & (1u << l)) && !lun_busy(d->luns[l])) mount_lun(d->host, l, d->luns[l], events);
+    }
+  }
+}
+
+// The scan's unmounts, then its mounts, with the module mutex free: its
+// callers ask what is mounted meanwhile and hear the state the records keep.
+void run_jobs(Events* events) {
+  for (int i = 0; i < events->job_count; ++i) {
+    Job& j = events->jobs[i];
+    if (j.kind == JobKind::kMount) continue;
+    if (j.unmount && msd_umount(j.mount_point) != 0 && j.kind == JobKind::kRemoval)
+      bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s failed, the slot is forgotten", j.mount_point);
+    if (j.kind == JobKind::kRemoval) {
+      bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s with id %d", j.mount_point, static_cast<int>(j.media_id));
+    } else {
+      bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is unmounted sucessfully with id %d @@##@\n", j.mount_point,
+                    static_cast<int>(j.media_id));
+    }
+  }
+  for (int i = 0; i < events->job_count; ++i) {
+    Job& j = events->jobs[i];
+    if (j.kind == JobKind::kMount) j.mounted = msd_mount(j.device, j.mount_point, j.fstype) == 0;
+  }
+}
+
+// The mounts' outcomes into the records (module mutex held): a mounted slot
+// takes its media id and joins its LUN's mask, in the order they were planned.
+void commit_mounts(Events* events) {
+  for (int i = 0; i < events->job_count; ++i) {
+    Job& j = events->jobs[i];
+    if (j.kind != JobKind::kMount) continue;
+    DiskRecord* d = find_disk(j.host);
+    LunRecord* lun = d && (d->lun_mask & (1u << j.lun)) ? &d->luns[j.lun] : nullptr;
+    if (!lun) {
+      j.mounted = false;  // not for want of a scan: only scans change the list, one at a time
+      continue;
+    }
+    PartitionSlot& slot = lun->slots[j.slot];
+    slot.busy = 0;
+    if (!j.mounted) continue;
+    slot.state = MSD_SLOT_MOUNTED;
+    slot.media_id = take_media_id();
+    bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is mounted sucessfully with file system type %s on %s\n", slot.device,
+                  slot.fstype, slot.mount_point);
+    lun->partition_mask |= static_cast<uint8_t>(1u << j.slot);
+    for (int e = 0; e < events->count; ++e) {
+      if (events->list[e].job == i) events->list[e].id = static_cast<int32_t>(slot.media_id);
     }
   }
 }
@@ -525,6 +628,7 @@ int32_t usb_msd_Init() {
 
 int32_t usb_msd_Terminate() {
   {
+    std::lock_guard<std::mutex> no_scan(g_scan_lock);  // a scan's mount under way ends first (stop_mounts)
     BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
     while (g_disks) drop_disk(g_disks);
     g_disk_count = 0;
@@ -537,49 +641,91 @@ int32_t usb_msd_Terminate() {
 }
 
 void scan_scsi_dev() {
-  // One scan at a time (the monitor thread's, or a test's), its events
-  // included; the operations by id wait only for the module mutex.
-  static std::mutex scan_lock;
+  // One scan at a time, its events included. The records change under the
+  // module mutex; the mounts and unmounts, long work (a mount copies a
+  // stick's files), run while the operations by id are free to answer.
   static Events events;
-  std::lock_guard<std::mutex> one_scan(scan_lock);
+  std::lock_guard<std::mutex> one_scan(g_scan_lock);
   {
     BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
     events.count = 0;
+    events.job_count = 0;
     pass_discovery();
     pass_removal(&events);
     pass_mount(&events);
   }
+  run_jobs(&events);
+  {
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
+    commit_mounts(&events);
+  }
   events.post();
 }
 
+// What an operation by id works on once the module mutex is free: the
+// slot's names, the slot marked busy meanwhile (the scan leaves its LUN be).
+struct SlotWork {
+  char fstype[kMsdPathBytes];
+  char device[kMsdPathBytes];
+  char mount_point[kMsdPathBytes];
+};
+
+void take_slot(PartitionSlot* slot, SlotWork* w) {
+  copy_text(w->fstype, sizeof w->fstype, slot->fstype);
+  copy_text(w->device, sizeof w->device, slot->device);
+  copy_text(w->mount_point, sizeof w->mount_point, slot->mount_point);
+  slot->busy = 1;
+}
+
 int32_t usb_msd_Mount(uint32_t media_id) {
-  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
-  PartitionSlot* slot = slot_of(media_id);
-  if (!slot) return 3;
-  if (slot->state == MSD_SLOT_MOUNTED) {
-    bcm_dbg_Print(BCM_DBG_WARN, "usb_msd_Mount: MediaId[%lu] already present", static_cast<unsigned long>(media_id));
-    return 0;
+  SlotWork w;
+  {
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
+    PartitionSlot* slot = slot_of(media_id);
+    if (!slot) return 3;
+    if (slot->state == MSD_SLOT_MOUNTED) {
+      bcm_dbg_Print(BCM_DBG_WARN, "usb_msd_Mount: MediaId[%lu] already present", static_cast<unsigned long>(media_id));
+      return 0;
+    }
+    if (slot->busy) return 3;  // its mount or unmount is under way
+    // Built anew as the scan built it (the whole device's file system at "1").
+    const size_t n = std::strlen(slot->device);
+    const bool whole = n > 0 && (slot->device[n - 1] < '0' || slot->device[n - 1] > '9');
+    build_mount_point(slot->mount_point, slot->device, whole ? "1" : "");
+    take_slot(slot, &w);
   }
-  // Built anew as the scan built it (the whole device's file system at "1").
-  const size_t n = std::strlen(slot->device);
-  const bool whole = n > 0 && (slot->device[n - 1] < '0' || slot->device[n - 1] > '9');
-  build_mount_point(slot->mount_point, slot->device, whole ? "1" : "");
-  if (msd_mount(slot->device, slot->mount_point, slot->fstype) != 0) return 3;
-  slot->state = MSD_SLOT_MOUNTED;
-  return 0;
+  const bool mounted = msd_mount(w.device, w.mount_point, w.fstype) == 0;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
+  PartitionSlot* slot = slot_of(media_id);  // kept: the scan leaves a busy slot's LUN
+  if (slot) {
+    slot->busy = 0;
+    if (mounted) slot->state = MSD_SLOT_MOUNTED;
+  }
+  return mounted ? 0 : 3;
 }
 
 int32_t usb_msd_Unmount(uint32_t media_id) {
+  SlotWork w;
+  {
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
+    PartitionSlot* slot = slot_of(media_id);
+    if (!slot) return 3;
+    if (slot->state == MSD_SLOT_UNMOUNTED) {
+      bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s already unmounted from %s", slot->device, slot->mount_point);
+      return 0;
+    }
+    if (slot->busy) return 3;
+    take_slot(slot, &w);
+    slot->state = MSD_SLOT_UNMOUNTED;  // from now on: nobody is shown its files
+  }
+  const bool unmounted = msd_umount(w.mount_point) == 0;
   BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot = slot_of(media_id);
-  if (!slot) return 3;
-  if (slot->state == MSD_SLOT_UNMOUNTED) {
-    bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s already unmounted from %s", slot->device, slot->mount_point);
-    return 0;
+  if (slot) {
+    slot->busy = 0;
+    if (!unmounted) slot->state = MSD_SLOT_MOUNTED;
   }
-  if (msd_umount(slot->mount_point) != 0) return 3;
-  slot->state = MSD_SLOT_UNMOUNTED;
-  return 0;
+  return unmounted ? 0 : 3;
 }
 
 int32_t usb_msd_GetMountPoint(uint32_t media_id, char* text) {
@@ -595,11 +741,17 @@ int32_t usb_msd_GetSpace(uint32_t media_id, uint64_t* available, uint64_t* block
   if (available) *available = 0;
   if (block_size) *block_size = 0;
   if (!available || !block_size) return 3;
-  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
-  PartitionSlot* slot =
-      find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
+  char mount_point[kMsdPathBytes];
+  {
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
+    PartitionSlot* slot =
+        find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
+    if (!slot) return 3;
+    copy_text(mount_point, sizeof mount_point, slot->mount_point);
+  }
+  // The statistics walk the medium's files: outside the mutex.
   struct statfs st;
-  if (!slot || board::statfs(slot->mount_point, &st) != 0) return 3;
+  if (board::statfs(mount_point, &st) != 0) return 3;
   *available = static_cast<uint32_t>(st.f_bavail);
   *block_size = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(st.f_bsize)));
   return 0;

@@ -5,9 +5,14 @@
 // There is no hot-plug notification: the monitor thread runs the scan once
 // a second. The operations by media id serve board control's media entries.
 //
-// One module mutex covers the scan and every operation by media id, since
-// both walk and change the disk list; the media events of a scan are posted
-// after it lets the mutex go, so that a subscriber may call back in.
+// One module mutex covers the records, which the scan and the operations by
+// media id both walk and change; it is never held over a mount or an unmount
+// (a stick's mount copies its files, a sync flushes the host's disk): the
+// module notes the slot's work under it, does the work with it free and
+// notes the outcome under it again, so that the operations by id answer at
+// once meanwhile (a stick being mounted is not mounted yet). The media
+// events of a scan are posted after it lets the mutex go, so that a
+// subscriber may call back in.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,7 @@ void scan_scsi_dev();
 
 // By media id; each answers 0, or 3 when no slot has the id (or the mount,
 // the unmount or the statistics failed).
+// (A mount or an unmount of a slot under way makes a second one of it answer 3.)
 int32_t usb_msd_Mount(uint32_t media_id);  // mounts a known, unmounted slot again under its id
 int32_t usb_msd_Unmount(uint32_t media_id);
 // Copies the mounted slot's mount point into `text` (80 bytes: at most 79

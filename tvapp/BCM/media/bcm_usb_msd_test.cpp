@@ -6,18 +6,47 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/board/block_devices.h"
 #include "platform/board/disk_images_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
+#include "platform/fs/held_folders.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
 #include "tvapp/BCM/media/bcm_monitor.h"
 #include "tvapp/BCM/base/bcm_records.h"
+
+// A mount's copy of a medium held at its first file while a test says so (files made on other threads than the
+// test's, which are the scan's).
+namespace {
+struct CopyHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool hold = false;
+  bool waiting = false;
+  std::thread::id test_thread;
+} g_copy;
+}  // namespace
+
+VYR_STANDIN_NS(bfs, int, create_file_at, (int dirfd, const char* name, int flags, int mode)) {
+  {
+    std::unique_lock<std::mutex> l(g_copy.lock);
+    if (g_copy.hold && std::this_thread::get_id() != g_copy.test_thread) {
+      g_copy.waiting = true;
+      g_copy.changed.notify_all();
+      g_copy.changed.wait(l, [] { return !g_copy.hold; });
+      g_copy.waiting = false;
+    }
+  }
+  return VYR_REAL(create_file_at)(dirfd, name, flags, mode);
+}
 
 namespace {
 
@@ -255,6 +284,92 @@ TEST_F(Usb, TheOperationsByMediaId) {
   EXPECT_EQ(BCM_GetMediaStatus(3, &state), 3);
   EXPECT_EQ(state, 0u);
   EXPECT_EQ(media().size(), 1u) << "mounts by id post no event";
+}
+
+// The copy held from now on, the wait for it to be held at its first file, and its end.
+void hold_copies() {
+  std::lock_guard<std::mutex> l(g_copy.lock);
+  g_copy.hold = true;
+  g_copy.test_thread = std::this_thread::get_id();
+}
+bool copy_held() {
+  return vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> l(g_copy.lock);
+        return g_copy.waiting;
+      },
+      "a mount's copy at its first file");
+}
+void release_copies() {
+  std::lock_guard<std::mutex> l(g_copy.lock);
+  g_copy.hold = false;
+  g_copy.changed.notify_all();
+}
+
+// A mount copies the stick's files with the module mutex free. While the scan's copy is held at its first file, the
+// operations by id answer at once, the stick not mounted yet (no slot has its media id, nothing is mounted); let go,
+// the scan posts the mount with media id 1. While a mount by id copies, the slot is not mounted yet (state 1) and a
+// second mount of it fails.
+TEST_F(Usb, TheOperationsByIdAnswerWhileAMountCopiesTheFiles) {
+  ASSERT_EQ(board::usb_plug(fat32_.c_str(), 0), 0);
+  hold_copies();
+  std::thread scan([] { scan_scsi_dev(); });
+  ASSERT_TRUE(copy_held());
+  struct Answers {
+    int32_t any = -1, state = -1, present = -1, point = -1, unmount = -1;
+    uint32_t mounted = 9, status = 9;
+    int32_t is_present = 9;
+  } a;
+  std::atomic<bool> answered{false};
+  std::thread api([&] {
+    char text[81] = {};
+    a.any = BCM_IsMediaPresent(BCM_MEDIA_TYPE_USB, &a.mounted);
+    a.state = BCM_GetMediaStatus(1, &a.status);
+    a.present = BCM_IsMediaIdPresent(1, &a.is_present);
+    a.point = BCM_GetMediaMountPoint(1, text);
+    a.unmount = BCM_Unmount(1);
+    answered = true;
+  });
+  EXPECT_TRUE(vyrtest::wait_until([&] { return answered.load(); }, "the operations by id while the mount copies"));
+  release_copies();
+  api.join();
+  scan.join();
+  EXPECT_EQ(a.any, 3);
+  EXPECT_EQ(a.mounted, 0u);
+  EXPECT_EQ(a.state, 3) << "no slot has the media id yet";
+  EXPECT_EQ(a.present, 3);
+  EXPECT_EQ(a.is_present, 0);
+  EXPECT_EQ(a.point, 3);
+  EXPECT_EQ(a.unmount, 3);
+  EXPECT_EQ(media(), (std::vector<Media>{{1, 1, 3, "/mnt/sda1"}}));
+  uint32_t state = 0;
+  EXPECT_EQ(BCM_GetMediaStatus(1, &state), 0);
+  EXPECT_EQ(state, 2u);
+  EXPECT_EQ(shown("/mnt/sda1"), disktest::listing(fat32_, kFirstSector));
+
+  ASSERT_EQ(BCM_Unmount(1), 0);
+  hold_copies();
+  std::atomic<int32_t> mounted{-1};
+  std::thread again([&] { mounted = BCM_Mount(1); });
+  ASSERT_TRUE(copy_held());
+  answered = false;
+  int32_t second = -1;
+  std::thread asks([&] {
+    a.state = BCM_GetMediaStatus(1, &a.status);
+    second = BCM_Mount(1);
+    answered = true;
+  });
+  EXPECT_TRUE(vyrtest::wait_until([&] { return answered.load(); }, "the operations by id while the mount copies"));
+  release_copies();
+  asks.join();
+  again.join();
+  EXPECT_EQ(a.state, 0);
+  EXPECT_EQ(a.status, 1u) << "not mounted yet";
+  EXPECT_EQ(second, 3) << "a mount of the slot is under way";
+  EXPECT_EQ(mounted.load(), 0);
+  EXPECT_EQ(BCM_GetMediaStatus(1, &state), 0);
+  EXPECT_EQ(state, 2u);
+  EXPECT_EQ(shown("/mnt/sda1"), disktest::listing(fat32_, kFirstSector));
 }
 
 // A subscriber that asks for the mount point while the event is posted

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -99,10 +100,26 @@ struct NvmFile {
   uint32_t capacity = 0;
   bool dirty = false;    // the image differs from the file
   uint32_t written = 0;  // the written size
+  uint64_t change = 0;   // the image's last change (g_changes)
 };
 
 std::mutex g_nvm_mutex;
 std::array<NvmFile, BCM_NVM_ID_COUNT> g_files;
+
+// A sync writes a copy of the image to flash with the NVM mutex let go (a busy
+// disk's flush takes long, and every caller, the middleware's under its API
+// mutex, would wait for it): one write of a file at a time, never an older
+// copy over a newer one; the writes under way are counted, and a file closes
+// only once its own are done.
+uint64_t g_changes = 0;  // the images' changes, numbered (NVM mutex)
+struct FileWrites {
+  std::mutex one;               // the write of the file under way
+  uint64_t written_change = 0;  // the change the file holds (under `one`)
+};
+std::array<FileWrites, BCM_NVM_ID_COUNT> g_writes;
+std::array<int, BCM_NVM_ID_COUNT> g_writing{};       // writes under way (NVM mutex)
+std::array<uint64_t, BCM_NVM_ID_COUNT> g_flushed{};  // the change the file is known to hold (NVM mutex)
+std::condition_variable g_written;
 
 bool valid_id(uint32_t id) { return id >= 1 && id <= BCM_NVM_ID_LAST; }
 
@@ -249,27 +266,72 @@ bool bcm_NvmOpen(uint32_t id) {
   return true;
 }
 
-// Pushes the file to flash and re-reads its size (NVM mutex held).
-int32_t bcm_NvmSync(uint32_t id) {
+// The image changed: it differs from the file until a sync writes it.
+void changed(NvmFile& f) {
+  f.dirty = true;
+  f.change = ++g_changes;
+}
+
+// Writes a copy of the dirty image to flash with the NVM mutex (held by
+// `lock`) let go meanwhile: true when the file holds it, or a later copy. A
+// change made meanwhile keeps the image dirty for the next sync; a failed
+// write makes it dirty again unless a later change came.
+bool write_copy(uint32_t id, std::unique_lock<std::mutex>& lock) {
+  NvmFile& f = g_files[id];
+  const uint64_t change = f.change;
+  const uint32_t size = f.size;
+  uint8_t* copy = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  if (!copy) return false;
+  std::memcpy(copy, f.image, size);
+  f.dirty = false;
+  ++g_writing[id];
+  lock.unlock();
+  bool ok = true;
+  {
+    std::lock_guard<std::mutex> one(g_writes[id].one);
+    if (g_writes[id].written_change < change) {  // else a later copy is there already
+      // A new file beside it, synced and renamed over it: the file is the old one or the new one whole.
+      ok = bfs::replace_file(kTable[id].path, copy, size) == 0;
+      if (ok) g_writes[id].written_change = change;
+    }
+  }
+  std::free(copy);
+  lock.lock();
+  if (ok && g_flushed[id] < change) g_flushed[id] = change;
+  if (!ok && g_files[id].open && g_files[id].change == change) g_files[id].dirty = true;
+  --g_writing[id];
+  g_written.notify_all();
+  return ok;
+}
+
+// Pushes the file to flash and re-reads its size (the NVM mutex held by
+// `lock`, let go while the file is written): it answers once the file holds
+// what the image held at the call, also when another caller's write under
+// way carries it (a failed one, this sync writes again).
+int32_t bcm_NvmSync(uint32_t id, std::unique_lock<std::mutex>& lock) {
   const char* path = kTable[id].path;
   if (path && is_default(path)) return BCM_SUCCESS;
   if (!bcm_NvmOpen(id)) return BCM_ERR_NVM;
-  NvmFile& f = g_files[id];
-  if (f.dirty) {
-    // A new file beside it, synced and renamed over it: the file is the old one or the new one whole.
-    if (bfs::replace_file(path, f.image, f.size) != 0) {
-      bcm_dbg_Print(BCM_DBG_ALWAYS, "NVM: %s sync FAILED!", path);
-      return BCM_ERR_NVM;
+  const uint64_t wanted = g_files[id].change;
+  while (g_files[id].open && g_flushed[id] < wanted) {
+    if (g_files[id].dirty) {
+      if (!write_copy(id, lock)) {
+        bcm_dbg_Print(BCM_DBG_ALWAYS, "NVM: %s sync FAILED!", path);
+        return BCM_ERR_NVM;
+      }
+    } else if (g_writing[id] > 0) {
+      g_written.wait(lock);
+    } else {
+      break;  // clean, nothing under way: the file holds it
     }
-    f.dirty = false;
   }
   struct stat st;
-  if (stat_path(path, &st)) f.written = static_cast<uint32_t>(st.st_size);
+  if (g_files[id].open && stat_path(path, &st)) g_files[id].written = static_cast<uint32_t>(st.st_size);
   return BCM_SUCCESS;
 }
 
-// Sets the file's length without taking the mutex.
-int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length) {
+// Sets the file's length; the caller holds the mutex (`lock`).
+int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length, std::unique_lock<std::mutex>& lock) {
   if (!bcm_NvmOpen(id)) return BCM_SUCCESS;
   NvmFile& f = g_files[id];
   const char* path = kTable[id].path;
@@ -279,17 +341,23 @@ int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length) {
     if (!reserve(f, length)) return BCM_ERR_NVM;
     if (length > f.size) std::memset(f.image + f.size, 0, length - f.size);
     f.size = length;
-    f.dirty = true;
+    changed(f);
   }
-  if (int32_t r = bcm_NvmSync(id); r != BCM_SUCCESS) return r;
-  f.written = length;
+  if (int32_t r = bcm_NvmSync(id, lock); r != BCM_SUCCESS) return r;
+  if (g_files[id].open) g_files[id].written = length;
   return BCM_SUCCESS;
 }
 
-void close_file(uint32_t id) {
+// Writes the file a last time and closes it, once its writes under way are
+// done: until it is clean (a change made while it was written is written
+// too), or until a write fails (what it held is lost with the file).
+void close_file(uint32_t id, std::unique_lock<std::mutex>& lock) {
+  auto settled = [id] { return g_writing[id] == 0; };
+  g_written.wait(lock, settled);
+  while (g_files[id].open && g_files[id].dirty && bcm_NvmSync(id, lock) == BCM_SUCCESS) g_written.wait(lock, settled);
+  g_written.wait(lock, settled);
   NvmFile& f = g_files[id];
   if (!f.open) return;
-  bcm_NvmSync(id);
   if (f.stream) bfs::fclose(f.stream);
   forget(f);
   bcm_dbg_Print(BCM_DBG_INFO, "NVM: %s Closed", kTable[id].path);
@@ -420,26 +488,26 @@ int32_t bcm_NvmWrite(uint32_t id, uint32_t address, const void* buffer, uint32_t
   if (address > f.size) std::memset(f.image + f.size, 0, address - f.size);
   std::memcpy(f.image + address, buffer, length);
   if (end > f.size) f.size = end;
-  f.dirty = true;
+  changed(f);
   return BCM_SUCCESS;
 }
 
 int32_t bcm_NvmFlush(uint32_t id) {
   if (!valid_id(id)) return BCM_ERR_NVM;
-  std::lock_guard<std::mutex> lock(g_nvm_mutex);
-  return bcm_NvmSync(id);
+  std::unique_lock<std::mutex> lock(g_nvm_mutex);
+  return bcm_NvmSync(id, lock);
 }
 
 int32_t bcm_NvmTruncate(uint32_t id, uint32_t length) {
   if (!valid_id(id) || length >= kTable[id].max_size) return BCM_ERR_NVM;
-  std::lock_guard<std::mutex> lock(g_nvm_mutex);
-  return bcm_internal_NvmTruncate(id, length);
+  std::unique_lock<std::mutex> lock(g_nvm_mutex);
+  return bcm_internal_NvmTruncate(id, length, lock);
 }
 
 uint32_t bcm_NvmSize(uint32_t id) {
   if (!valid_id(id)) return 0;
-  std::lock_guard<std::mutex> lock(g_nvm_mutex);
-  if (bcm_NvmOpen(id) && bcm_NvmSync(id) == BCM_SUCCESS) {
+  std::unique_lock<std::mutex> lock(g_nvm_mutex);
+  if (bcm_NvmOpen(id) && bcm_NvmSync(id, lock) == BCM_SUCCESS) {
     struct stat st;
     long file_size = stat_path(kTable[id].path, &st) ? static_cast<long>(st.st_size) : 0;
     if (file_size != static_cast<long>(g_files[id].written)) {
@@ -452,8 +520,8 @@ uint32_t bcm_NvmSize(uint32_t id) {
 
 uint32_t bcm_NvmFileSize(uint32_t id) {
   if (!valid_id(id)) return 0;
-  std::lock_guard<std::mutex> lock(g_nvm_mutex);
-  if (bcm_NvmSync(id) != BCM_SUCCESS || !bcm_NvmOpen(id)) return 0;
+  std::unique_lock<std::mutex> lock(g_nvm_mutex);
+  if (bcm_NvmSync(id, lock) != BCM_SUCCESS || !bcm_NvmOpen(id)) return 0;
   struct stat st;
   return stat_path(kTable[id].path, &st) ? static_cast<uint32_t>(st.st_size) : 0;
 }
@@ -485,8 +553,8 @@ int32_t bcm_NvmMount() {
 }
 
 int32_t bcm_NvmUmount() {
-  std::lock_guard<std::mutex> lock(g_nvm_mutex);
-  for (uint32_t id = 0; id < BCM_NVM_ID_COUNT; ++id) close_file(id);
+  std::unique_lock<std::mutex> lock(g_nvm_mutex);
+  for (uint32_t id = 0; id < BCM_NVM_ID_COUNT; ++id) close_file(id, lock);
   if (!bcm_is_nfs_root()) {
     struct Partition {
       const char* mount_point;

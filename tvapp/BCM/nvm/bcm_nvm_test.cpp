@@ -3,17 +3,54 @@
 // operation, the mounts with their purge and RAM fallback, the network root.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/board/mounts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/crash_points.h"
 #include "tvapp/BCM/bcm.h"
+#include "platform/testing/blocked_read.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/nvm/bcm_testing.h"
+
+// A flush to flash held on the one thread a test names, until it says so.
+namespace {
+struct FlushHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::thread::id thread;
+  bool hold = false;
+  bool waiting = false;
+  bool fail = false;  // the held flush fails (EIO) once let go
+} g_flush;
+}  // namespace
+
+VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
+  {
+    std::unique_lock<std::mutex> l(g_flush.lock);
+    if (g_flush.hold && std::this_thread::get_id() == g_flush.thread) {
+      const bool fail = g_flush.fail;
+      g_flush.waiting = true;
+      g_flush.changed.notify_all();
+      g_flush.changed.wait(l, [] { return !g_flush.hold; });
+      g_flush.waiting = false;
+      if (fail) {
+        errno = EIO;
+        return -1;
+      }
+    }
+  }
+  return VYR_REAL(fsync)(fd);
+}
 
 namespace {
 
@@ -293,6 +330,105 @@ TEST_F(BcmNvm, AFailedSyncIsReportedAndKeepsTheChangeForTheNextOne) {
   bring_back("/mnt/nvram");
   EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_APP), 0);
   EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), Bytes({'[', 'k', ']', '=', '<', 'v', '>', '\n'}));
+}
+
+// A sync of the GUI's file on a new thread, its flush to flash held (failing once let go, with `fail`); its result into
+// `result`. The hold is waited for with flush_held and ended by release_flush.
+std::thread held_flush(std::atomic<int32_t>* result, bool fail) {
+  return std::thread([result, fail] {
+    {
+      std::lock_guard<std::mutex> l(g_flush.lock);
+      g_flush.thread = std::this_thread::get_id();
+      g_flush.hold = true;
+      g_flush.fail = fail;
+    }
+    *result = BCM_NvmFlush(BCM_NVM_ID_APP);
+  });
+}
+bool flush_held() {
+  std::lock_guard<std::mutex> l(g_flush.lock);
+  return g_flush.waiting;
+}
+void release_flush() {
+  std::lock_guard<std::mutex> l(g_flush.lock);
+  g_flush.hold = false;
+  g_flush.fail = false;
+  g_flush.changed.notify_all();
+}
+
+// A sync writes its copy of the file to flash with the layer free: while one sync's flush is held, the same file and
+// the others are read, written and synced at once on another thread (the middleware's, say, under its API mutex),
+// the held file's reads giving its bytes; a later sync of the held file waits for that flush and its newer copy is
+// what the file holds in the end.
+TEST_F(BcmNvm, ASyncsFlushToFlashHoldsNoOtherCallerOfTheLayer) {
+  ASSERT_EQ(BCM_NvmWrite(BCM_NVM_ID_APP, 0, "[k]=<1>\n", 8), 0);
+  std::atomic<int32_t> first{-1}, later{-1};
+  std::thread flush = held_flush(&first, false);
+  ASSERT_TRUE(vyrtest::wait_until(flush_held, "the flush held"));
+  std::atomic<bool> answered{false};
+  Bytes seen(8);
+  int32_t read = -1, wrote = -1, synced = -1, changed = -1;
+  std::thread other([&] {
+    read = BCM_NvmRead(BCM_NVM_ID_APP, 0, seen.data(), 8);
+    wrote = BCM_NvmWrite(BCM_NVM_ID_TMW, 0, "tmw", 3);
+    synced = BCM_NvmFlush(BCM_NVM_ID_TMW);
+    changed = BCM_NvmWrite(BCM_NVM_ID_APP, 0, "[k]=<2>\n", 8);
+    answered = true;
+    later = BCM_NvmFlush(BCM_NVM_ID_APP);  // waits for the held flush
+  });
+  EXPECT_TRUE(vyrtest::wait_until([&] { return answered.load(); }, "the layer's answers while a flush is held"));
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(seen, (Bytes{'[', 'k', ']', '=', '<', '1', '>', '\n'}));
+  EXPECT_EQ(wrote, 0);
+  EXPECT_EQ(synced, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(read_host("/mnt/nvram/TMW_NVRAM.dat"), (Bytes{'t', 'm', 'w'}));
+  release_flush();
+  flush.join();
+  other.join();
+  EXPECT_EQ(first.load(), 0);
+  EXPECT_EQ(later.load(), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), (Bytes{'[', 'k', ']', '=', '<', '2', '>', '\n'}));
+  EXPECT_FALSE(exists_host("/mnt/nvram/APP_NVRAM.dat.new"));
+}
+
+// A thread of this process asleep in a futex wait (a mutex's or a condition's), by its thread id.
+bool asleep_in_futex(pid_t tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(tid);
+  const std::string stat = vyrtest::proc_file(task + "/stat");
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S') return false;
+  long call = -1;
+  if (std::sscanf(vyrtest::proc_file(task + "/syscall").c_str(), "%ld", &call) != 1) return false;
+#ifdef SYS_futex_time64
+  if (call == SYS_futex_time64) return true;
+#endif
+  return call == SYS_futex;
+}
+
+// A sync of a file whose write another caller has under way, with nothing changed since, waits for that write: it
+// answers once the file holds the bytes, and when that write fails it writes them itself.
+TEST_F(BcmNvm, ASyncWaitsForTheWriteUnderWayThatCarriesItsBytes) {
+  ASSERT_EQ(BCM_NvmWrite(BCM_NVM_ID_APP, 0, "[k]=<1>\n", 8), 0);
+  std::atomic<int32_t> first{-1}, second{-1};
+  std::thread flush = held_flush(&first, true);
+  ASSERT_TRUE(vyrtest::wait_until(flush_held, "the flush held"));
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> answered{false};
+  std::thread other([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    second = BCM_NvmFlush(BCM_NVM_ID_APP);
+    answered = true;
+  });
+  EXPECT_TRUE(vyrtest::wait_until([&] { return answered.load() || (tid.load() && asleep_in_futex(tid.load())); },
+                                  "the second sync asleep or answered"));
+  EXPECT_FALSE(answered.load()) << "the second sync answered while the bytes were not on flash";
+  release_flush();
+  flush.join();
+  other.join();
+  EXPECT_EQ(first.load(), 4) << "the held write failed";
+  EXPECT_EQ(second.load(), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), (Bytes{'[', 'k', ']', '=', '<', '1', '>', '\n'}));
 }
 
 TEST_F(BcmNvm, TheUnmountWritesAndClosesEveryFileAndTheNextUseReopens) {

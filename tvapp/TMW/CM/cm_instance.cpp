@@ -12,6 +12,7 @@
 #include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -568,7 +569,7 @@ int32_t CM_SetMedium(uint32_t handle, int32_t cable, int32_t store) {
       cm_store_write_header(inst);
     }
   }
-  BCM_NvmFlush(BCM_NVM_ID_CM);
+  Ace_NvmFlushFile(BCM_NVM_ID_CM);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
 namespace {
@@ -50,7 +51,7 @@ int32_t edit_map(uint32_t handle, const void* required, F f) {
 
 const int kSome = 0;  // a non-null stand-in where an entry has no out-pointer
 
-void flush_map_file() { BCM_NvmFlush(BCM_NVM_ID_CM); }
+void flush_map_file() { Ace_NvmFlushFile(BCM_NVM_ID_CM); }
 
 void leave_favorites(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r) {
   for (uint32_t n = 1; n <= CM_FAVORITE_LISTS; ++n) cm_list_remove(inst, r, n);

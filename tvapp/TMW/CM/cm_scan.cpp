@@ -25,6 +25,7 @@
 #include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -632,7 +633,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   {
     AceMutexGuard lock(&map->mutex);
     if (inst->deferred_flush) {
-      BCM_NvmFlush(BCM_NVM_ID_CM);
+      Ace_NvmFlushFile(BCM_NVM_ID_CM);
       inst->deferred_flush = 0;
     }
   }
@@ -693,7 +694,7 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
     AceMutexGuard lock(&map->mutex);
     cm_store_write_header(inst);
     if (inst->deferred_flush) {
-      BCM_NvmFlush(BCM_NVM_ID_CM);
+      Ace_NvmFlushFile(BCM_NVM_ID_CM);
       inst->deferred_flush = 0;
     }
   }

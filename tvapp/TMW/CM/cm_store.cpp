@@ -8,6 +8,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_crc.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
 namespace {
@@ -98,7 +99,7 @@ void cm_store_format_file() {
   h = {CM_FILE_VERSION, CM_FILE_HEADER_BYTES, max_size() - CM_FILE_HEADER_BYTES, 0, 1, 0, 0};
   h.crc = Ace_Crc16(&h, 16);
   cm_store_write(0, &h, sizeof h);
-  BCM_NvmFlush(g_store.nvm_id);
+  Ace_NvmFlushFile(g_store.nvm_id);
 }
 
 void cm_store_first_start(int32_t capacity) {
@@ -180,7 +181,7 @@ int32_t cm_store_save_all(CM_INSTANCE* inst) {
     inst->header_dirty = 1;
   }
   cm_store_write_header(inst);
-  if (!g_store.read_only) BCM_NvmFlush(g_store.nvm_id);
+  if (!g_store.read_only) Ace_NvmFlushFile(g_store.nvm_id);
   return 0;
 }
 
@@ -211,7 +212,7 @@ int32_t cm_store_save_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, int32_t 
     inst->header_dirty = 1;
     if (!defer_header) cm_store_write_header(inst);
   }
-  if (flush && !g_store.read_only) BCM_NvmFlush(g_store.nvm_id);
+  if (flush && !g_store.read_only) Ace_NvmFlushFile(g_store.nvm_id);
   return 0;
 }
 
@@ -240,7 +241,7 @@ void cm_store_create_map(CM_INSTANCE* inst) {
   } else {
     cm_store_erase_slots(inst);
   }
-  BCM_NvmFlush(g_store.nvm_id);
+  Ace_NvmFlushFile(g_store.nvm_id);
 }
 
 void cm_store_append_map(CM_INSTANCE* inst) {
@@ -258,7 +259,7 @@ void cm_store_append_map(CM_INSTANCE* inst) {
   if (h.areas_written == h.areas_held) {
     h.crc = Ace_Crc16(&h, 16);
     cm_store_write(0, &h, sizeof h);
-    BCM_NvmFlush(g_store.nvm_id);
+    Ace_NvmFlushFile(g_store.nvm_id);
   }
 }
 
@@ -359,7 +360,7 @@ int32_t cm_store_load(CM_INSTANCE* inst, int32_t capacity, const CmLoadDescripto
   map->medium = static_cast<int32_t>(h.medium);
   if (last_area(inst)) {
     BCM_NvmTruncate(g_store.nvm_id, h.first_slot + h.used_slots * CM_SLOT_BYTES);
-    BCM_NvmFlush(g_store.nvm_id);
+    Ace_NvmFlushFile(g_store.nvm_id);
   }
   return 1;
 }

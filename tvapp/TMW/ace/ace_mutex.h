@@ -22,6 +22,13 @@ int Ace_UnlockMutex(ACE_MUTEX* mutex);
 int Ace_TryLockMutex(ACE_MUTEX* mutex);  // 0 locked (also by its holder again), 71 held by another thread
 int Ace_DeleteMutex(ACE_MUTEX* mutex);   // 71 while locked (it then stays)
 
+// One mutex watched (the middleware API mutex): each thread's holds of it
+// through the calls above are counted, and `after_release` runs on a thread
+// as it lets go of its last hold, with the mutex free. Work too long to hold
+// the mutex over (a flush to flash) is noted under it and done then.
+void Ace_WatchMutex(ACE_MUTEX* mutex, void (*after_release)());
+bool Ace_HoldsWatchedMutex();  // whether the calling thread holds the watched mutex
+
 // A middleware mutex held for a scope, locked without a time-out. A null
 // mutex is not taken, nor one whose lock failed; unlock() lets go early.
 class AceMutexGuard {

@@ -3,11 +3,52 @@
 // 57 MHz, the map holds 10-1 to 10-4 on physical channel 2, the engine's
 // workers dispatch the channel map's events, and the test plays the PSIP
 // service's confirmation of the channels.
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chip/models/frontend/rf_model.h"
+#include "platform/fs/boardfs.h"
+#include "platform/fs/crash_points.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
+
+// Each flush to flash of the middleware's settings file and of the channel
+// maps' file (their copies written aside) counted, with whether another
+// thread held the API mutex meanwhile.
+namespace {
+std::atomic<int> g_settings_flushes{0};
+std::atomic<int> g_map_flushes{0};
+std::atomic<int> g_flushes_under_api_mutex{0};
+}  // namespace
+
+VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
+  char link[64];
+  char target[PATH_MAX] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  const bool settings = n > 0 && std::strstr(target, "/TMW_NVRAM.dat");
+  const bool maps = n > 0 && std::strstr(target, "/CM_NVRAM.dat");
+  if (settings || maps) {
+    bool free = false;
+    std::thread other([&] {
+      free = Ace_TryLockMutex(tmw_api_mutex()) == 0;
+      if (free) tmw_api_unlock();
+    });
+    other.join();
+    ++(settings ? g_settings_flushes : g_map_flushes);
+    if (!free) ++g_flushes_under_api_mutex;
+  }
+  return VYR_REAL(fsync)(fd);
+}
 
 namespace {
 
@@ -15,16 +56,10 @@ using chfe::ChannelAgentFrontEnd;
 using chfe::digital;
 using qetest::eventually;
 
-TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
-  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
-
-  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
-  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};
-  const uint32_t cm = channel_agent_tuner_handle();
-  CM_INSTANCE* inst = cm_instance(cm);
-  ASSERT_NE(inst, nullptr);
-
-  tmw_api_lock();
+// The map's channels on physical channel 2 (57 MHz, 8-VSB) and the main
+// path on the tuner, standing by (the API mutex held).
+void channels_on_physical_two(CM_INSTANCE* inst, const std::vector<CmChannelKey>& keys,
+                              const std::vector<CM_CHANNEL_DATA>& data) {
   {
     AceMutexGuard lock(&inst->map->mutex);
     inst->map->medium = 5;
@@ -37,6 +72,19 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
   source_agent_store_input(0, 0, &tuner);
   source_agent_set_input_path(0, 1);
   ASSERT_EQ(channel_agent_standby(0), 0);
+}
+
+TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
+
+  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
+  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};
+  const uint32_t cm = channel_agent_tuner_handle();
+  CM_INSTANCE* inst = cm_instance(cm);
+  ASSERT_NE(inst, nullptr);
+
+  tmw_api_lock();
+  ASSERT_NO_FATAL_FAILURE(channels_on_physical_two(inst, keys, data));
   steps::clear();
   steps::answer("psip_agent_get_handle", 0x0008);
   ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 0), 0);
@@ -64,5 +112,60 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
   EXPECT_EQ(channel_agent_instance_record(0)->lastChannel.major, 10);
   EXPECT_EQ(channel_agent_instance_record(0)->lastChannel.minor, 1);
   tmw_api_unlock();
+}
+
+// A tune saves the current channel in the middleware's settings file and
+// flushes it to flash, with the API mutex free: every key's dispatch waits
+// for that mutex. Under the mutex the file still holds the old channel; as
+// the tune's caller lets the mutex go, the file holds the new one. A
+// channel map's edit under the mutex flushes the maps' file the same way.
+TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
+  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}};
+  const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2)};
+  CM_INSTANCE* inst = cm_instance(channel_agent_tuner_handle());
+  ASSERT_NE(inst, nullptr);
+  char host[PATH_MAX];
+  ASSERT_EQ(bfs::resolve("/mnt/nvram/TMW_NVRAM.dat", host, sizeof host), 0);
+  auto file = [&] {
+    std::ifstream in(host, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+
+  tmw_api_lock();
+  ASSERT_NO_FATAL_FAILURE(channels_on_physical_two(inst, keys, data));
+  tmw_api_unlock();
+  const std::vector<char> before = file();
+  g_settings_flushes = 0;
+  g_flushes_under_api_mutex = 0;
+
+  tmw_api_lock();
+  tmw_api_lock();  // held twice, as an API entry called under a key's dispatch holds it
+  steps::answer("psip_agent_get_handle", 0x0008);
+  ASSERT_EQ(channel_agent_tune(0, 10, 2, 0, 0), 0);
+  tmw_api_unlock();
+  EXPECT_EQ(g_settings_flushes.load(), 0) << "no flush while the mutex is held";
+  EXPECT_EQ(file(), before);
+  tmw_api_unlock();
+
+  EXPECT_GE(g_settings_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
+  const std::vector<char> after = file();
+  EXPECT_NE(after, before) << "the current channel on flash";
+  // The file holds the current channels the store holds (item 58, just after the 4-byte item 57 at 492).
+  std::vector<char> current(kNvsItemSizes[58]);
+  tmw_api_lock();
+  nvs_agent_get_item(0x000E, 58, current.data());
+  tmw_api_unlock();
+  ASSERT_GE(after.size(), 496 + current.size());
+  EXPECT_EQ(std::vector<char>(after.begin() + 496, after.begin() + 496 + static_cast<long>(current.size())), current);
+  EXPECT_NE(std::vector<char>(before.begin() + 496, before.begin() + 496 + static_cast<long>(current.size())), current);
+
+  g_map_flushes = 0;
+  tmw_api_lock();
+  ASSERT_EQ(CM_SetVirtualChannelActive(channel_agent_tuner_handle(), 10, 1, 0), 0);
+  EXPECT_EQ(g_map_flushes.load(), 0) << "no flush while the mutex is held";
+  tmw_api_unlock();
+  EXPECT_GE(g_map_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
 }
 }  // namespace

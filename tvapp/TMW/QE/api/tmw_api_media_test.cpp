@@ -2,16 +2,20 @@
 // scan's remount, bounded directory copies, the music player, the picture
 // mute, the GUI's settings file, freeze, the video-mode debounce and the
 // absent features.
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/testing/tmw_api_guide_fixture_testing.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 
 namespace {
@@ -236,6 +240,21 @@ TEST_F(Media, TheGuiReachesOnlyItsOwnSettingsFile) {
   steps::answer_once("BCM_NvmFlush", 4);
   EXPECT_EQ(TMW_NvmFlush(9), 1);
   EXPECT_EQ(TMW_NvmFlush(9), 0);
+  // The flush syncs the file to flash: the API mutex, which every key's dispatch takes, is free meanwhile.
+  bool free_meanwhile = false;
+  std::atomic<bool> taken{false};
+  std::thread other;
+  guidetest::g_during_nvm_flush = [&] {
+    other = std::thread([&] {
+      tmw_api_lock();
+      tmw_api_unlock();
+      taken = true;
+    });
+    free_meanwhile = vyrtest::wait_until([&] { return taken.load(); }, "the API mutex during the GUI's flush");
+  };
+  EXPECT_EQ(TMW_NvmFlush(9), 0);
+  other.join();
+  EXPECT_TRUE(free_meanwhile);
 }
 
 TEST_F(Media, ModeTwoWaitsHalfASecondAfterAnotherMode) {

@@ -188,16 +188,25 @@ int32_t TMW_NvmWrite(uint32_t id, uint32_t offset, const void* data, uint32_t co
   return BCM_NvmWrite(BCM_NVM_ID_APP, offset, data, count) == 0 ? TMW_OK : TMW_ERROR;
 }
 
-int32_t TMW_NvmFlush(uint32_t id) {
+// The flush and the truncation sync the file to flash (written aside, flushed
+// and renamed over it), which a busy disk makes long: they run after the API
+// mutex is let go, since every key's dispatch waits for it. Board control's
+// NVM layer serialises its callers itself.
+namespace {
+bool ready_now() {
   AceMutexGuard lock(tmw_api_mutex());
-  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return tmw_is_ready() != 0;
+}
+}  // namespace
+
+int32_t TMW_NvmFlush(uint32_t id) {
+  if (!ready_now()) return TMW_NOT_READY;
   if (id != BCM_NVM_ID_APP) return TMW_INVALID_ARGUMENT;
   return BCM_NvmFlush(BCM_NVM_ID_APP) == 0 ? TMW_OK : TMW_ERROR;
 }
 
 int32_t TMW_NvmTruncate(uint32_t id, uint32_t length) {
-  AceMutexGuard lock(tmw_api_mutex());
-  if (!tmw_is_ready()) return TMW_NOT_READY;
+  if (!ready_now()) return TMW_NOT_READY;
   if (id != BCM_NVM_ID_APP) return TMW_INVALID_ARGUMENT;
   uint32_t size = 0;
   if (BCM_NvmSize(BCM_NVM_ID_APP, &size) != 0) return TMW_ERROR;

@@ -38,6 +38,7 @@ void reset() {
   if (s.services.list) VyrCore_MemFree(s.services.list);
   s.services = {};
   g_files.clear();
+  g_during_nvm_flush = nullptr;
 }
 
 std::vector<uint8_t>& file(uint32_t id) { return g_files[id]; }
@@ -76,4 +77,7 @@ VYR_STANDIN(int32_t, BCM_NvmWrite, (BcmNvmId id, uint32_t offset, const void* bu
   std::memcpy(file.data() + offset, buffer, length);
   return 0;
 }
-VYR_STANDIN(int32_t, BCM_NvmFlush, (BcmNvmId id)) { return step("BCM_NvmFlush", id); }
+VYR_STANDIN(int32_t, BCM_NvmFlush, (BcmNvmId id)) {
+  if (guidetest::g_during_nvm_flush) guidetest::g_during_nvm_flush();
+  return step("BCM_NvmFlush", id);
+}

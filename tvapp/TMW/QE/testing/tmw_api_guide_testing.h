@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct EDM_EVENT_INFO;
@@ -28,6 +29,8 @@ void reset();
 // truncation keep it (bytes past its end read as zeros; a scripted failure
 // leaves it as it is); files 7 and 8 hold at most 5,120 bytes.
 std::vector<uint8_t>& file(uint32_t id);
+// Called on the flush's thread as the stand-in of board control's NVM flush begins (none by default; reset clears it).
+inline std::function<void()> g_during_nvm_flush;
 void set_source(int32_t path, int32_t type, int32_t source_id = 0);
 
 // The next event query answers `result` with the chain (a VyrCore_MemAlloc
