@@ -1,0 +1,13 @@
+// Rows copied into a table of 64: the code the mutation run's test mutates.
+#pragma once
+
+inline constexpr int kTableRows = 64;
+
+// Copies `rows` rows, at most the table's, and answers how many it copied.
+int copy_rows(int* table, const int* from, int rows);
+// Counts up to `limit`, one at a time.
+int count_to(int limit);
+// Puts 7 into the first row.
+void mark_first(int* table);
+// The fee for `rows` rows: one a row, at most 200.
+int fee(int rows);

@@ -1,0 +1,25 @@
+// Asserts the rows' bound and count; the fee's bound is left untested, so
+// that its mutant survives.
+#include <cstdio>
+
+#include "rows/rows.h"
+
+int main() {
+  int from[100], table[100] = {};
+  for (int i = 0; i < 100; ++i) from[i] = i + 1;
+  int failures = 0;
+  if (copy_rows(table, from, 100) != kTableRows || table[kTableRows] != 0) {
+    std::printf("rows_tests: 100 rows were not cut to the table's %d\n", kTableRows);
+    ++failures;
+  }
+  if (count_to(5) != 5) {
+    std::printf("rows_tests: the count did not reach 5\n");
+    ++failures;
+  }
+  mark_first(table);
+  if (table[0] != 7 || fee(3) != 3) {
+    std::printf("rows_tests: the first row or the fee is wrong\n");
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
