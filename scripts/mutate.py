@@ -670,6 +670,12 @@ class Work:
         cmd = ["cmake", "-S", self.tree(w), "-B", build, "-G", "Ninja"] + self.args.config.split()
         run_logged(cmd, os.path.join(self.root, "logs", "configure-w%d.log" % w), self.env(w), "configure")
 
+    def drop_programs(self, w, programs):
+        for program in programs:
+            path = os.path.join(self.build(w), program)
+            if os.path.exists(path):
+                os.remove(path)
+
     def build_all(self, w):
         run_logged(["ninja", "-C", self.build(w), "-j", str(self.args.jobs)],
                    os.path.join(self.root, "logs", "build-w%d.log" % w), self.env(w), "the unmutated build")
@@ -691,15 +697,10 @@ def ninja_lines(build, *args):
 
 def read_graph(work):
     """Which binaries and archives hold each source (by its path in the
-    tree), and the ctest entries with the binaries and archives each runs."""
+    tree), and the ctest entries with the binaries and archives each runs;
+    read from worker 0's build when it is whole (ctest names a binary only
+    once it exists)."""
     build, tree = work.build(0), work.tree(0)
-    cache = os.path.join(work.root, "graph.json")
-    stamp = os.path.getmtime(os.path.join(build, ".ninja_deps"))
-    if os.path.exists(cache):
-        with open(cache) as fh:
-            graph = json.load(fh)
-        if graph.get("stamp") == stamp:
-            return graph
     outputs = {}
     for line in ninja_lines(build, "targets", "all"):
         target, _, rule = line.rpartition(": ")
@@ -734,10 +735,8 @@ def read_graph(work):
             elif line.endswith(".o"):
                 for header in headers.get(line, ()):
                     holders[header].add(target)
-    graph = {"stamp": stamp, "holders": {k: sorted(v) for k, v in holders.items()}, "entries": entries}
-    with open(cache, "w") as fh:
-        json.dump(graph, fh)
-    return graph
+    programs = sorted(t for t, rule in outputs.items() if "EXECUTABLE_LINKER" in rule)
+    return {"holders": {k: sorted(v) for k, v in holders.items()}, "entries": entries, "programs": programs}
 
 
 def entries_for(graph, rel):
@@ -754,10 +753,6 @@ def entries_for(graph, rel):
 
 def baseline(work, graph):
     """Every entry once on the unmutated build: its time, and whether it passes."""
-    path = os.path.join(work.root, "baseline.json")
-    if os.path.exists(path):
-        with open(path) as fh:
-            return json.load(fh)
     junit = os.path.join(work.root, "baseline.xml")
     names = sorted(n for n, e in graph["entries"].items() if e["uses"])
     work.say("baseline: %d entries" % len(names))
@@ -769,8 +764,6 @@ def baseline(work, graph):
     times = {}
     for case in ET.parse(junit).getroot().iter("testcase"):
         times[case.get("name")] = {"time": float(case.get("time") or 0), "passed": case.get("status") == "run"}
-    with open(path, "w") as fh:
-        json.dump(times, fh, indent=1)
     return times
 
 
@@ -844,6 +837,10 @@ def run_mutant(work, w, m, graph, times):
     names = [n for n in names if times.get(n, {}).get("passed", True)]
     names.sort(key=lambda n: (times.get(n, {}).get("time", 1e9), n))
     result.update(entries=len(names), ran=0, build_seconds=0.0, test_seconds=0.0)
+    built, last_use, programs = set(), {}, set(graph["programs"])
+    for k, name in enumerate(names):
+        for t in graph["entries"][name]["uses"]:
+            last_use[t] = k
     if not apply(work, w, m):
         result["status"] = "stale"
         return result
@@ -852,8 +849,7 @@ def run_mutant(work, w, m, graph, times):
             result["status"] = "survived"
             result["note"] = "no test entry runs this code"
             return result
-        built = set()
-        for name in names:
+        for k, name in enumerate(names):
             if work.stop.is_set():
                 result["status"] = "interrupted"
                 return result
@@ -873,6 +869,10 @@ def run_mutant(work, w, m, graph, times):
                     return result
                 if rc != 0:
                     result["status"] = "not_built"
+                    with open(log, errors="replace") as fh:
+                        errors = [l.strip() for l in fh if " error: " in l or l.startswith("FAILED: ")]
+                    if errors:
+                        result["note"] = (errors[1] if len(errors) > 1 else errors[0])[:300]
                     return result
                 built.update(targets)
             bound = entry_bound(work, name, graph, times)
@@ -882,6 +882,7 @@ def run_mutant(work, w, m, graph, times):
                           "--output-on-failure", "--no-tests=error"], log, bound, work.env(w))
             result["ran"] += 1
             result["test_seconds"] = round(result["test_seconds"] + time.monotonic() - started, 1)
+            work.drop_programs(w, [t for t in graph["entries"][name]["uses"] if last_use[t] == k and t in programs])
             if work.stop.is_set():
                 result["status"] = "interrupted"
                 return result
@@ -895,6 +896,7 @@ def run_mutant(work, w, m, graph, times):
         return result
     finally:
         work.restore(w)
+        work.drop_programs(w, [t for t in built if t in programs])
 
 
 # ---------------------------------------------------------------------------
@@ -1100,6 +1102,8 @@ def parse_args(argv):
     p.add_argument("--entry-bound", type=float, default=120, help="the least bound of an entry, in seconds")
     p.add_argument("--mutant-bound", type=float, default=0, help="seconds of entries a mutant may take (0: no bound)")
     p.add_argument("--build-bound", type=float, default=3600, help="seconds a mutant's build may take")
+    p.add_argument("--fresh", action="store_true",
+                   help="build everything and read the graph and the entries' times again (after the build files changed)")
     args = p.parse_args(argv)
     args.tree = os.path.abspath(args.tree)
     args.work = args.work or os.path.join(args.tree, "build", "mutation")
@@ -1137,6 +1141,7 @@ def main(argv):
     def interrupted(signum, frame):
         raise KeyboardInterrupt
 
+    signal.signal(signal.SIGINT, interrupted)  # also when started in the background, where it is ignored
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGHUP, interrupted)
     try:
@@ -1144,10 +1149,21 @@ def main(argv):
             work.restore(w)  # after a run that was killed
             work.sync(w)
             work.configure(w)
-        work.say("building the unmutated tree")
-        work.build_all(0)
-        graph = read_graph(work)
-        times = baseline(work, graph)
+        known = os.path.join(work.root, "graph.json")
+        if args.fresh or not os.path.exists(known):
+            work.say("building the unmutated tree")
+            work.build_all(0)
+            graph = read_graph(work)
+            graph["times"] = baseline(work, graph)
+            with open(known, "w") as fh:
+                json.dump(graph, fh)
+            # Every mutant relinks the programs it runs: until then they
+            # would only fill the disk.
+            for w in range(args.workers):
+                work.drop_programs(w, graph["programs"])
+        with open(known) as fh:
+            graph = json.load(fh)
+        times = graph["times"]
         failing = sorted(n for n, t in times.items() if not t["passed"])
         if failing:
             work.say("left out, failing unmutated: " + ", ".join(failing))
