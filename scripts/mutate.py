@@ -727,16 +727,36 @@ def read_graph(work):
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         entries[test["name"]] = {"uses": used, "timeout": float(props.get("TIMEOUT", 1500))}
     holders = defaultdict(set)
+    near = defaultdict(set)
     for target in sorted({u for e in entries.values() for u in e["uses"]}):
         for line in ninja_lines(build, "inputs", target):
             path = os.path.normpath(os.path.join(build, line))
             if path.startswith(tree + "/"):
-                holders[os.path.relpath(path, tree)].add(target)
+                rel = os.path.relpath(path, tree)
+                holders[rel].add(target)
+                if re.search(r"_test\.\w+$", rel):
+                    near[target].add(os.path.dirname(rel))
             elif line.endswith(".o"):
                 for header in headers.get(line, ()):
                     holders[header].add(target)
     programs = sorted(t for t, rule in outputs.items() if "EXECUTABLE_LINKER" in rule)
-    return {"holders": {k: sorted(v) for k, v in holders.items()}, "entries": entries, "programs": programs}
+    return {"holders": {k: sorted(v) for k, v in holders.items()}, "entries": entries, "programs": programs,
+            "near": {k: sorted(v) for k, v in near.items()}}
+
+
+def nearness(graph, name, rel):
+    """How many leading folders the changed file shares with the nearest
+    test source of the entry's binaries: the tests beside the code first."""
+    folder = os.path.dirname(rel).split("/")
+    best = 0
+    for target in graph["entries"][name]["uses"]:
+        for near in graph["near"].get(target, ()):
+            parts = near.split("/")
+            depth = 0
+            while depth < min(len(parts), len(folder)) and parts[depth] == folder[depth]:
+                depth += 1
+            best = max(best, depth)
+    return best
 
 
 def entries_for(graph, rel):
@@ -835,7 +855,7 @@ def run_mutant(work, w, m, graph, times):
         os.remove(log)
     names, _ = entries_for(graph, m["file"])
     names = [n for n in names if times.get(n, {}).get("passed", True)]
-    names.sort(key=lambda n: (times.get(n, {}).get("time", 1e9), n))
+    names.sort(key=lambda n: (-nearness(graph, n, m["file"]), times.get(n, {}).get("time", 1e9), n))
     result.update(entries=len(names), ran=0, build_seconds=0.0, test_seconds=0.0)
     built, last_use, programs = set(), {}, set(graph["programs"])
     for k, name in enumerate(names):
@@ -1022,6 +1042,14 @@ def mutant_item(r, extra):
     return lines
 
 
+def campaign_of(args):
+    if args.only:
+        return "chosen mutants, "
+    head = subprocess.run(["git", "-C", args.tree, "log", "-1", "--format=%h (%cs)"], capture_output=True, text=True)
+    on = " on " + head.stdout.strip() if head.returncode == 0 and head.stdout.strip() else ""
+    return "seed %s%s, " % (args.seed, on)
+
+
 def write_report(report, plan, done, args):
     section, items = read_equivalents(report)
     equivalent = set(items)
@@ -1037,8 +1065,8 @@ def write_report(report, plan, done, args):
            "the test entries that link the code it changes (see CONTRIBUTING.md, \"The mutation run\"). The script",
            "rewrites this file; the list of equivalent mutants at its end is kept by hand, and carried into each new",
            "report.", "",
-           "Campaign: seed %s, %d mutants planned, %d run; %s." % (args.seed, len(plan), len(results),
-                                                                   args.config_name), "",
+           "Campaign: %s%d mutants planned, %d run; %s." % (campaign_of(args), len(plan), len(results),
+                                                            args.config_name), "",
            "| group | mutants | " + " | ".join(heads) + " |",
            "|---|" + "---|" * (len(columns) + 1)]
     groups = [g for g, _ in args.quotas]
