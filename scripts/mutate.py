@@ -25,17 +25,19 @@ the folders' sizes. The run works in a copy of the tree of its own (WORK/w<N>/tr
 built in WORK/w<N>/build, by default the sanitized test build without debug
 information), so the developer's tree and builds are never touched. Before
 the first mutant it builds everything and runs every ctest entry once: the
-entries' times order each mutant's entries fastest first, and an entry that
-fails unmutated is left out.
+entries' times order each mutant's entries, and an entry that fails
+unmutated is left out.
 
 For each mutant: the build's graph (ninja's inputs of each test binary, its
 dependency log for headers) names the binaries that hold the changed code and
-ctest names the entries that run them; ninja rebuilds just those, and the
-entries run one by one, fastest first, until one fails. A mutant is caught
-(by the first failing entry), caught by a time-out (an entry ran past its
-bound), survived (every entry passed, or no entry links the code), did not
-build, or equivalent (a line of the report's hand-kept list says why it
-changes nothing). The changed file is restored after every mutant, on Ctrl-C
+ctest names the entries that run them; the entries run one by one, those
+whose test sources share the most folders with the changed file first, then
+fastest first, each after ninja has rebuilt just its binaries, until one
+fails. A mutant is caught (by the first failing entry), caught by a
+time-out (an entry ran past its bound), survived (every entry passed, or no
+entry links the code), unfinished (its builds and entries passed until
+--mutant-bound seconds were spent), did not build, or equivalent (an item
+of the report's hand-kept list says why it changes nothing). The changed file is restored after every mutant, on Ctrl-C
 too, and at the start of a run after a run that was killed.
 
 Results are appended to WORK/results.jsonl, so that a stopped campaign goes on
@@ -593,7 +595,9 @@ class Work:
         self.workers = args.workers
         self.results_path = os.path.join(self.root, "results.jsonl")
         self.lock = threading.Lock()
-        self.build_lock = threading.Lock()
+        # The workers' builds share the build's jobs.
+        self.build_slots = threading.BoundedSemaphore(args.workers)
+        self.build_jobs = max(1, args.jobs // args.workers)
         self.stop = threading.Event()
         self.active = {}  # worker -> running process
         os.makedirs(os.path.join(self.root, "logs"), exist_ok=True)
@@ -873,15 +877,15 @@ def run_mutant(work, w, m, graph, times):
             if work.stop.is_set():
                 result["status"] = "interrupted"
                 return result
-            if work.args.mutant_bound and result["test_seconds"] > work.args.mutant_bound:
+            if work.args.mutant_bound and result["build_seconds"] + result["test_seconds"] > work.args.mutant_bound:
                 result["status"] = "unfinished"
                 result["note"] = "%d of %d entries run within the mutant's bound" % (result["ran"], len(names))
                 return result
             targets = [t for t in graph["entries"][name]["uses"] if t not in built]
             if targets:
                 started = time.monotonic()
-                with work.build_lock:
-                    rc, _ = run_process(work, w, ["ninja", "-C", work.build(w), "-j", str(work.args.jobs)] + targets,
+                with work.build_slots:
+                    rc, _ = run_process(work, w, ["ninja", "-C", work.build(w), "-j", str(work.build_jobs)] + targets,
                                         log, work.args.build_bound, work.env(w))
                 result["build_seconds"] = round(result["build_seconds"] + time.monotonic() - started, 1)
                 if work.stop.is_set():
@@ -1126,9 +1130,10 @@ def parse_args(argv):
                    help="run these mutants instead of the sample")
     p.add_argument("--config", default=CONFIG, help="the build's CMake options")
     p.add_argument("--workers", type=int, default=2, help="mutants at a time, each in a tree of its own")
-    p.add_argument("--jobs", type=int, default=4, help="the build's jobs (one build at a time) and the baseline's")
+    p.add_argument("--jobs", type=int, default=4, help="the jobs of the builds (shared by the workers) and the baseline's")
     p.add_argument("--entry-bound", type=float, default=120, help="the least bound of an entry, in seconds")
-    p.add_argument("--mutant-bound", type=float, default=0, help="seconds of entries a mutant may take (0: no bound)")
+    p.add_argument("--mutant-bound", type=float, default=0,
+                   help="seconds of builds and entries a mutant may take before it is left unfinished (0: no bound)")
     p.add_argument("--build-bound", type=float, default=3600, help="seconds a mutant's build may take")
     p.add_argument("--fresh", action="store_true",
                    help="build everything and read the graph and the entries' times again (after the build files changed)")
