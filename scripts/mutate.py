@@ -23,22 +23,29 @@ mutants) from every folder under hwaccess/, platform/ and tvapp/: each group
 of QUOTAS gets its count, spread first over every folder of the group, then by
 the folders' sizes. The run works in a copy of the tree of its own (WORK/w<N>/tree,
 built in WORK/w<N>/build, by default the sanitized test build without debug
-information), so the developer's tree and builds are never touched. Before
-the first mutant it builds everything and runs every ctest entry once: the
-entries' times order each mutant's entries, and an entry that fails
-unmutated is left out.
+information), so the developer's tree and builds are never touched.
 
-For each mutant: the build's graph (ninja's inputs of each test binary, its
-dependency log for headers) names the binaries that hold the changed code and
-ctest names the entries that run them; the entries run one by one, those
-whose test sources share the most folders with the changed file first, then
+Before the first mutant it builds the tree once more with gcc's coverage
+(WORK/cov) and runs every ctest entry once, each with a GCOV_PREFIX of its
+own, and gcov reads the lines each ran: the entries' times and passes and
+every line's entries are kept in WORK/coverage-<commit>.json.gz (with a
+digest of the uncommitted change, if any), made again only for a new tree.
+An entry that fails unmutated is left out.
+
+For each mutant: the entries that ran its line unmutated run one by one,
 fastest first, each after ninja has rebuilt just its binaries, until one
-fails. A mutant is caught (by the first failing entry), caught by a
-time-out (an entry ran past its bound), survived (every entry passed, or no
-entry links the code), unfinished (its builds and entries passed until
---mutant-bound seconds were spent), did not build, or equivalent (an item
-of the report's hand-kept list says why it changes nothing). The changed file is restored after every mutant, on Ctrl-C
-too, and at the start of a run after a run that was killed.
+fails; a line that no entry runs survives at once, unbuilt. A line that
+holds no code gcov counts (a table's row, a constant, a declaration) runs
+the entries whose binaries link the file instead (from ninja's graph: the
+inputs of each test binary, its dependency log for headers), those whose
+test sources share the most folders with the changed file first, at most
+--link-entries of them. A mutant is caught (by the first failing entry),
+caught by a time-out (an entry ran past its bound), survived (every entry
+passed, or no entry runs or links the code), unfinished (its builds and
+entries passed until --mutant-bound seconds were spent), did not build, or
+equivalent (an item of the report's hand-kept list says why it changes
+nothing). The changed file is restored after every mutant, on Ctrl-C too,
+and at the start of a run after a run that was killed.
 
 Results are appended to WORK/results.jsonl, so that a stopped campaign goes on
 where it stopped; the report (docs/MUTATION.md) is rewritten after each
@@ -46,19 +53,21 @@ mutant. Its list of equivalent mutants is kept by hand and carried into every
 new report.
 """
 import argparse
+import glob
+import gzip
 import hashlib
 import json
 import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import threading
 import time
-import xml.etree.ElementTree as ET
 from collections import defaultdict
 
 TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -76,6 +85,16 @@ QUOTAS = (("hwaccess/hkd", 30), ("hwaccess/lld", 12), ("hwaccess/hfw", 14), ("hw
 # information: the same code, a third of the disk and quicker links.
 CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVYR_SANITIZE=ON "
           "-DVYR_TESTS=ON -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
+# The build that tells which entries run which lines: gcc's coverage, without
+# the sanitizers (they change no line a test runs), with the sources' absolute
+# paths in its notes, and warnings left warnings (the coverage's code gives
+# gcc's flow analysis false alarms of its own).
+COVERAGE_CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVYR_TESTS=ON "
+                   "-DVYR_WERROR=OFF "
+                   "'-DCMAKE_C_FLAGS=--coverage -fprofile-abs-path' '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' "
+                   "-DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage "
+                   "-DCMAKE_MODULE_LINKER_FLAGS=--coverage -DCMAKE_C_COMPILER_LAUNCHER=ccache "
+                   "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 # What scripts/test-build.sh gives the tests.
 TEST_ENV = {"ASAN_OPTIONS": "abort_on_error=1", "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
@@ -89,6 +108,7 @@ KINDS = {
     "loop_step": "loop off by one",
 }
 OPERATORS = tuple(KINDS)
+COV = -1  # the coverage build, in the Work's place of a worker
 
 # ---------------------------------------------------------------------------
 # Finding the mutants of a file
@@ -599,19 +619,24 @@ class Work:
         self.build_slots = threading.BoundedSemaphore(args.workers)
         self.build_jobs = max(1, args.jobs // args.workers)
         self.stop = threading.Event()
+        self.skip = re.compile(args.skip_entry) if args.skip_entry else None
         self.active = {}  # worker -> running process
         os.makedirs(os.path.join(self.root, "logs"), exist_ok=True)
 
+    # Worker w's copy and build; COV (-1) is the coverage build's.
+    def home(self, w):
+        return os.path.join(self.root, "cov" if w == COV else "w%d" % w)
+
     def tree(self, w):
-        return os.path.join(self.root, "w%d" % w, "tree")
+        return os.path.join(self.home(w), "tree")
 
     def build(self, w):
-        return os.path.join(self.root, "w%d" % w, "build")
+        return os.path.join(self.home(w), "build")
 
     def env(self, w):
         env = dict(os.environ)
         env.update(TEST_ENV)
-        env["CCACHE_BASEDIR"] = os.path.join(self.root, "w%d" % w)
+        env["CCACHE_BASEDIR"] = self.home(w)
         env["CCACHE_NOHASHDIR"] = "1"
         env["VYR_FONT_STORE"] = os.path.join(self.build(w), "board-fonts")
         return env
@@ -623,7 +648,7 @@ class Work:
     # -- restoring what a mutant changed
 
     def backup_path(self, w):
-        return os.path.join(self.root, "w%d" % w, "restore.json")
+        return os.path.join(self.home(w), "restore.json")
 
     def remember(self, w, path, data):
         with open(self.backup_path(w) + ".part", "w") as fh:
@@ -671,8 +696,10 @@ class Work:
         build = self.build(w)
         if os.path.exists(os.path.join(build, "build.ninja")):
             return
-        cmd = ["cmake", "-S", self.tree(w), "-B", build, "-G", "Ninja"] + self.args.config.split()
-        run_logged(cmd, os.path.join(self.root, "logs", "configure-w%d.log" % w), self.env(w), "configure")
+        config = self.args.coverage_config if w == COV else self.args.config
+        cmd = ["cmake", "-S", self.tree(w), "-B", build, "-G", "Ninja"] + shlex.split(config)
+        run_logged(cmd, os.path.join(self.root, "logs", "configure-%s.log" % os.path.basename(self.home(w))),
+                   self.env(w), "configure")
 
     def drop_programs(self, w, programs):
         for program in programs:
@@ -680,9 +707,10 @@ class Work:
             if os.path.exists(path):
                 os.remove(path)
 
-    def build_all(self, w):
-        run_logged(["ninja", "-C", self.build(w), "-j", str(self.args.jobs)],
-                   os.path.join(self.root, "logs", "build-w%d.log" % w), self.env(w), "the unmutated build")
+    def build_all(self, w, targets=()):
+        run_logged(["ninja", "-C", self.build(w), "-j", str(self.args.jobs)] + list(targets),
+                   os.path.join(self.root, "logs", "build-%s.log" % os.path.basename(self.home(w))), self.env(w),
+                   "the unmutated build")
 
 
 def run_logged(cmd, log, env, what):
@@ -699,12 +727,12 @@ def ninja_lines(build, *args):
     return out.decode(errors="replace").splitlines()
 
 
-def read_graph(work):
+def read_graph(work, w):
     """Which binaries and archives hold each source (by its path in the
     tree), and the ctest entries with the binaries and archives each runs;
-    read from worker 0's build when it is whole (ctest names a binary only
-    once it exists)."""
-    build, tree = work.build(0), work.tree(0)
+    read from a build when it is whole (ctest names a binary only once it
+    exists)."""
+    build, tree = work.build(w), work.tree(w)
     outputs = {}
     for line in ninja_lines(build, "targets", "all"):
         target, _, rule = line.rpartition(": ")
@@ -772,23 +800,154 @@ def entries_for(graph, rel):
 
 
 # ---------------------------------------------------------------------------
-# The unmutated run
+# The unmutated run with coverage: which entries run which lines
 
 
-def baseline(work, graph):
-    """Every entry once on the unmutated build: its time, and whether it passes."""
-    junit = os.path.join(work.root, "baseline.xml")
-    names = sorted(n for n, e in graph["entries"].items() if e["uses"])
-    work.say("baseline: %d entries" % len(names))
-    regex = "^(" + "|".join(re.escape(n) for n in names) + ")$"
-    with open(os.path.join(work.root, "logs", "baseline.log"), "w") as fh:
-        subprocess.run(["ctest", "--test-dir", work.build(0), "-j", str(work.args.jobs), "-R", regex,
-                        "--output-on-failure", "--output-junit", junit], stdout=fh, stderr=subprocess.STDOUT,
-                       env=work.env(0), preexec_fn=no_cores)
-    times = {}
-    for case in ET.parse(junit).getroot().iter("testcase"):
-        times[case.get("name")] = {"time": float(case.get("time") or 0), "passed": case.get("status") == "run"}
-    return times
+def tree_key(tree, report):
+    """The tree's commit, and a digest of its tracked files' changes when it
+    has any (of every file when it is no clone); the report, which each
+    mutant rewrites, is left out."""
+    if os.path.exists(os.path.join(tree, ".git")):
+        head = subprocess.run(["git", "-C", tree, "rev-parse", "HEAD"], capture_output=True, text=True)
+        diff = subprocess.run(["git", "-C", tree, "diff", "HEAD", "--binary", "--", ".",
+                               ":(exclude)" + os.path.relpath(report, tree)], capture_output=True)
+        if head.returncode == 0:
+            key = head.stdout.strip()[:12]
+            return key + ("-" + hashlib.sha1(diff.stdout).hexdigest()[:10] if diff.stdout else "")
+    digest = hashlib.sha1()
+    for rel in tracked_files(tree):
+        path = os.path.join(tree, rel)
+        if os.path.isfile(path) and path != os.path.abspath(report):
+            digest.update(rel.encode() + b"\0")
+            with open(path, "rb") as fh:
+                digest.update(fh.read())
+    return "files-" + digest.hexdigest()[:12]
+
+
+def covered_lines(run_dir, tree):
+    """The lines a run executed and the lines that hold code, per source (by
+    its path in the tree), from the .gcda files gcov wrote under run_dir (its
+    GCOV_PREFIX): each beside a link to its object's .gcno, read by gcov."""
+    gcdas = []
+    for folder, _, names in os.walk(run_dir):
+        for name in names:
+            if name.endswith(".gcda"):
+                path = os.path.join(folder, name)
+                gcno = path[len(run_dir):-len(".gcda")] + ".gcno"
+                if os.path.exists(gcno):
+                    os.symlink(gcno, path[:-len(".gcda")] + ".gcno")
+                    gcdas.append(path)
+    ran, code = defaultdict(set), defaultdict(set)
+    for k in range(0, len(gcdas), 200):
+        out = subprocess.run(["gcov", "--json-format", "--stdout"] + gcdas[k:k + 200], capture_output=True,
+                             cwd=run_dir).stdout
+        for text in out.decode(errors="replace").splitlines():
+            if not text.startswith("{"):
+                continue
+            for f in json.loads(text).get("files", ()):
+                path = os.path.normpath(f["file"])
+                if not path.startswith(tree + "/"):
+                    continue
+                rel = os.path.relpath(path, tree)
+                for line in f.get("lines", ()):
+                    code[rel].add(line["line_number"])
+                    if line["count"]:
+                        ran[rel].add(line["line_number"])
+    return ran, code, len(gcdas)
+
+
+def coverage(work, graph, order):
+    """Every entry once on the unmutated coverage build, each with its own
+    GCOV_PREFIX: its time, whether it passed, and the lines it ran."""
+    names = sorted((n for n, e in graph["entries"].items() if e["uses"]), key=lambda n: (-order.get(n, 0), n))
+    work.say("coverage: %d entries, %d at a time" % (len(names), work.args.jobs))
+    runs = os.path.join(work.home(COV), "runs")
+    shutil.rmtree(runs, ignore_errors=True)
+    index = {n: k for k, n in enumerate(sorted(names))}
+    times, lines, code = {}, defaultdict(lambda: defaultdict(list)), defaultdict(set)
+    queue = list(names)
+    lock = threading.Lock()
+    log = os.path.join(work.root, "logs", "coverage.log")
+    if os.path.exists(log):
+        os.remove(log)
+
+    def worker(slot):
+        while not work.stop.is_set():
+            with lock:
+                if not queue:
+                    return
+                name = queue.pop(0)
+            run_dir = os.path.join(runs, str(index[name]))
+            os.makedirs(run_dir)
+            env = work.env(COV)
+            env.update(GCOV_PREFIX=run_dir, GCOV_PREFIX_STRIP="0")
+            started = time.monotonic()
+            rc, timed_out = run_process(work, "cov%d" % slot, [
+                "ctest", "--test-dir", work.build(COV), "-R", "^" + re.escape(name) + "$", "--output-on-failure",
+                "--no-tests=error"], log, graph["entries"][name]["timeout"] + 60, env)
+            seconds = round(time.monotonic() - started, 1)
+            ran, known, objects = covered_lines(run_dir, work.tree(COV))
+            shutil.rmtree(run_dir, ignore_errors=True)
+            with lock:
+                times[name] = {"time": seconds, "passed": rc == 0 and not timed_out, "objects": objects}
+                for rel, numbers in ran.items():
+                    for number in numbers:
+                        lines[rel][number].append(index[name])
+                for rel, numbers in known.items():
+                    code[rel] |= numbers
+                work.say("coverage %d/%d: %s %s in %.0f s, %d objects" % (
+                    len(times), len(names), name, "passed" if times[name]["passed"] else "FAILED", seconds, objects))
+
+    threads = [threading.Thread(target=worker, args=(k,)) for k in range(work.args.jobs)]
+    for t in threads:
+        t.start()
+    try:
+        for t in threads:
+            while t.is_alive():
+                t.join(0.5)
+    except KeyboardInterrupt:
+        work.say("stopping the coverage run")
+        work.stop.set()
+        with work.lock:
+            for proc in work.active.values():
+                kill_session(proc)
+        for t in threads:
+            t.join()
+        raise
+    return {"names": sorted(names), "times": times,
+            "lines": {rel: {str(n): sorted(e) for n, e in sorted(ns.items())} for rel, ns in lines.items()},
+            "code": {rel: sorted(ns) for rel, ns in code.items()}}
+
+
+def load_graph(work):
+    """The build's graph, the entries' times and every line's entries, for
+    this tree: from the work folder's cache of the tree's key, or made (the
+    coverage build, then every entry once)."""
+    key = tree_key(work.args.tree, work.args.report)
+    cache = os.path.join(work.root, "coverage-%s.json.gz" % key)
+    made = sorted(glob.glob(os.path.join(work.root, "coverage-*.json.gz")), key=os.path.getmtime)
+    if work.args.reuse_coverage and made and not os.path.exists(cache):
+        cache = made[-1]
+        work.say("the coverage of an older tree: " + os.path.basename(cache))
+    if os.path.exists(cache) and not work.args.fresh:
+        with gzip.open(cache, "rt") as fh:
+            return json.load(fh)
+    work.say("the coverage build of %s" % key)
+    work.restore(COV)
+    work.sync(COV)
+    work.configure(COV)
+    work.build_all(COV)
+    graph = read_graph(work, COV)
+    order = {}
+    for old in made[-1:]:
+        with gzip.open(old, "rt") as fh:
+            order = {n: t["time"] for n, t in json.load(fh)["times"].items()}
+    graph.update(coverage(work, graph, order))
+    graph["key"] = key
+    with gzip.open(cache + ".part", "wt") as fh:
+        json.dump(graph, fh)
+    os.replace(cache + ".part", cache)
+    return graph
 
 
 def no_cores():
@@ -850,6 +1009,29 @@ def entry_bound(work, name, graph, times):
     return min(graph["entries"][name]["timeout"], max(work.args.entry_bound, 5 * t))
 
 
+def select_entries(work, graph, m):
+    """The entries a mutant runs, fastest first, and how they were chosen:
+    those that ran its line unmutated ("coverage"); or, where the line holds
+    no code the coverage build counts (a table's row, a constant, a
+    declaration), the entries that link its file, those whose test sources
+    lie nearest it first, at most --link-entries of them ("link"). Answers
+    (names, how, how many link the file)."""
+    times = graph["times"]
+
+    def passing(n):
+        return times.get(n, {}).get("passed", False) and not (work.skip and work.skip.search(n))
+
+    rel, line = m["file"], m["line"]
+    linked = [n for n in entries_for(graph, rel)[0] if passing(n)]
+    if line in set(graph["code"].get(rel, ())):
+        names = [graph["names"][k] for k in graph["lines"].get(rel, {}).get(str(line), ())]
+        names = sorted((n for n in names if passing(n)), key=lambda n: (times[n]["time"], n))
+        return names, "coverage", len(linked)
+    linked.sort(key=lambda n: (-nearness(graph, n, rel), times[n]["time"], n))
+    near = linked[:work.args.link_entries]
+    return sorted(near, key=lambda n: (times[n]["time"], n)), "link", len(linked)
+
+
 def run_mutant(work, w, m, graph, times):
     """Builds and runs the mutant's entries one at a time, fastest first,
     each entry's binaries just before it runs, until one fails."""
@@ -857,10 +1039,8 @@ def run_mutant(work, w, m, graph, times):
     log = os.path.join(work.root, "logs", m["id"] + ".log")
     if os.path.exists(log):
         os.remove(log)
-    names, _ = entries_for(graph, m["file"])
-    names = [n for n in names if times.get(n, {}).get("passed", True)]
-    names.sort(key=lambda n: (-nearness(graph, n, m["file"]), times.get(n, {}).get("time", 1e9), n))
-    result.update(entries=len(names), ran=0, build_seconds=0.0, test_seconds=0.0)
+    names, how, linked = select_entries(work, graph, m)
+    result.update(entries=len(names), ran=0, build_seconds=0.0, test_seconds=0.0, selection=how)
     built, last_use, programs = set(), {}, set(graph["programs"])
     for k, name in enumerate(names):
         for t in graph["entries"][name]["uses"]:
@@ -871,7 +1051,7 @@ def run_mutant(work, w, m, graph, times):
     try:
         if not names:
             result["status"] = "survived"
-            result["note"] = "no test entry runs this code"
+            result["note"] = "no entry runs it" if how == "coverage" else "no test entry runs this code"
             return result
         for k, name in enumerate(names):
             if work.stop.is_set():
@@ -917,6 +1097,9 @@ def run_mutant(work, w, m, graph, times):
                     result["note"] = "timeout after %d s" % bound
                 return result
         result["status"] = "survived"
+        if how == "link" and linked > len(names):
+            result["note"] = "the line runs no code: the %d nearest of %d entries that link it passed" % (
+                len(names), linked)
         return result
     finally:
         work.restore(w)
@@ -940,7 +1123,10 @@ def load_results(path):
 
 def campaign(work, plan, graph, times):
     done = load_results(work.results_path)
-    queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] == "interrupted"]
+    # Interrupted mutants run again, and so do those left unfinished by the
+    # entries' selection of before the coverage build.
+    queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] == "interrupted"
+             or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
     work.say("%d mutants, %d to run" % (len(plan), len(queue)))
     lock = threading.Lock()
 
@@ -1066,7 +1252,7 @@ def write_report(report, plan, done, args):
     heads = ("caught", "caught by a time-out", "survived", "unfinished", "equivalent", "did not build", "stale")
     out = ["# Mutation run", "",
            "What `scripts/mutate.py` found: small faults put into the product code one at a time, each run against",
-           "the test entries that link the code it changes (see CONTRIBUTING.md, \"The mutation run\"). The script",
+           "the test entries that run the line it changes (see CONTRIBUTING.md, \"The mutation run\"). The script",
            "rewrites this file; the list of equivalent mutants at its end is kept by hand, and carried into each new",
            "report.", "",
            "Campaign: %s%d mutants planned, %d run; %s." % (campaign_of(args), len(plan), len(results),
@@ -1080,8 +1266,8 @@ def write_report(report, plan, done, args):
         out.append("| %s | %d | %s |" % ("all" if group == "all" else "`%s`" % group, sum(row.values()),
                                          " | ".join(str(row[c]) for c in columns)))
     out += ["", "## Survivors", "",
-            "Every entry that runs the changed code passed (or none runs it); \"unfinished\": the entries run within",
-            "the mutant's bound passed.", ""]
+            "Every entry that runs the changed line passed (or none runs it, or none links a line without code);",
+            "\"unfinished\": the entries run within the mutant's bound passed.", ""]
     for group in groups:
         these = [r for r in results if r["group"] == group and status_of(r, equivalent) in ("survived", "unfinished")]
         if not these:
@@ -1128,15 +1314,23 @@ def parse_args(argv):
                    help="a group's number of mutants (given, they replace the campaign's)")
     p.add_argument("--only", action="append", default=[], metavar="FILE:LINE:OP[:N]",
                    help="run these mutants instead of the sample")
-    p.add_argument("--config", default=CONFIG, help="the build's CMake options")
+    p.add_argument("--config", default=CONFIG, help="the mutants' build's CMake options")
+    p.add_argument("--coverage-config", default=COVERAGE_CONFIG,
+                   help="the coverage build's CMake options (gcc's --coverage, with absolute paths)")
+    p.add_argument("--link-entries", type=int, default=8,
+                   help="the entries a mutant of a line without code runs (the nearest of those that link it)")
+    p.add_argument("--skip-entry", help="a regular expression of entries never run (known to fail unmutated)")
     p.add_argument("--workers", type=int, default=2, help="mutants at a time, each in a tree of its own")
-    p.add_argument("--jobs", type=int, default=4, help="the jobs of the builds (shared by the workers) and the baseline's")
+    p.add_argument("--jobs", type=int, default=4,
+                   help="the jobs of the builds (shared by the workers), and the coverage run's entries at a time")
     p.add_argument("--entry-bound", type=float, default=120, help="the least bound of an entry, in seconds")
     p.add_argument("--mutant-bound", type=float, default=0,
                    help="seconds of builds and entries a mutant may take before it is left unfinished (0: no bound)")
     p.add_argument("--build-bound", type=float, default=3600, help="seconds a mutant's build may take")
     p.add_argument("--fresh", action="store_true",
-                   help="build everything and read the graph and the entries' times again (after the build files changed)")
+                   help="make the coverage build and the entries' lines and times again, even for a known tree")
+    p.add_argument("--reuse-coverage", action="store_true",
+                   help="for a tree of no coverage yet, take the last one made (while tests are being added)")
     args = p.parse_args(argv)
     args.tree = os.path.abspath(args.tree)
     args.work = args.work or os.path.join(args.tree, "build", "mutation")
@@ -1182,20 +1376,7 @@ def main(argv):
             work.restore(w)  # after a run that was killed
             work.sync(w)
             work.configure(w)
-        known = os.path.join(work.root, "graph.json")
-        if args.fresh or not os.path.exists(known):
-            work.say("building the unmutated tree")
-            work.build_all(0)
-            graph = read_graph(work)
-            graph["times"] = baseline(work, graph)
-            with open(known, "w") as fh:
-                json.dump(graph, fh)
-            # Every mutant relinks the programs it runs: until then they
-            # would only fill the disk.
-            for w in range(args.workers):
-                work.drop_programs(w, graph["programs"])
-        with open(known) as fh:
-            graph = json.load(fh)
+        graph = load_graph(work)
         times = graph["times"]
         failing = sorted(n for n, t in times.items() if not t["passed"])
         if failing:

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The mutation run on its own fixture (scripts/testing/mutate_fixture): a
-mutant the fixture's test asserts is caught by that entry, one that makes
-it loop is caught by a time-out, one that does not compile did not build, a
-mutant the test does not assert survives after the entry passed, and one in
-code no test links survives with no entry run; an item of the report's
-hand-kept list turns its survivor into an equivalent one and is carried into
-the new report. Every file is restored after its mutant, and after a run
-stopped by Ctrl-C in the middle of one."""
+mutant of a line the fixture's test runs and asserts is caught by that
+entry, chosen by coverage, and one of a table's row (a line without code)
+by the entry that links it; one that makes it loop is caught by a time-out,
+one that does not compile did not build, a mutant the test runs but does not
+assert survives after the entry passed, one of a line no entry runs survives
+at once, unbuilt, and one in code no test links survives with no entry run;
+an item of the report's hand-kept list turns its survivor into an equivalent
+one and is carried into the new report. Every file is restored after its
+mutant, and after a run stopped by Ctrl-C in the middle of one."""
 import json
 import os
 import shutil
@@ -19,6 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 MUTATE = os.path.join(HERE, "mutate.py")
 FIXTURE = os.path.join(HERE, "testing", "mutate_fixture")
+COVERAGE = "-DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' -DCMAKE_EXE_LINKER_FLAGS=--coverage"
 EQUIVALENT_REASON = "the fixture's bound of 200 rows is left untested on purpose"
 
 
@@ -49,7 +52,8 @@ def files_of(tree):
 def mutate(scratch, only, **popen):
     cmd = [sys.executable, MUTATE, "run", "--tree", os.path.join(scratch, "tree"), "--work",
            os.path.join(scratch, "work"), "--report", os.path.join(scratch, "MUTATION.md"),
-           "--config=-DCMAKE_BUILD_TYPE=Debug", "--workers", "1", "--jobs", "2", "--entry-bound", "10"]
+           "--config=-DCMAKE_BUILD_TYPE=Debug", "--coverage-config=" + COVERAGE, "--workers", "1", "--jobs", "2",
+           "--entry-bound", "10"]
     for spec in only:
         cmd += ["--only", spec]
     return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **popen)
@@ -66,7 +70,9 @@ def main():
         step = line_of(rows, "    ++i;")
         swap = line_of(rows, "void mark_first(int* table) { put(table, 7); }")
         guard = line_of(rows, "  if (rows > 200) return 200;")
-        only = ["rows/rows.cpp:%d:clamp_drop" % clamp, "rows/rows.cpp:%d:stmt_drop" % step,
+        row = line_of(rows, "    {11, 13, 17, 19},")
+        spare = line_of(rows, "  if (rows < 0) return 0;")
+        only = ["rows/rows.cpp:%d:const_step" % row, "rows/rows.cpp:%d:cmp_flip" % spare, "rows/rows.cpp:%d:clamp_drop" % clamp, "rows/rows.cpp:%d:stmt_drop" % step,
                 "rows/rows.cpp:%d:arg_swap" % swap, "rows/rows.cpp:%d:guard_drop" % guard,
                 "rows/rows.cpp:%d:cmp_flip" % guard,
                 "unlinked/unlinked.cpp:%d:cmp_flip" % line_of(os.path.join(tree, "unlinked", "unlinked.cpp"),
@@ -94,25 +100,30 @@ def main():
                 fail("%s:%d %s: %s, expected %s %s" % (key + (json.dumps(r), status, fields)))
             return r
 
-        expect(("rows/rows.cpp", clamp, "clamp_drop"), "caught", by="rows_tests", ran=1, entries=1)
+        expect(("rows/rows.cpp", clamp, "clamp_drop"), "caught", by="rows_tests", ran=1, entries=1,
+               selection="coverage")
+        expect(("rows/rows.cpp", row, "const_step"), "caught", by="rows_tests", ran=1, entries=1, selection="link")
+        expect(("rows/rows.cpp", spare, "cmp_flip"), "survived", ran=0, entries=0, selection="coverage",
+               build_seconds=0.0, note="no entry runs it")
         hang = expect(("rows/rows.cpp", step, "stmt_drop"), "caught", by="rows_tests")
         if not hang.get("note", "").startswith("timeout"):
             fail("the loop's mutant was not caught by the time-out: " + json.dumps(hang))
         expect(("rows/rows.cpp", swap, "arg_swap"), "not_built", ran=0)
-        expect(("rows/rows.cpp", guard, "guard_drop"), "survived", ran=1, entries=1)
-        expect(("rows/rows.cpp", guard, "cmp_flip"), "survived", ran=1, entries=1)
-        expect(("unlinked/unlinked.cpp", 3, "cmp_flip"), "survived", ran=0, entries=0,
+        expect(("rows/rows.cpp", guard, "guard_drop"), "survived", ran=1, entries=1, selection="coverage")
+        expect(("rows/rows.cpp", guard, "cmp_flip"), "survived", ran=1, entries=1, selection="coverage")
+        expect(("unlinked/unlinked.cpp", 3, "cmp_flip"), "survived", ran=0, entries=0, selection="link",
                note="no test entry runs this code")
         with open(os.path.join(scratch, "MUTATION.md")) as fh:
             report = fh.read()
         survivors = report[report.index("## Survivors"):report.index("## Caught")]
-        for where in ("rows/rows.cpp:%d` cmp_flip" % guard, "unlinked/unlinked.cpp:3` cmp_flip"):
+        for where in ("rows/rows.cpp:%d` cmp_flip" % guard, "rows/rows.cpp:%d` cmp_flip" % spare,
+                      "unlinked/unlinked.cpp:3` cmp_flip"):
             if where not in survivors:
                 fail("the survivor %s is not listed:\n%s" % (where, report))
         if "rows/rows.cpp:%d` guard_drop" % guard in survivors or EQUIVALENT_REASON not in report:
             fail("the hand-kept equivalent was not taken or not carried:\n" + report)
-        if "| all | 6 | 1 | 1 | 2 | 0 | 1 | 1 | 0 |" not in report:
-            fail("the summary does not count the six mutants:\n" + report)
+        if "| all | 8 | 2 | 1 | 3 | 0 | 1 | 1 | 0 |" not in report:
+            fail("the summary does not count the eight mutants:\n" + report)
         copy = os.path.join(scratch, "work", "w0", "tree")
         if files_of(tree) != original or {k: v for k, v in files_of(copy).items() if k in original} != original:
             fail("a mutated file was not restored")

@@ -22,3 +22,16 @@ int fee(int rows) {
   if (rows > 200) return 200;
   return rows;
 }
+
+// The first rows' weights, four to a line.
+static const int kWeights[][4] = {
+    {3, 5, 7, 9},
+    {11, 13, 17, 19},
+};
+
+int weight(int row) { return kWeights[row / 4][row % 4]; }
+
+int spare_rows(int rows) {
+  if (rows < 0) return 0;
+  return rows;
+}

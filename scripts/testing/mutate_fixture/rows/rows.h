@@ -11,3 +11,7 @@ int count_to(int limit);
 void mark_first(int* table);
 // The fee for `rows` rows: one a row, at most 200.
 int fee(int rows);
+// The weight of row 0 to 7: 3, 5, 7, 9, 11, 13, 17 and 19.
+int weight(int row);
+// Rows never below 0: nothing calls it.
+int spare_rows(int rows);

@@ -1,5 +1,6 @@
-// Asserts the rows' bound and count; the fee's bound is left untested, so
-// that its mutant survives.
+// Asserts the rows' bound and count, and the weights' table; the fee's bound
+// is left untested and the spare rows are never called, so that their
+// mutants survive.
 #include <cstdio>
 
 #include "rows/rows.h"
@@ -20,6 +21,13 @@ int main() {
   if (table[0] != 7 || fee(3) != 3) {
     std::printf("rows_tests: the first row or the fee is wrong\n");
     ++failures;
+  }
+  const int weights[] = {3, 5, 7, 9, 11, 13, 17, 19};
+  for (int row = 0; row < 8; ++row) {
+    if (weight(row) != weights[row]) {
+      std::printf("rows_tests: row %d weighs %d, not %d\n", row, weight(row), weights[row]);
+      ++failures;
+    }
   }
   return failures == 0 ? 0 : 1;
 }
