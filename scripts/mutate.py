@@ -88,13 +88,30 @@ CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_
 # The build that tells which entries run which lines: gcc's coverage, without
 # the sanitizers (they change no line a test runs), with the sources' absolute
 # paths in its notes, and warnings left warnings (the coverage's code gives
-# gcc's flow analysis false alarms of its own).
+# gcc's flow analysis false alarms of its own). {exit_counts} is the object
+# of EXIT_COUNTS, compiled with --coverage-abi.
 COVERAGE_CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVYR_TESTS=ON "
                    "-DVYR_WERROR=OFF "
                    "'-DCMAKE_C_FLAGS=--coverage -fprofile-abs-path' '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' "
-                   "-DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage "
+                   "'-DCMAKE_EXE_LINKER_FLAGS=--coverage {exit_counts}' -DCMAKE_SHARED_LINKER_FLAGS=--coverage "
                    "-DCMAKE_MODULE_LINKER_FLAGS=--coverage -DCMAKE_C_COMPILER_LAUNCHER=ccache "
                    "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
+# A process that ends by _exit (a forked child, the set's two processes)
+# writes no counts: the coverage build links its own _exit and _Exit, which
+# write them first.
+EXIT_COUNTS = r"""/* The coverage build's _exit and _Exit: the counts first, then the end. */
+#include <sys/syscall.h>
+#include <unistd.h>
+
+void __gcov_dump(void);
+
+void _exit(int status) {
+  __gcov_dump();
+  for (;;) syscall(SYS_exit_group, status);
+}
+
+void _Exit(int status) { _exit(status); }
+"""
 # What scripts/test-build.sh gives the tests.
 TEST_ENV = {"ASAN_OPTIONS": "abort_on_error=1", "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
@@ -696,10 +713,25 @@ class Work:
         build = self.build(w)
         if os.path.exists(os.path.join(build, "build.ninja")):
             return
-        config = self.args.coverage_config if w == COV else self.args.config
+        config = self.args.config
+        if w == COV:
+            config = self.args.coverage_config.replace("{exit_counts}", self.exit_counts())
         cmd = ["cmake", "-S", self.tree(w), "-B", build, "-G", "Ninja"] + shlex.split(config)
         run_logged(cmd, os.path.join(self.root, "logs", "configure-%s.log" % os.path.basename(self.home(w))),
                    self.env(w), "configure")
+
+    def exit_counts(self):
+        """The coverage build's own _exit, compiled for the build's ABI."""
+        source = os.path.join(self.home(COV), "exit_counts.c")
+        made = source[:-2] + ".o"
+        os.makedirs(self.home(COV), exist_ok=True)
+        if os.path.exists(made) and os.path.exists(source) and open(source).read() == EXIT_COUNTS:
+            return made
+        with open(source, "w") as fh:
+            fh.write(EXIT_COUNTS)
+        run_logged(["cc", "-c", "-O1", "-o", made, source] + shlex.split(self.args.coverage_abi),
+                   os.path.join(self.root, "logs", "exit-counts.log"), self.env(COV), "the coverage build's _exit")
+        return made
 
     def drop_programs(self, w, programs):
         for program in programs:
@@ -935,6 +967,7 @@ def load_graph(work):
     work.say("the coverage build of %s" % key)
     work.restore(COV)
     work.sync(COV)
+    work.exit_counts()
     work.configure(COV)
     work.build_all(COV)
     graph = read_graph(work, COV)
@@ -1317,6 +1350,7 @@ def parse_args(argv):
     p.add_argument("--config", default=CONFIG, help="the mutants' build's CMake options")
     p.add_argument("--coverage-config", default=COVERAGE_CONFIG,
                    help="the coverage build's CMake options (gcc's --coverage, with absolute paths)")
+    p.add_argument("--coverage-abi", default="-m32", help="the C compiler's options for the coverage build's _exit")
     p.add_argument("--link-entries", type=int, default=8,
                    help="the entries a mutant of a line without code runs (the nearest of those that link it)")
     p.add_argument("--skip-entry", help="a regular expression of entries never run (known to fail unmutated)")

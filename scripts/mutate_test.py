@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The mutation run on its own fixture (scripts/testing/mutate_fixture): a
 mutant of a line the fixture's test runs and asserts is caught by that
-entry, chosen by coverage, and one of a table's row (a line without code)
+entry, chosen by coverage (also where only a child that ends by _exit runs
+it), and one of a table's row (a line without code)
 by the entry that links it; one that makes it loop is caught by a time-out,
 one that does not compile did not build, a mutant the test runs but does not
 assert survives after the entry passed, one of a line no entry runs survives
@@ -21,7 +22,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 MUTATE = os.path.join(HERE, "mutate.py")
 FIXTURE = os.path.join(HERE, "testing", "mutate_fixture")
-COVERAGE = "-DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' -DCMAKE_EXE_LINKER_FLAGS=--coverage"
+COVERAGE = ("-DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' "
+            "'-DCMAKE_EXE_LINKER_FLAGS=--coverage {exit_counts}'")
 EQUIVALENT_REASON = "the fixture's bound of 200 rows is left untested on purpose"
 
 
@@ -52,7 +54,7 @@ def files_of(tree):
 def mutate(scratch, only, **popen):
     cmd = [sys.executable, MUTATE, "run", "--tree", os.path.join(scratch, "tree"), "--work",
            os.path.join(scratch, "work"), "--report", os.path.join(scratch, "MUTATION.md"),
-           "--config=-DCMAKE_BUILD_TYPE=Debug", "--coverage-config=" + COVERAGE, "--workers", "1", "--jobs", "2",
+           "--config=-DCMAKE_BUILD_TYPE=Debug", "--coverage-config=" + COVERAGE, "--coverage-abi=", "--workers", "1", "--jobs", "2",
            "--entry-bound", "10"]
     for spec in only:
         cmd += ["--only", spec]
@@ -72,7 +74,8 @@ def main():
         guard = line_of(rows, "  if (rows > 200) return 200;")
         row = line_of(rows, "    {11, 13, 17, 19},")
         spare = line_of(rows, "  if (rows < 0) return 0;")
-        only = ["rows/rows.cpp:%d:const_step" % row, "rows/rows.cpp:%d:cmp_flip" % spare, "rows/rows.cpp:%d:clamp_drop" % clamp, "rows/rows.cpp:%d:stmt_drop" % step,
+        capped = line_of(rows, "  if (rows > 10) return 10;")
+        only = ["rows/rows.cpp:%d:guard_drop" % capped, "rows/rows.cpp:%d:const_step" % row, "rows/rows.cpp:%d:cmp_flip" % spare, "rows/rows.cpp:%d:clamp_drop" % clamp, "rows/rows.cpp:%d:stmt_drop" % step,
                 "rows/rows.cpp:%d:arg_swap" % swap, "rows/rows.cpp:%d:guard_drop" % guard,
                 "rows/rows.cpp:%d:cmp_flip" % guard,
                 "unlinked/unlinked.cpp:%d:cmp_flip" % line_of(os.path.join(tree, "unlinked", "unlinked.cpp"),
@@ -102,6 +105,9 @@ def main():
 
         expect(("rows/rows.cpp", clamp, "clamp_drop"), "caught", by="rows_tests", ran=1, entries=1,
                selection="coverage")
+        # Run only in a child that ends by _exit.
+        expect(("rows/rows.cpp", capped, "guard_drop"), "caught", by="rows_tests", ran=1, entries=1,
+               selection="coverage")
         expect(("rows/rows.cpp", row, "const_step"), "caught", by="rows_tests", ran=1, entries=1, selection="link")
         expect(("rows/rows.cpp", spare, "cmp_flip"), "survived", ran=0, entries=0, selection="coverage",
                build_seconds=0.0, note="no entry runs it")
@@ -122,8 +128,8 @@ def main():
                 fail("the survivor %s is not listed:\n%s" % (where, report))
         if "rows/rows.cpp:%d` guard_drop" % guard in survivors or EQUIVALENT_REASON not in report:
             fail("the hand-kept equivalent was not taken or not carried:\n" + report)
-        if "| all | 8 | 2 | 1 | 3 | 0 | 1 | 1 | 0 |" not in report:
-            fail("the summary does not count the eight mutants:\n" + report)
+        if "| all | 9 | 3 | 1 | 3 | 0 | 1 | 1 | 0 |" not in report:
+            fail("the summary does not count the nine mutants:\n" + report)
         copy = os.path.join(scratch, "work", "w0", "tree")
         if files_of(tree) != original or {k: v for k, v in files_of(copy).items() if k in original} != original:
             fail("a mutated file was not restored")

@@ -35,3 +35,8 @@ int spare_rows(int rows) {
   if (rows < 0) return 0;
   return rows;
 }
+
+int capped_rows(int rows) {
+  if (rows > 10) return 10;
+  return rows;
+}

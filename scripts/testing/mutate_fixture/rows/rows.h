@@ -15,3 +15,5 @@ int fee(int rows);
 int weight(int row);
 // Rows never below 0: nothing calls it.
 int spare_rows(int rows);
+// Rows, at most 10: the test calls it in a child that ends by _exit.
+int capped_rows(int rows);

@@ -1,6 +1,10 @@
 // Asserts the rows' bound and count, and the weights' table; the fee's bound
 // is left untested and the spare rows are never called, so that their
-// mutants survive.
+// mutants survive. The capped rows are asserted in a child that ends by
+// _exit.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "rows/rows.h"
@@ -28,6 +32,13 @@ int main() {
       std::printf("rows_tests: row %d weighs %d, not %d\n", row, weight(row), weights[row]);
       ++failures;
     }
+  }
+  const pid_t child = fork();
+  if (child == 0) _exit(capped_rows(11) == 10 && capped_rows(5) == 5 ? 0 : 1);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::printf("rows_tests: the child's capped rows are wrong\n");
+    ++failures;
   }
   return failures == 0 ? 0 : 1;
 }
