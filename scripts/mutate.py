@@ -710,15 +710,20 @@ class Work:
             shutil.copymode(src, dst)
 
     def configure(self, w):
+        """Configures worker w's build, again when its options changed."""
         build = self.build(w)
-        if os.path.exists(os.path.join(build, "build.ninja")):
-            return
         config = self.args.config
         if w == COV:
             config = self.args.coverage_config.replace("{exit_counts}", self.exit_counts())
+        known = os.path.join(self.home(w), "config.txt")
+        if os.path.exists(os.path.join(build, "build.ninja")) and (
+                not os.path.exists(known) or open(known).read() == config):
+            return
         cmd = ["cmake", "-S", self.tree(w), "-B", build, "-G", "Ninja"] + shlex.split(config)
         run_logged(cmd, os.path.join(self.root, "logs", "configure-%s.log" % os.path.basename(self.home(w))),
                    self.env(w), "configure")
+        with open(known, "w") as fh:
+            fh.write(config)
 
     def exit_counts(self):
         """The coverage build's own _exit, compiled for the build's ABI."""
@@ -876,8 +881,11 @@ def covered_lines(run_dir, tree):
         for text in out.decode(errors="replace").splitlines():
             if not text.startswith("{"):
                 continue
-            for f in json.loads(text).get("files", ()):
-                path = os.path.normpath(f["file"])
+            report = json.loads(text)
+            for f in report.get("files", ()):
+                # Relative to the compiler's folder where ccache made the
+                # paths under its base folder relative.
+                path = os.path.normpath(os.path.join(report.get("current_working_directory", run_dir), f["file"]))
                 if not path.startswith(tree + "/"):
                     continue
                 rel = os.path.relpath(path, tree)

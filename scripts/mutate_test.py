@@ -22,8 +22,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 MUTATE = os.path.join(HERE, "mutate.py")
 FIXTURE = os.path.join(HERE, "testing", "mutate_fixture")
+# With ccache where there is one: it makes the paths under its base folder
+# relative, and the run reads them so.
 COVERAGE = ("-DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' "
-            "'-DCMAKE_EXE_LINKER_FLAGS=--coverage {exit_counts}'")
+            "'-DCMAKE_EXE_LINKER_FLAGS=--coverage {exit_counts}'" +
+            (" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache" if shutil.which("ccache") else ""))
 EQUIVALENT_REASON = "the fixture's bound of 200 rows is left untested on purpose"
 
 
