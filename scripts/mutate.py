@@ -1168,6 +1168,13 @@ def campaign(work, plan, graph, times):
     # entries' selection of before the coverage build.
     queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] == "interrupted"
              or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
+    # The cheapest first (the least time of entries to run in all), so that
+    # a campaign stopped early has the most mutants of every group done.
+    costs = {}
+    for m in queue:
+        names = select_entries(work, graph, m)[0]
+        costs[m["id"]] = sum(times[n]["time"] for n in names)
+    queue.sort(key=lambda m: costs[m["id"]])
     work.say("%d mutants, %d to run" % (len(plan), len(queue)))
     lock = threading.Lock()
 
