@@ -532,8 +532,9 @@ void mount_lun(uint8_t host, int l, LunRecord& lun, Events* events) {
       lun.pending_mask &= static_cast<uint8_t>(~(1u << use));
       continue;
     }
+    // A free slot: neither mounted nor taken by a mount this scan planned (it is mounted once the mutex is free).
     for (int s = 0; s < kMsdSlots && use < 0; ++s) {
-      if (lun.slots[s].state != MSD_SLOT_MOUNTED) use = s;
+      if (lun.slots[s].state != MSD_SLOT_MOUNTED && !lun.slots[s].busy) use = s;
     }
     if (use < 0) continue;  // every slot holds a mounted file system: the partition waits
     char mount_point[kMsdPathBytes];

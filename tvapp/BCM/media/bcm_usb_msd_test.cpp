@@ -188,6 +188,27 @@ TEST_F(Usb, EachPartitionTableGetsItsMountsAndTheirOptions) {
   EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{}) << "nothing left at the mount point";
 }
 
+// A stick of two FAT partitions: one scan mounts each at its own point with an id of its own (the slots taken by the
+// scan's mounts, done once the module mutex is free, are not given out twice), and the pull unmounts both.
+TEST_F(Usb, EachPartitionOfOneStickIsMountedAtItsOwnPoint) {
+  const std::string two = image("two.img", {"start=2048, size=16384, type=06", "start=18432, size=16384, type=06"});
+  ASSERT_TRUE(disktest::mkfat(two, 2048, 8192, false));
+  ASSERT_TRUE(disktest::mkfat(two, 18432, 8192, false));
+  ASSERT_TRUE(disktest::put(two, 2048, "first.txt", "1"));
+  ASSERT_TRUE(disktest::put(two, 18432, "second.txt", "2"));
+  ASSERT_EQ(board::usb_plug(two.c_str(), 0), 0);
+  scan_scsi_dev();
+  EXPECT_EQ(media(), (std::vector<Media>{{1, 1, 3, "/mnt/sda1"}, {1, 2, 3, "/mnt/sda2"}}));
+  EXPECT_NE(mount_list().find("/dev/sda1 /mnt/sda1 vfat"), std::string::npos) << mount_list();
+  EXPECT_NE(mount_list().find("/dev/sda2 /mnt/sda2 vfat"), std::string::npos) << mount_list();
+  EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(shown("/mnt/sda2"), std::vector<std::string>{"second.txt"});
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  scan_scsi_dev();
+  EXPECT_EQ(mount_list().find(" /mnt/"), std::string::npos) << mount_list();
+  EXPECT_EQ(usb_msd_HostDiskCount(), 0);
+}
+
 TEST_F(Usb, PullingReportsTheSameIdAndPluggingAgainGivesANewOne) {
   ASSERT_EQ(board::usb_plug(fat32_.c_str(), 0), 0);
   scan_scsi_dev();
