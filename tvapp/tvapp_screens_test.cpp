@@ -174,9 +174,16 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, "MenuSystem detected highlight on6\n"))) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on5\n"))) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on4\n"))) << r.out();
-  // The picture row's amber fill, and the page's five captions where its rows stand (read from the shot kept, after
-  // the keys: the menu's inactivity time-out runs while the test looks).
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 215), 0xFABE00); }))
+  // The picture row's amber fill and the page's title drawn, and the page's five captions where its rows stand (read
+  // from the shot kept, after the keys: the menu's inactivity time-out runs while the test looks).
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (!near(s.at(253, 215), 0xFABE00)) return false;
+                            title = s.read(560, 75 + 17, 860, 75 + 43, true, "eng", files);
+                            return title.find("Picture Settings") != std::string::npos;
+                          }))
+      << title << "\n"
       << r.out();
   const MenuShot page = shot.kept_as(files + "/picture-page.png");
   // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the row focus frame's rim seen on its
@@ -188,8 +195,6 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
     EXPECT_NEAR(page.first_light_column(566, top + 4, 640, top + 26), 590, 4) << "row " << i;
   }
   EXPECT_EQ(page.first_light_column(556, 75 + 64, 586, 75 + 64 + 5 * 32), -1) << "nothing left of the captions";
-  const std::string title = page.read(560, 75 + 17, 860, 75 + 43, true, "eng", files);
-  EXPECT_NE(title.find("Picture Settings"), std::string::npos) << title;
   // The caption is cut at the row's slider.
   const std::string brightness = page.read(580, 75 + 64, 690, 75 + 94, true, "eng", files);
   EXPECT_NE(brightness.find("Bright"), std::string::npos) << brightness;
