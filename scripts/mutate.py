@@ -607,16 +607,16 @@ def sample(tree, roots, quotas, seed):
     return plan
 
 
-def only_mutants(tree, specs):
+def only_mutants(tree, names):
     """The mutants that FILE:LINE:OPERATOR[:N] name (the N-th of them on the line, from 1)."""
     plan = []
-    for spec in specs:
-        parts = spec.split(":")
+    for name in names:
+        parts = name.split(":")
         rel, line, op = parts[0], int(parts[1]), parts[2]
         nth = int(parts[3]) if len(parts) > 3 else 1
         hits = [m for m in mutants_of_file(tree, rel) if m["line"] == line and m["op"] == op]
         if len(hits) < nth:
-            sys.exit("mutate: no mutant %s (the line has %d of that operator)" % (spec, len(hits)))
+            sys.exit("mutate: no mutant %s (the line has %d of that operator)" % (name, len(hits)))
         plan.append(dict(hits[nth - 1], group=os.path.dirname(rel) or "."))
     return plan
 

@@ -59,8 +59,8 @@ def mutate(scratch, only, **popen):
            os.path.join(scratch, "work"), "--report", os.path.join(scratch, "MUTATION.md"),
            "--config=-DCMAKE_BUILD_TYPE=Debug", "--coverage-config=" + COVERAGE, "--coverage-abi=", "--workers", "1", "--jobs", "2",
            "--entry-bound", "10"]
-    for spec in only:
-        cmd += ["--only", spec]
+    for name in only:
+        cmd += ["--only", name]
     return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **popen)
 
 

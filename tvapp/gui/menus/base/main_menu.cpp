@@ -22,13 +22,13 @@ Core::String* lang(uint32_t english, uint32_t french, uint32_t spanish) {
   return kit_lang_text(KitLangText{{text(english), text(french), text(spanish)}});
 }
 
-struct RowSpec {
+struct RowPlan {
   KitRect bounds;
   int32_t category;
   uint8_t up, down;
 };
 // clang-format off
-constexpr RowSpec kRows[kMainRows] = {
+constexpr RowPlan kRows[kMainRows] = {
     {{5, 10, 160, 50}, 6, 0, 1},   {{5, 60, 160, 100}, 5, 1, 1},  {{5, 110, 160, 150}, 4, 1, 1},
     {{5, 160, 160, 200}, 3, 1, 1}, {{5, 210, 160, 250}, 9, 1, 1}, {{5, 260, 160, 300}, 7, 1, 1},
     {{5, 310, 160, 350}, 2, 1, 0}};
@@ -65,7 +65,7 @@ Views::Line* line(MainMenuSTB* p, int32_t y, uint32_t colour) { return kit_line(
 MenuItem::MainMenuItem* make_row(MainMenuSTB* p, int32_t i) {
   auto* r = static_cast<MenuItem::MainMenuItem*>(kit_new(&MenuItem::MainMenuItemClass, p));
   if (!r) return nullptr;
-  const RowSpec& s = kRows[i];
+  const RowPlan& s = kRows[i];
   kit_set_bounds(r, s.bounds);
   r->SetCaption(caption(i));
   r->CategoryId = s.category;

@@ -18,13 +18,13 @@ namespace {
 
 Core::String* text(uint32_t id) { return kit_text({&kChannelMenuTexts, id}); }
 
-struct RowSpec {
+struct RowPlan {
   bool state;  // a state row (choice page) or a sub-menu row (page)
   int32_t id;
   uint32_t caption;
 };
 // clang-format off
-constexpr RowSpec kRows[kChannelRows] = {
+constexpr RowPlan kRows[kChannelRows] = {
     {true, 0x33, kChannelMenuTexts_TUNER},          {true, 0x43, kChannelMenuTexts_ADDITIVE_SCAN},
     {false, 0x53, kChannelMenuTexts_AUTO_SCAN},     {false, 0x63, kChannelMenuTexts_MANUAL_SCAN},
     {false, 0x13, kChannelMenuTexts_MASTER_LIST},   {false, 0x83, kChannelMenuTexts_CHANNEL_NAMES},
@@ -113,7 +113,7 @@ void ChannelMenu::Init(XObject* self) {
   kit_set_bounds(p, {0, 0, 300, 350});
   p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
   for (int32_t i = 0; i < kChannelRows; ++i) {
-    const RowSpec& r = kRows[i];
+    const RowPlan& r = kRows[i];
     p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
                                                                  text(r.caption), i >= kChannelFavorite1 ? 288 : 287);
   }

@@ -23,13 +23,13 @@ Core::String* lang(uint32_t english) {
                                     KitText{&kParentalMenuTexts, english + 2}}});
 }
 
-struct RowSpec {
+struct RowPlan {
   uint32_t caption;  // the English text's index (French and Spanish follow it)
   int32_t id;
   bool state;
 };
 // clang-format off
-constexpr RowSpec kRows[kParentalRows] = {
+constexpr RowPlan kRows[kParentalRows] = {
     {kParentalMenuTexts_CHANGE_PIN_0, 0x47, false},   {kParentalMenuTexts_CHANNEL_LOCKS_0, 0x27, false},
     {kParentalMenuTexts_UNRATED_SHOW_0, 0x0117, true}, {kParentalMenuTexts_US_MOVIE_0, 0x2217, false},
     {kParentalMenuTexts_US_TV_0, 0x1217, false},       {kParentalMenuTexts_CA_ENGLISH_0, 0x2317, false},

@@ -41,7 +41,7 @@ constexpr StyleChoice kEdges[] = {
     {T(AS_BROADCAST), 6}, {T(NONE), 0}, {T(RAISED), 1}, {T(DEPRESSED), 2}, {T(UNIFORM), 3},
     {T(SHADOW_LEFT), 4}, {T(SHADOW_RIGHT), 5}};
 
-struct RowSpec {
+struct RowPlan {
   uint32_t caption;
   uint32_t help;
   uint32_t item;  // the caption preference it writes
@@ -49,10 +49,10 @@ struct RowSpec {
   int32_t count;
 };
 template <size_t N>
-constexpr RowSpec row(uint32_t caption, uint32_t help, uint32_t item, const StyleChoice (&choices)[N]) {
+constexpr RowPlan row(uint32_t caption, uint32_t help, uint32_t item, const StyleChoice (&choices)[N]) {
   return {caption, help, item, choices, static_cast<int32_t>(N)};
 }
-constexpr RowSpec kRows[kStyleRows] = {
+constexpr RowPlan kRows[kStyleRows] = {
     row(T(FONT_STYLE), T(FONT_STYLE_HELP), 4, kFonts),
     row(T(TEXT_COLOR), T(TEXT_COLOR_HELP), 7, kColours),
     row(T(TEXT_SIZE), T(TEXT_SIZE_HELP), 3, kSizes),
@@ -76,7 +76,7 @@ Core::String* lang(uint32_t english) {
 void set_texts(DTVCaptionStyleMenu* p) {
   if (p->Title) kit_text_set(p->Title, lang(kCaptionStyleTexts_TITLE_0));
   for (int32_t i = 0; i < kStyleRows; ++i) {
-    const RowSpec& r = kRows[i];
+    const RowPlan& r = kRows[i];
     if (Views::Text* c = p->Captions[static_cast<size_t>(i)]) kit_text_set(c, lang(r.caption));
     if (SkinBin::Button* b = p->Buttons[static_cast<size_t>(i)]) {
       b->HelpText = lang(r.help);
@@ -141,7 +141,7 @@ uint32_t caption_style_item(int32_t row) { return row >= 0 && row < kStyleRows ?
 int32_t caption_style_choices(int32_t row) { return row >= 0 && row < kStyleRows ? kRows[row].count : 0; }
 StyleChoice caption_style_choice(int32_t row, int32_t position) {
   if (row < 0 || row >= kStyleRows) return {kCaptionStyleTexts_AS_BROADCAST_0, 0};
-  const RowSpec& r = kRows[row];
+  const RowPlan& r = kRows[row];
   return position >= 1 && position <= r.count ? r.choices[position - 1] : r.choices[0];
 }
 
@@ -256,7 +256,7 @@ void DTVCaptionStyleMenu::UpdateFocusedItem(XObject* self) {
   if (!p->Style) return;
   p->Style->Load();
   for (int32_t i = 0; i < kStyleRows; ++i) {
-    const RowSpec& r = kRows[i];
+    const RowPlan& r = kRows[i];
     const uint32_t value = stored_value(p->Style, i);
     uint32_t caption = kCaptionStyleTexts_AS_BROADCAST_0;
     // Position 1, "As Broadcast", matches nothing: its value shows it anyway.

@@ -21,20 +21,20 @@ namespace {
 using setuptexts::lang;
 using setuptexts::plain;
 
-struct RowSpec {
+struct RowPlan {
   bool state;  // a state row (choice page) or a sub-menu row (page)
   int32_t id;
   uint32_t caption;  // the English text (French and Spanish follow it)
 };
 
 // clang-format off
-constexpr RowSpec kSetupSpecs[kSetupRows] = {
+constexpr RowPlan kSetupRowPlans[kSetupRows] = {
     {true, 0x66, kSetupTexts_LANGUAGE_ROW_0},     {false, 0x0116, kSetupTexts_INPUT_LABELS_0},
     {false, 0x0216, kSetupTexts_SCALE_WINDOW_0},  {false, 0x46, kSetupTexts_SCREEN_SAVER_0},
     {false, 0x56, kSetupTexts_TIMERS_0},          {false, 0x76, kSetupTexts_DATE_TIME_0},
     {false, 0xb6, kSetupTexts_RESET_ALL_0},       {false, 0x96, kSetupTexts_SYSTEM_INFO_0},
 };
-constexpr RowSpec kCaptionSpecs[kCaptionRows] = {
+constexpr RowPlan kCaptionRowPlans[kCaptionRows] = {
     {true, 0x0126, kSetupTexts_CC_MODE_0},            {true, 0x0226, kSetupTexts_BASIC_CC_0},
     {true, 0x0326, kSetupTexts_ADVANCED_CC_0},        {false, 0x0426, kSetupTexts_ADVANCED_CC_STYLE_0},
     {true, 0x0526, kSetupTexts_CC_PREFERENCE_0},      {false, 0x0626, kSetupTexts_RESET_CC_0},
@@ -63,17 +63,17 @@ void make_navigator(Page* p, int32_t right) {
   p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, right, 52});
 }
 
-// The rows of `specs` from y 10, x 12 to `row_right`, the navigator (right
+// The rows of `plans` from y 10, x 12 to `row_right`, the navigator (right
 // edge `navigator_right`) added before row `navigator_before` (after the last
 // row when it is the count).
 template <typename Page, size_t kCount>
-void make_rows(Page* p, const RowSpec (&specs)[kCount], int32_t row_right, int32_t navigator_right,
+void make_rows(Page* p, const RowPlan (&plans)[kCount], int32_t row_right, int32_t navigator_right,
                size_t navigator_before) {
   p->Rows.fill(nullptr);
   p->Navigator = nullptr;
   for (size_t i = 0; i < kCount; ++i) {
     if (i == navigator_before) make_navigator(p, navigator_right);
-    const RowSpec& r = specs[i];
+    const RowPlan& r = plans[i];
     SkinBin::ButtonClass* row = pagecontrols::category_row(
         p, nullptr, static_cast<int32_t>(i), static_cast<int32_t>(kCount), r.state, r.id, lang(r.caption), row_right);
     p->Rows[i] = row;
@@ -87,9 +87,9 @@ void make_rows(Page* p, const RowSpec (&specs)[kCount], int32_t row_right, int32
 }
 
 template <typename Page, size_t kCount>
-void set_captions(Page* p, const RowSpec (&specs)[kCount]) {
+void set_captions(Page* p, const RowPlan (&plans)[kCount]) {
   for (size_t i = 0; i < kCount; ++i) {
-    if (p->Rows[i]) p->Rows[i]->SetCaption(lang(specs[i].caption));
+    if (p->Rows[i]) p->Rows[i]->SetCaption(lang(plans[i].caption));
   }
 }
 
@@ -172,12 +172,12 @@ void CaptionMenu::RefreshCCPreference() {
 void SetupMenu::Init(XObject* self) {
   SetupMenu* p = as_setup(self);
   // The eight rows, then the shared navigator.
-  make_rows(p, kSetupSpecs, 287, 299, kSetupRows);
+  make_rows(p, kSetupRowPlans, 287, 299, kSetupRows);
   kit_group_focus(p, nullptr);
 }
 
 void SetupMenu::ReInit(XObject* self) {
-  set_captions(as_setup(self), kSetupSpecs);
+  set_captions(as_setup(self), kSetupRowPlans);
   as_setup(self)->RefreshLanguage();
 }
 
@@ -214,13 +214,13 @@ Menu::MenuKitClass SetupMenuClass = widget_class<Menu::MenuKitClass>(
 void CaptionMenu::Init(XObject* self) {
   CaptionMenu* p = as_caption(self);
   // Five rows, the shared navigator, then the sixth row.
-  make_rows(p, kCaptionSpecs, 288, 274, kCaptionReset);
+  make_rows(p, kCaptionRowPlans, 288, 274, kCaptionReset);
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
   p->RefreshItems();
 }
 
 void CaptionMenu::ReInit(XObject* self) {
-  set_captions(as_caption(self), kCaptionSpecs);
+  set_captions(as_caption(self), kCaptionRowPlans);
   as_caption(self)->RefreshItems();
 }
 
