@@ -938,22 +938,7 @@ def coverage(work, graph, order):
                 work.say("coverage %d/%d: %s %s in %.0f s, %d objects" % (
                     len(times), len(names), name, "passed" if times[name]["passed"] else "FAILED", seconds, objects))
 
-    threads = [threading.Thread(target=worker, args=(k,)) for k in range(work.args.jobs)]
-    for t in threads:
-        t.start()
-    try:
-        for t in threads:
-            while t.is_alive():
-                t.join(0.5)
-    except KeyboardInterrupt:
-        work.say("stopping the coverage run")
-        work.stop.set()
-        with work.lock:
-            for proc in work.active.values():
-                kill_session(proc)
-        for t in threads:
-            t.join()
-        raise
+    run_threads(work, worker, work.args.jobs, "stopping the coverage run")
     return {"names": sorted(names), "times": times,
             "lines": {rel: {str(n): sorted(e) for n, e in sorted(ns.items())} for rel, ns in lines.items()},
             "code": {rel: sorted(ns) for rel, ns in code.items()}}
@@ -1034,6 +1019,27 @@ def run_process(work, w, cmd, log, bound, env, cwd=None):
             with work.lock:
                 work.active.pop(w, None)
     return rc, timed_out
+
+
+def run_threads(work, worker, count, stopping):
+    """Runs worker(0) .. worker(count - 1) on threads of their own until all end; Ctrl-C says `stopping`, sets the
+    work's stop, ends the processes its workers run and waits for the threads before it goes on up."""
+    threads = [threading.Thread(target=worker, args=(k,)) for k in range(count)]
+    for t in threads:
+        t.start()
+    try:
+        while any(t.is_alive() for t in threads):
+            for t in threads:
+                t.join(0.5)
+    except KeyboardInterrupt:
+        work.say(stopping)
+        work.stop.set()
+        with work.lock:
+            for proc in work.active.values():
+                kill_session(proc)
+        for t in threads:
+            t.join()
+        raise
 
 
 def kill_session(proc):
@@ -1196,22 +1202,8 @@ def campaign(work, plan, graph, times):
             with work.lock:
                 write_report(work.args.report, plan, done, work.args)
 
-    threads = [threading.Thread(target=worker, args=(w,)) for w in range(work.workers)]
-    for t in threads:
-        t.start()
     try:
-        while any(t.is_alive() for t in threads):
-            for t in threads:
-                t.join(0.5)
-    except KeyboardInterrupt:
-        work.say("stopping: the running mutants are undone")
-        work.stop.set()
-        with work.lock:
-            for proc in work.active.values():
-                kill_session(proc)
-        for t in threads:
-            t.join()
-        raise
+        run_threads(work, worker, work.workers, "stopping: the running mutants are undone")
     finally:
         for w in range(work.workers):
             work.restore(w)
