@@ -780,8 +780,9 @@ TEST_F(BlockDevices, AnUnmountAnswersBeforeABigMediumsFilesGoWhichTheReaperRemov
   EXPECT_EQ(board::umount("/mnt/sda1"), 0);
   EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"}) << "what the folder held is back at once";
   EXPECT_TRUE(vyrtest::wait_until(removal_held, "the reaper at its first entry"));
-  EXPECT_EQ(release_removals(), 0) << "the unmount removed files on its caller's thread";
+  // Counted while the reaper is held: once let go it removes them.
   EXPECT_EQ(entries_beneath(host("/host/trash")), kFiles + 3) << "the medium's files aside, in a folder of their own";
+  EXPECT_EQ(release_removals(), 0) << "the unmount removed files on its caller's thread";
   EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/trash")); }, "the medium's files removed"));
   EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
   ASSERT_EQ(board::usb_unplug(0), 0);
