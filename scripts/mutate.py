@@ -76,10 +76,12 @@ CODE_SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hpp")
 NOT_PRODUCT = re.compile(r"(_test\.\w+$|_testing\.\w+$|(^|/)testing/|(^|/)fuzz/|_bench\.\w+$)")
 
 # The campaign's mutants per group (a folder and everything below it that no
-# longer group takes).
-QUOTAS = (("hwaccess/hkd", 30), ("hwaccess/lld", 12), ("hwaccess/hfw", 14), ("hwaccess/uapi", 2), ("platform", 24),
-          ("tvapp/chiplib", 40), ("tvapp/BCM", 14), ("tvapp/TMW", 34), ("tvapp/gui", 36), ("tvapp/media", 10),
-          ("tvapp/tuning_server", 8), ("tvapp/tuning", 6), ("tvapp/graphics", 6), ("tvapp", 4))
+# longer group takes): about a quarter do not build (two swapped arguments of
+# different types, a variable left unused), so each group draws enough for at
+# least eight that do, and the campaign for more than 200.
+QUOTAS = (("hwaccess/hkd", 34), ("hwaccess/lld", 12), ("hwaccess/hfw", 14), ("hwaccess/uapi", 2), ("platform", 26),
+          ("tvapp/chiplib", 44), ("tvapp/BCM", 14), ("tvapp/TMW", 40), ("tvapp/gui", 40), ("tvapp/media", 10),
+          ("tvapp/tuning_server", 12), ("tvapp/tuning", 6), ("tvapp/graphics", 6), ("tvapp", 4))
 
 # The sanitized Debug test build of scripts/test-build.sh, without debug
 # information: the same code, a third of the disk and quicker links.
