@@ -91,10 +91,11 @@ CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_
 # the sanitizers (they change no line a test runs), with the sources' absolute
 # paths in its notes, and warnings left warnings (the coverage's code gives
 # gcc's flow analysis false alarms of its own). {exit_counts} is the object
-# of EXIT_COUNTS, compiled with --coverage-abi.
+# of EXIT_COUNTS, compiled with --coverage-abi ({abi}), which CMake's first
+# test of the compilers links too: their flags carry the same ABI.
 COVERAGE_CONFIG = ("-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVYR_TESTS=ON "
                    "-DVYR_WERROR=OFF "
-                   "'-DCMAKE_C_FLAGS=--coverage -fprofile-abs-path' '-DCMAKE_CXX_FLAGS=--coverage -fprofile-abs-path' "
+                   "'-DCMAKE_C_FLAGS={abi} --coverage -fprofile-abs-path' '-DCMAKE_CXX_FLAGS={abi} --coverage -fprofile-abs-path' "
                    "'-DCMAKE_EXE_LINKER_FLAGS=--coverage {exit_counts}' -DCMAKE_SHARED_LINKER_FLAGS=--coverage "
                    "-DCMAKE_MODULE_LINKER_FLAGS=--coverage -DCMAKE_C_COMPILER_LAUNCHER=ccache "
                    "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
@@ -716,7 +717,8 @@ class Work:
         build = self.build(w)
         config = self.args.config
         if w == COV:
-            config = self.args.coverage_config.replace("{exit_counts}", self.exit_counts())
+            config = self.args.coverage_config.replace("{exit_counts}", self.exit_counts()).replace(
+                "{abi}", self.args.coverage_abi)
         known = os.path.join(self.home(w), "config.txt")
         if os.path.exists(os.path.join(build, "build.ninja")) and (
                 not os.path.exists(known) or open(known).read() == config):
