@@ -555,4 +555,51 @@ TEST_F(Steps, TheSummaryMirrorFollowsSideZerosEnables) {
   EXPECT_EQ(chip::reg_peek(HKD_IRQ_DONE), 0u);
 }
 
+TEST_F(Steps, BlocksSevenAndEightEnableTheirOwnWordAndOtherBlocksNothing) {
+  // The audio and MOD blocks' windows (not mapped on this board): two
+  // words each, the enable word second.
+  uint32_t audio[2] = {}, mod[2] = {};
+  struct Windows {
+    tag_HKD_DEVICE_INFO* info;
+    volatile uint8_t* mapped[2];
+    ~Windows() {
+      info->window7 = mapped[0];
+      info->window8 = mapped[1];
+    }
+  } const windows{info(), {info()->window7, info()->window8}};
+  info()->window7 = reinterpret_cast<volatile uint8_t*>(audio);
+  info()->window8 = reinterpret_cast<volatile uint8_t*>(mod);
+  const auto word = [](volatile uint8_t* base) { return lld_rd32(base, 4); };
+  for (uint32_t reg : {HKD_SB_ENABLE_SIDE0, HKD_SB_ENABLE_SIDE1, HKD_GEN_ENABLE_SIDE1}) chip::reg_poke(reg, 0);
+  // The audio block on side 0: its word, SB bit 8, the general bit 28.
+  ASSERT_EQ(hkd_irq_enable(info(), 0, 0x5, 0, 7), 1u);
+  EXPECT_EQ(word(info()->window7), 0x5u);
+  EXPECT_EQ(word(info()->window8), 0u);
+  EXPECT_EQ(chip::reg_peek(HKD_SB_ENABLE_SIDE0), 0x100u);
+  EXPECT_NE(chip::reg_peek(HKD_GEN_ENABLE_SIDE0) & 0x10000000u, 0u);
+  // The MOD block on side 1: its word, SB bit 9 of side 1.
+  ASSERT_EQ(hkd_irq_enable(info(), 0, 0x30, 1, 8), 1u);
+  EXPECT_EQ(word(info()->window8), 0x30u);
+  EXPECT_EQ(word(info()->window7), 0x5u);
+  EXPECT_EQ(chip::reg_peek(HKD_SB_ENABLE_SIDE1), 0x200u);
+  EXPECT_EQ(chip::reg_peek(HKD_GEN_ENABLE_SIDE1), 0x10000000u);
+  // Every other block has no routing: 0, and nothing written.
+  for (uint32_t block : {2u, 3u, 6u, 9u, 21u}) {
+    EXPECT_EQ(hkd_irq_enable(info(), 0, 0x80, 0, block), 0u) << block;
+    EXPECT_EQ(hkd_irq_disable(info(), 0, 0x5, 0, block), 0u) << block;
+  }
+  EXPECT_EQ(word(info()->window7), 0x5u);
+  EXPECT_EQ(word(info()->window8), 0x30u);
+  EXPECT_EQ(chip::reg_peek(HKD_SB_ENABLE_SIDE0), 0x100u);
+  EXPECT_EQ(chip::reg_peek(HKD_SB_ENABLE_SIDE1), 0x200u);
+  // Disabling clears the block's word on side 0 only.
+  EXPECT_EQ(hkd_irq_disable(info(), 0, 0x30, 1, 8), 1u);
+  EXPECT_EQ(word(info()->window8), 0x30u);
+  EXPECT_EQ(hkd_irq_disable(info(), 0, 0x10, 0, 8), 1u);
+  EXPECT_EQ(word(info()->window8), 0x20u);
+  EXPECT_EQ(hkd_irq_disable(info(), 0, 0x4, 0, 7), 1u);
+  EXPECT_EQ(word(info()->window7), 0x1u);
+  EXPECT_EQ(audio[0] | mod[0], 0u) << "the status words are not touched";
+}
+
 }  // namespace

@@ -251,6 +251,33 @@ TEST_F(AudioIsr, FramePositionAndSpacingResetTheSettledJFilter) {
 
 // ---- The primary output's filter ----
 
+TEST_F(AudioIsr, TheFifoMaskIsThatOfTheFirstSelectorFeedingTheSource) {
+  // Selectors in bits 0-1, 2-3 and 4-5 of the routing register; 3 feeds
+  // from no source asked for here.
+  const struct {
+    uint32_t routing, source1_bits, source, mask;
+  } cases[] = {
+      {0x3C, 0, 0, 0x10},         // the first selector
+      {0x33, 0, 0, 0x20},         // the second
+      {0x0F, 0, 0, 0x40},         // the third
+      {0x00, 0, 0, 0x10},         // all three: the first wins
+      {0x0C, 0, 0, 0x10},         // the first and the third: the first wins
+      {0x13, 0, 0, 0x20},         // the second before the third
+      {0x3F, 1u << 26, 1, 0x08},  // none feeds source 1: bit 26 gives the fourth FIFO
+      {0x3F, 0, 1, 0},            // without bit 26, no FIFO
+      {0x3F, 1u << 26, 2, 0},     // bit 26 is for source 1 only
+      {0x1F, 1u << 26, 1, 0x40},  // a selector before bit 26
+      {0x3F, ~(1u << 26), 1, 0},  // the other bits of that register do not count
+  };
+  for (const auto& c : cases) {
+    chip::reg_poke(HKD_AUD_FIFO_ROUTING, c.routing);
+    chip::reg_poke(HKD_AUD_FIFO_SOURCE1, c.source1_bits);
+    uint32_t mask = 0xDEAD;
+    FindAudioFifoIntMask(info(), c.source, &mask);
+    EXPECT_EQ(mask, c.mask) << std::hex << "routing 0x" << c.routing << " source " << c.source;
+  }
+}
+
 TEST_F(AudioIsr, TheEighthFifoInterruptStarvesUnitZero) {
   chip::reg_poke(HKD_AUD_FIFO_ROUTING, 0x3Cu);  // source 0 feeds the first FIFO: mask 0x10
   uint32_t mask = 0;

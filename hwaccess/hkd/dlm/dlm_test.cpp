@@ -461,4 +461,48 @@ TEST_F(Dlm, TheThrottleTableOfADecoderOnTwoDisplays) {
   EXPECT_EQ(DLM_QueryOVL(info(), kVdc, 3), 13u) << "all three show it";
 }
 
+TEST_F(Dlm, TheDangerZoneFlagOfACaptureIsReadAndAcknowledgedOnDisplaysZeroAndOneOnly) {
+  const auto set_all = [] {
+    for (auto& row : vc_danger_zone)
+      for (uint32_t& flag : row) flag = 1;
+  };
+  const auto flags = [] {
+    std::vector<uint32_t> out;
+    for (const auto& row : vc_danger_zone)
+      for (uint32_t flag : row) out.push_back(flag);
+    return out;
+  };
+  // The flags in order: capture 0 on displays 0 and 1, then capture 1.
+  const struct {
+    uint32_t instance;
+    uint16_t display;
+    uint32_t reads;
+    std::vector<uint32_t> after;
+  } cases[] = {
+      {0, 0, 1, {0, 1, 1, 1}},
+      {0, 1, 1, {1, 0, 1, 1}},
+      {1, 0, 1, {1, 1, 0, 1}},
+      {1, 1, 1, {1, 1, 1, 0}},
+      // A display index beyond the two (the display-index-only message sets
+      // any): refused, and no flag of another capture or display moves.
+      {0, 2, 11, {1, 1, 1, 1}},
+      {1, 2, 11, {1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    show(0, kCapture, c.instance, c.display);
+    set_all();
+    EXPECT_EQ(HKI_IsDangerZone(info(), 0), c.reads) << c.instance << " on " << c.display;
+    HKI_AcknowledgeDangerZone(info(), 0);
+    EXPECT_EQ(flags(), c.after) << c.instance << " on " << c.display;
+  }
+  // Another source has no danger zone.
+  show(0, kVdc, 0, 0);
+  set_all();
+  EXPECT_EQ(HKI_IsDangerZone(info(), 0), 0u);
+  HKI_AcknowledgeDangerZone(info(), 0);
+  EXPECT_EQ(flags(), (std::vector<uint32_t>{1, 1, 1, 1}));
+  for (auto& row : vc_danger_zone)
+    for (uint32_t& flag : row) flag = 0;
+}
+
 }  // namespace

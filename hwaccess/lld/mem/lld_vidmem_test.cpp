@@ -131,6 +131,11 @@ TEST(VidMem, PlacementByClassAndRegion) {
     EXPECT_EQ(p.region, k.region);
     EXPECT_EQ(p.result, kbase() + k.offset);
   }
+  // The GUI window was taken at the first allocation: a later change of the
+  // window register moves it only at the next initialisation.
+  chip::reg_poke(0x850, 16);
+  EXPECT_EQ(alloc(c.file(), 0x1000, 2, 0x1, 0x1000).offset, gui_end - 0x2000);
+  chip::reg_poke(0x850, kGuiStartMiB);
   std::vector<vyrhw_vidmem_row> rows(8);
   vyrhw_vidmem_op d{VYRHW_VIDMEM_DUMP, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rows.data())), 8};
   EXPECT_EQ(run(c.file(), d), 8u);  // at most the rows asked for

@@ -371,6 +371,42 @@ TEST(AtomicAccess, MicrocodeHandshakeWrite) {
   EXPECT_EQ(lld_getMCERAMLocation(&vyr_dev.info, 8) & 1u, 1u);
 }
 
+TEST(AtomicAccess, AMicrocodeEngineThatNeverAnswersIsPolledAtMost301Times) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  // The engine's RAM window with location 8 that answers ready only at the
+  // read given (0: never); the reads of location 8 are counted.
+  struct Ram {
+    uint32_t selected;
+    uint32_t reads_of_8;
+    uint32_t ready_at;
+  };
+  static Ram ram;
+  chip::set_behaviour(
+      chip::kRegWindowPhys + 0x7A20,
+      [](void* ctx, uint32_t, uint32_t*) -> uint32_t {
+        auto* r = static_cast<Ram*>(ctx);
+        if (r->selected != 8) return 0;
+        ++r->reads_of_8;
+        return r->ready_at != 0 && r->reads_of_8 >= r->ready_at ? 1u : 0u;
+      },
+      [](void* ctx, uint32_t, uint32_t* stored, uint32_t v, uint32_t) {
+        static_cast<Ram*>(ctx)->selected = (v >> 8) & 0x3FF;
+        *stored = v;
+      },
+      &ram);
+  const struct {
+    uint32_t ready_at, reads;
+  } cases[] = {{0, 301}, {301, 301}, {1, 1}, {300, 300}};
+  for (const auto& c : cases) {
+    ram = {0, 0, c.ready_at};
+    lld_atomic_entry e[] = {{1u << 4, 0, 0}, {(0x3000u << 4) | 7, 0x55 + c.ready_at, 0}};
+    ASSERT_EQ(lld_atomic_reg_access(&vyr_dev.info, e), 0);
+    EXPECT_EQ(ram.reads_of_8, c.reads) << "ready at read " << c.ready_at;
+    EXPECT_EQ(chip::reg_peek(0x3000), 0x55u + c.ready_at) << "the write goes ahead";
+  }
+}
+
 TEST(AtomicAccess, EntriesOutsideTheCallersMemoryAreRefused) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -458,6 +459,24 @@ TEST_F(Strmif, TheSanityCheckRefusesAStartOverCorruptDescriptors) {
   EXPECT_EQ(request(VYR_SI_STOP_UNI_BUFFER, 61).result, 2u) << "every element is checked";
   ASSERT_EQ(request(VYR_SI_ELEMENT_CLEANUP, 60).result, 0u);
   EXPECT_EQ(request(VYR_SI_STOP_UNI_BUFFER, 61).result, 0u);
+}
+
+TEST_F(Strmif, TheSanityCheckReadsEveryDescriptorOfTheTableTheFirstAndTheLast) {
+  Entries l = ring(3);
+  ASSERT_EQ(setup(62, writer(), l).result, 0u);
+  for (uint32_t j : {0u, 2u}) {
+    SCOPED_TRACE(j);
+    auto* d = const_cast<uint32_t*>(table(62, j));
+    const uint32_t kept = d[0];
+    d[0] = vyrsi::end_addr(d) + 4;  // past the descriptor's own buffer
+    hk_log_clear();
+    EXPECT_EQ(request(VYR_SI_START, 62).result, 2u);
+    char line[96];
+    std::snprintf(line, sizeof line, "\nSGSanityCheck: ElementIndex 62 PtrAddr 0x%08X is corrupted\n", d[0]);
+    EXPECT_NE(log().find(line), std::string::npos) << log();
+    d[0] = kept;
+  }
+  EXPECT_EQ(request(VYR_SI_START, 62).result, 0u) << "a whole table starts";
 }
 
 // ---- Stops --------------------------------------------------------------------------------

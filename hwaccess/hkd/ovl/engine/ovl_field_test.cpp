@@ -351,6 +351,30 @@ TEST_F(LegacyPath, TheVerticalLineFollowsTheLastLineADirectDecoderOverlayReads) 
   EXPECT_EQ(trace_count("ovlhki_vblank_handler 0 0\n"), 3u);
 }
 
+TEST_F(LegacyPath, AnotherDirectDecoderOverlayOnTheDisplayWithALaterLastLineMovesTheVerticalLine) {
+  reserve();
+  chip::reg_write(0x1008, 483u << 16);
+  // The window end registers of OV0, OV1 and OV2.
+  const uint32_t kWindowEnd[OVL_UNITS] = {0x1214, 0x1A14, 0x1614};
+  struct Case {
+    uint32_t other;
+    uint32_t ends[OVL_UNITS];
+    uint32_t line;
+  };
+  for (const Case& c : {Case{1, {400, 461, 0}, 462}, Case{2, {400, 0, 471}, 472}, Case{2, {471, 0, 400}, 472},
+                        Case{1, {301, 299, 0}, 302}}) {
+    for (uint32_t o = 0; o < OVL_UNITS; ++o) ovl_overlay_display[o] = 0xFFFF;
+    route(0, DLM_SOURCE_VDC);
+    route(c.other, DLM_SOURCE_VDC);
+    for (uint32_t o = 0; o < OVL_UNITS; ++o) chip::reg_write(kWindowEnd[o], c.ends[o] << 16);
+    disptest::kernel([&] {
+      ovlhki_vblank_handler(info(), 0, 0);
+      return 0;
+    });
+    EXPECT_EQ((chip::reg_peek(0x1024) >> 16) & 0x7FF, c.line) << "with OV" << c.other;
+  }
+}
+
 TEST_F(LegacyPath, TheVerticalBlankHandlerShowsTheNextPictureOfTheList) {
   reserve();
   route(0, DLM_SOURCE_VDC);

@@ -443,40 +443,70 @@ TEST_F(OverlaySetUp, TheFilterRequestTakesRatioSharpnessAndFamily) {
 }
 
 TEST_F(OverlaySetUp, LoadedSetsOfTheUnitsStoreComeBeforeTheBuiltInOnes) {
-  // One loaded luma set of OV1 (9 phases, ten taps): the identity, for 6144.
-  const uint32_t kind = FindFilterSetSlot(0x00A10);
-  ASSERT_LT(kind, OVL_FILTER_KINDS);
-  disptest::kernel([&] {
-    ScalerFilterEntry& e = g_ovl_scaler_filters[1][kind].entry[0];
-    e = {};
-    e.key = 0x00A10;
-    e.id = 6144;
-    for (auto& row : e.coef) row[4] = 512;
-    return 0;
-  });
-  d_.PHYSICAL_Src16 = 1;
-  d_.PHYSICAL_Src16Left = 0;
-  d_.PHYSICAL_Src16Right = 1920 << 16;
-  dest(0, 959, 20, 559);
-  d_.bLoadedHCoeffEnable = 1;
-  log_writes();
-  horz_filter(1, 0x14865);
-  // The luma table is the loaded set; chroma has none and takes the built-in one.
-  const std::vector<HorzPick> picks = horz_picks();
-  ASSERT_EQ(picks.size(), 1u);
-  EXPECT_EQ(picks[0].ratio, 4096u) << "the chroma search";
-  uint32_t first_taps_4_5 = 0xFFFFFFFF;
-  for (const auto& w : writes()) {
-    if (w.offset == 0x1A98) {
-      first_taps_4_5 = w.stored & 0x7FFF;
-      break;
-    }
+  // Loaded sets of ten taps, the identity, for 6144: OV1's store holds nine
+  // phases, OV0's seventeen (what its scaler's set-up reads on a nine-phase
+  // chip too). The first write of taps 4 and 5: OV1 keeps tap 4 in quarters
+  // in bits 0-7, OV0 keeps it whole in bits 16-26.
+  const struct {
+    uint32_t block, key, tap_register, shift, mask, tap4;
+  } cases[] = {
+      {1, 0x00A10, 0x1A98, 0, 0xFF, 512 / 4},
+      {0, 0x00A20, 0x11F4, 16, 0x7FF, 512},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    // The luma set, and the chroma set of the same size (class 1).
+    const uint32_t keys[2] = {c.key, c.key | 0x10000};
+    const auto load = [&](uint32_t key) {
+      const uint32_t kind = FindFilterSetSlot(key);
+      ASSERT_LT(kind, OVL_FILTER_KINDS);
+      disptest::kernel([&] {
+        ScalerFilterEntry& e = g_ovl_scaler_filters[c.block][kind].entry[0];
+        e = {};
+        e.key = key;
+        e.id = 6144;
+        for (auto& row : e.coef) row[4] = 512;
+        return 0;
+      });
+    };
+    d_.PHYSICAL_Src16 = 1;
+    d_.PHYSICAL_Src16Left = 0;
+    d_.PHYSICAL_Src16Right = 1920 << 16;
+    dest(0, 959, 20, 559);
+    const auto first_tap4 = [&] {
+      for (const auto& w : writes()) {
+        if (w.offset == c.tap_register) return (w.stored >> c.shift) & c.mask;
+      }
+      return 0xFFFFFFFFu;
+    };
+    const auto set_up = [&](uint32_t loaded) {
+      d_.bLoadedHCoeffEnable = loaded;
+      steps::clear();
+      log_writes();
+      horz_filter(c.block, 0x14865);
+    };
+    load(keys[0]);
+    set_up(1);
+    // The luma table is the loaded set; chroma has none and takes the built-in one.
+    std::vector<HorzPick> picks = horz_picks();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].ratio, 4096u) << "the chroma search";
+    EXPECT_EQ(first_tap4(), c.tap4) << "tap 4 of the loaded identity";
+    load(keys[1]);
+    set_up(1);
+    EXPECT_TRUE(horz_picks().empty()) << "both planes from the store";
+    // Every set-up starts from cleared parameters: without the loaded sets
+    // asked for, the built-in sets serve both planes.
+    set_up(0);
+    picks = horz_picks();
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_EQ(picks[0].ratio, 8192u) << "the luma search: 2:1";
+    EXPECT_NE(first_tap4(), c.tap4);
+    disptest::kernel([&] {
+      for (uint32_t key : keys) g_ovl_scaler_filters[c.block][FindFilterSetSlot(key)].entry[0] = {};
+      return 0;
+    });
   }
-  EXPECT_EQ(first_taps_4_5, 512u / 4) << "tap 4 of the loaded identity, in quarters";
-  disptest::kernel([&] {
-    g_ovl_scaler_filters[1][kind].entry[0] = {};
-    return 0;
-  });
 }
 
 TEST_F(OverlaySetUp, AChromaLineOfNoWidthIsReportedAndNoChromaTableWritten) {

@@ -290,6 +290,32 @@ TEST_F(ListGenerator, AFullListSkipsEveryFurtherOperationWithItsReport) {
   EXPECT_EQ(state().DisplayBufWrite, 1u) << "the display record is still written";
 }
 
+TEST_F(ListGenerator, AnOperationRefilledFromTheTemporaryBufferReadsItFromItsFirstColumnAndLine) {
+  // An operation that read a cropped picture, then refilled to read the
+  // loopback buffer: the picture's window does not survive.
+  for (uint32_t f = 0; f < 3; ++f) {
+    vlb().PanScanResult.SrcLeft[f] = 64;
+    vlb().PanScanResult.SrcTop[f] = 8;
+  }
+  LOOP_BACK_OP& o = op(0);
+  o = {};
+  FillOutUsingVideoSurface(&vlb(), &o, &pic_, 0, 3);
+  ASSERT_EQ(o.rfv_OV0_SOURCE_X_START, 64u);
+  ASSERT_EQ(o.rfv_OV0_SOURCE_Y_START, 8u);
+  LbPassSize pass{};
+  pass.SrcWidth = 960;
+  pass.SrcPitch = 1920;
+  pass.SrcHeight = 540;
+  FillOutUsingTemporarySurface(&vlb(), &o, &pass);
+  EXPECT_EQ(o.rv_VID_BUF0_BASE_ADRS, kTemp);
+  EXPECT_EQ(o.rv_VID_BUF1_BASE_ADRS, kTemp + 1920 * 1088);
+  EXPECT_EQ(o.SRC_PITCH_IN_BYTES, 1920u);
+  EXPECT_EQ(o.rfv_OV0_SOURCE_X_START, 0u);
+  EXPECT_EQ(o.rfv_OV0_SOURCE_X_END, 959u);
+  EXPECT_EQ(o.rfv_OV0_SOURCE_Y_START, 0u);
+  EXPECT_EQ(o.rfv_OV0_SOURCE_Y_END, 539u);
+}
+
 TEST_F(ListGenerator, APassLargerThanTheLoopbackBufferIsShortened) {
   state().TotalNumOfPasses = 2;
   picture(1, 3, 270);
