@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -167,6 +168,25 @@ TEST(HostConsoleKeys, TheDocumentsKeyWordsAreTheKeyTablesEveryWord) {
   }
   ASSERT_FALSE(table.empty());
   EXPECT_EQ(documented, table) << "docs/REMOTE_KEYS.md's key words, in the key table's order";
+}
+
+// With no display named (neither DISPLAY nor WAYLAND_DISPLAY), the window
+// layer answers so at once, for the probe and for the window itself, and
+// tries no video driver of SDL's.
+TEST(HostWindowDisplay, WithoutADisplayNamedNoWindowOpens) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* v = std::getenv(name)) kept.emplace_back(name, v);
+    unsetenv(name);
+  }
+  EXPECT_EQ(desktop::display_name(), "");
+  std::string why;
+  EXPECT_EQ(desktop::probe(&why), -1);
+  EXPECT_EQ(why, "there is no display (DISPLAY is not set)");
+  why.clear();
+  EXPECT_EQ(desktop::open("Vyr TV", 1280, 720, &why), -1);
+  EXPECT_EQ(why, "there is no display (DISPLAY is not set)");
+  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
 }
 
 // The host program's console lines (the window thread's among them): the prefix and the text as one line.

@@ -324,6 +324,39 @@ std::map<std::string, std::string> tree_of(const std::string& folder) {
   return seen;
 }
 
+// Each call on a held folder refuses a name that is no entry name with
+// EINVAL before it touches the folder: nothing is made, opened or read.
+TEST_F(BoardFs, AHeldFolderRefusesANameThatIsNoEntryName) {
+  ASSERT_EQ(bfs::mkdirs("/mnt/held/sub"), 0);
+  const int fd = bfs::open_folder("/mnt/held");
+  ASSERT_GE(fd, 0);
+  struct Call {
+    const char* what;
+    long (*call)(int fd, const char* name);
+  };
+  const Call calls[] = {
+      {"open_folder_at", [](int d, const char* n) -> long { return bfs::open_folder_at(d, n); }},
+      {"make_folder_at", [](int d, const char* n) -> long { return bfs::make_folder_at(d, n, 0755); }},
+      {"create_file_at", [](int d, const char* n) -> long { return bfs::create_file_at(d, n, 0, 0644); }},
+      {"replace_file_at", [](int d, const char* n) -> long { return bfs::replace_file_at(d, n, "x", 1); }},
+      {"read_file_at",
+       [](int d, const char* n) -> long {
+         char b[4];
+         return bfs::read_file_at(d, n, b, sizeof b);
+       }},
+  };
+  for (const Call& c : calls) {
+    for (const char* name : {static_cast<const char*>(nullptr), "", ".", "..", "sub/new", "/mnt/held/new"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + (name ? name : "(null)"));
+      errno = 0;
+      EXPECT_EQ(c.call(fd, name), -1);
+      EXPECT_EQ(errno, EINVAL);
+    }
+  }
+  ::close(fd);
+  EXPECT_EQ(tree_of(root_ + "/mnt/held"), (std::map<std::string, std::string>{{"/sub", "folder"}}));
+}
+
 // A folder held by its descriptor is worked in by that descriptor alone: the
 // folder's name exchanged for a link out afterwards leads nowhere, an entry is
 // made only new, and moves and removals never follow a link.

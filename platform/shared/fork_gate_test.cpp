@@ -71,6 +71,32 @@ TEST(ForkGate, AForkWaitsUntilAMachineThreadThatHoldsALockRests) {
   EXPECT_EQ(hs::threads_running(), before);
 }
 
+// The count of running threads is the gate's, taken under its lock: machine
+// threads that go in and out of rests all the while, as another thread
+// asks for the count again and again, leave it where it was, and no answer
+// lies outside what those threads can make it.
+TEST(ForkGate, TheCountOfRunningThreadsHoldsWhileItIsAskedForAmongRests) {
+  const int before = hs::threads_running();
+  constexpr int kThreads = 4;
+  constexpr int kRests = 300000;
+  std::atomic<int> done{0};
+  std::vector<std::thread> machine;
+  for (int t = 0; t < kThreads; ++t) {
+    machine.push_back(hs::start_running([&] {
+      for (int i = 0; i < kRests; ++i) hs::Rest rest;
+      ++done;
+    }));
+  }
+  int outside = 0;
+  while (done.load() < kThreads) {
+    const int n = hs::threads_running();
+    outside += n < before || n > before + kThreads;
+  }
+  for (std::thread& t : machine) t.join();
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(hs::threads_running(), before);
+}
+
 // Allocations along many call paths: blocks of many sizes, stored stacks
 // the sanitizer has not seen yet, blocks handed to its quarantine.
 __attribute__((noinline)) void allocate_along(unsigned path, int depth, std::vector<void*>* kept) {

@@ -135,6 +135,17 @@ TEST_F(Console, RegistersTestEventsAndTheKernelLevel) {
   EXPECT_TRUE(tap_->has("@$ BCM:Mips profiling thread is already stop $@\n"));
 }
 
+// The profiler sets up the performance counters' control register 0x3810:
+// bit 16 cleared, bits 21 and 20 set, its other bits kept.
+TEST_F(Console, TheProfilerSetsUpThePerformanceCounters) {
+  VyrCore_HostSetSleeper([](uint32_t) {});  // the chip library's pauses pass at once
+  chip::reg_poke(0x3810, 0x8001000Fu);
+  bcm_mips_ShowPerformance(0, 1, 0);
+  EXPECT_EQ(chip::reg_peek(0x3810), 0x8030000Fu);
+  EXPECT_TRUE(tap_->has("@$ BCM:Show MIPS Done! $@\n"));
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+}
+
 // Requests of this process that wait for their replies.
 int pending_requests(HwlProcessContext* ctx) {
   VyrCore_SemLock(ctx->msg_sem, -1);

@@ -159,6 +159,19 @@ TEST_F(Picture, NoiseReductionLevelZeroSendsOnlyTheBypassAfterTheGroupSet) {
   ASSERT_EQ(sets(13, 308).size(), 1u);
   EXPECT_EQ(sets(13, 308)[0].size(), 101u);
   EXPECT_EQ(bcm_video_GetNoiseReductionLevel(), 2);
+  // Each offset opcode gets its tuning word plus 32 or 255.
+  struct Offset {
+    uint32_t opcode, word;
+    int32_t plus;
+  };
+  const Offset offsets[] = {{351, 5755, 32}, {353, 5756, 32}, {355, 5757, 255}, {357, 5758, 255}, {359, 5759, 255},
+                            {352, 5760, 32}, {354, 5761, 32}, {356, 5762, 255}, {358, 5763, 255}, {360, 5764, 255}};
+  for (const Offset& o : offsets) set_word(o.word, static_cast<int32_t>(o.word) - 5700);
+  tuningtest::clear_calls();
+  bcm_video_ApplyNoiseReduction(0, 2);
+  for (const Offset& o : offsets) {
+    EXPECT_EQ(sets(13, o.opcode), (VV{{static_cast<int32_t>(o.word) - 5700 + o.plus}})) << o.opcode;
+  }
   // Not on the second path.
   tuningtest::clear_calls();
   bcm_video_ApplyNoiseReduction(1, 2);

@@ -267,6 +267,29 @@ TEST_F(Dtt, APackageCopiesWhatItHoldsAndWrongSizesOrNamesStartNothing) {
   EXPECT_TRUE(zero_state());
 }
 
+// Each directly written file starts a transfer into its own NVM file id,
+// at its start, of the size given.
+TEST_F(Dtt, EachFilterFileStartsATransferToItsOwnFile) {
+  struct File {
+    const char* name;
+    uint32_t id;
+  };
+  const File files[] = {{"NHY_filter.dat", 17},    {"NHC_filter.dat", 19},    {"HY_filter.dat", 21},
+                        {"HC_filter.dat", 23},     {"VY_filter.dat", 25},     {"VC_filter.dat", 27},
+                        {"CombSetting.dat", 37},   {"AFE_FY_filter.dat", 29}, {"AFE_FUV_filter.dat", 31},
+                        {"AFE_UV_filter.dat", 33}, {"AFE_Y_filter.dat", 35}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string out = bcmtest::lines([&] { bcm_dtt_StartTransfer(f.name, 64); });
+    EXPECT_NE(out.find(std::string("@$ BCM:>>>") + f.name + ", dtt_date_len=64\n $@\n"), std::string::npos) << out;
+    const BcmDttTransfer t = bcm_dtt_GetTransfer();
+    EXPECT_EQ(t.fileId, f.id);
+    EXPECT_EQ(t.offset, 0u);
+    EXPECT_EQ(t.remaining, 64u);
+    bcm_dtt_CompleteTransfer();
+  }
+}
+
 TEST_F(Dtt, AFilterFileTransferWritesDirectlyAndTheReadOnlyFileKeepsItsContent) {
   const Bytes comb = pattern(300, 6);
   write_host("/default/CombSetting.dat", comb);

@@ -453,6 +453,22 @@ TEST_F(CoreNvm, PinNumbersAndRowsWithoutSetMask) {
   EXPECT_EQ(VyrCore_NvmGet(32, kUnset), 0xFEu);
 }
 
+// A record that fails releases the pin: chip 120's slots start at 4080, so
+// pin 33's first row (0x8FC, slot 15) is recorded at 4095 and its second
+// (0xAC4, slot 31) lies past the store's 4096 slots. The release records
+// the first row with its set bit cleared; the answer is 5. The chip has no
+// registers here (they read 0), so the record is the only trace.
+TEST_F(CoreNvm, AFailedRecordReleasesThePinOfTheSameChip) {
+  start(board2());
+  constexpr int kChip = 120;
+  constexpr uint32_t kFirstRowSlot = kNvmSlotsPerChip * kChip + 15;
+  ASSERT_EQ(kFirstRowSlot, 4095u);
+  EXPECT_EQ(VyrCore_NvmGet(kFirstRowSlot, kUnset), kUnset);
+  EXPECT_EQ(VyrCore_PinSelect(kChip, 33), 5);
+  EXPECT_EQ(VyrCore_NvmGet(kFirstRowSlot, kUnset), 0u) << "selected (0x4), then released (0)";
+  EXPECT_EQ(VyrCore_NvmGet(kNvmSlotsPerChip * 33 + 15, kUnset), kUnset) << "no other chip's record";
+}
+
 TEST_F(CoreNvm, PinsOnByteRegisters) {
   start(board2());
   // Pin 4: entry 21 (0xF00E) sets bit 0 and clears bit 1; entry 20

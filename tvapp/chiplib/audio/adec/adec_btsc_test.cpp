@@ -148,6 +148,38 @@ TEST_F(AdecBtsc, FirstCarrierNeedsFourLockedReadings) {
   EXPECT_EQ(e->sc1Lock, 0u);
 }
 
+// While the first carrier is sought, the step that brings the step count to
+// 61 or more lifts FIR1's bypass (bit 7) and its decimator's (bits 6-7 to 1,
+// bits 4-5 to 0) and ends SAP mode; the step that brings it to 60 leaves them.
+TEST_F(AdecBtsc, SeekingTheFirstCarrierLiftsTheFir1BypassFromStep61) {
+  struct Case {
+    uint32_t steps_before;
+    bool lifted;
+  };
+  for (const Case c : {Case{59, false}, Case{60, true}, Case{75, true}}) {
+    SCOPED_TRACE(c.steps_before);
+    AdecEngine* e = initialised();
+    g_adecBtscAcq = {};
+    e->standard = 1;
+    e->inputSource = 1;
+    e->acqState = 313;
+    e->sc1Lock = 0;
+    e->btscSapMode = 1;
+    e->acqSteps = c.steps_before;
+    set_reg(ADEC_PILOT_LOCK_STATUS, 0x120000);  // the carrier unlocked
+    set_reg(ADEC_FIR1_CONTROL, 0x80u | 0x05u);
+    set_reg(ADEC_DECIMATOR_BYPASS_CONTROL, 0x30u);
+    const std::string out = stdout_of([&] { Adec_AcquireStep(e); });
+    EXPECT_EQ(e->acqSteps, c.steps_before + 1);
+    EXPECT_EQ(e->sc1Lock, 0u);
+    EXPECT_EQ(e->acqState, 313u) << "still seeking";
+    EXPECT_EQ(reg(ADEC_FIR1_CONTROL), c.lifted ? 0x05u : 0x85u);
+    EXPECT_EQ(reg(ADEC_DECIMATOR_BYPASS_CONTROL), c.lifted ? 0x40u : 0x30u);
+    EXPECT_EQ(e->btscSapMode, c.lifted ? 0u : 1u);
+    EXPECT_EQ(out.find("disable bypass FIR1 and relative decimetor\n") != std::string::npos, c.lifted) << out;
+  }
+}
+
 TEST_F(AdecBtsc, A2kNeedsSevenLockedReadingsAndOneUnlockedClears) {
   AdecEngine* e = initialised();
   e->standard = 5;

@@ -8,6 +8,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/display/colour/disp_csc.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/overlay/ovl_colcon.h"
@@ -147,6 +148,39 @@ TEST(DispCsc, SaturationIsLimitedByContrastAndContrastZeroBuilds) {
   ASSERT_EQ(b.run(kCscSource709, kRgbMode, 0, 100), 0);
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(b.m.m[r][c])) << r << "," << c;
+  }
+}
+
+// The HD family's diagonal material (neutral controls: k = 2 x 0.5, s = 1,
+// no hue): the base is the identity, so after the RGB round trip the matrix is
+// the scale times the row factors. BT.709 without SD colorimetry: scale
+// 0.87743 and 0.718, 0.71, 0.714; BT.601 with SD colorimetry: 0.71, 0.7, 0.715.
+TEST(DispCsc, HdIdentityMaterialGetsItsRowFactors) {
+  constexpr uint32_t kHdMode = 46;  // 1280 x 720 progressive: HD, not SD colorimetry
+  ASSERT_EQ(DispModeKindOf(DispModeWord(kHdMode)), 4u);
+  ASSERT_NE(DispModeWidthOf(DispModeWord(kHdMode)), 720u);
+  struct Case {
+    uint32_t source, sd_colorimetry;
+    double diagonal[3];
+  };
+  const Case cases[] = {
+      {kCscSource709, 0, {0.87743 * 0.718, 0.87743 * 0.71, 0.87743 * 0.714}},
+      {kCscSource601, 1, {0.71, 0.7, 0.715}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    DispCscMatrix m{};
+    DispCscLimits limits{};
+    DispCscSetup setup{};
+    Disp_SetCscScale(1.0f);
+    ASSERT_EQ(Disp_BuildCscMatrix(c.source, kHdMode, 0, 50, 50, 0, 50, 2, c.sd_colorimetry, 0, &m, &limits,
+                                  kNeutralGain, kNeutralOffset, &setup),
+              0);
+    for (int r = 0; r < 3; ++r) {
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_NEAR(m.m[r][col], r == col ? c.diagonal[r] : 0.0, 1e-4) << "[" << r << "][" << col << "]";
+      }
+    }
   }
 }
 

@@ -173,6 +173,51 @@ TEST_F(DispNotify, ModesAndDisplaysWithoutCopyGeneration) {
   EXPECT_EQ(st1_->cgms.a_values[0], 0u);
 }
 
+// Every HD mode: the copy-generation modes' insertion line, second line,
+// start and bit cell for type A and type B; the other HD modes have none.
+TEST_F(DispNotify, EachHdModeHasItsCopyGenerationLineAndPosition) {
+  struct Row {
+    uint32_t mode;
+    uint32_t a[4], b[4];
+  };
+  const Row rows[] = {
+      {40, {34, 0, 858, 143}, {33, 0, 858, 21}},   {41, {34, 0, 858, 143}, {33, 0, 858, 21}},
+      {46, {23, 0, 464, 116}, {22, 0, 464, 15}},   {47, {23, 0, 464, 116}, {22, 0, 464, 15}},
+      {48, {23, 0, 464, 116}, {22, 0, 464, 15}},   {49, {36, 36, 617, 154}, {34, 34, 617, 19}},
+      {50, {36, 36, 617, 154}, {34, 34, 617, 19}}, {51, {36, 36, 617, 154}, {34, 34, 616, 19}},
+  };
+  int hd_modes_without = 0;
+  for (uint32_t mode = 0; mode < kDispModes; ++mode) {
+    if (DispModeKindOf(DispModeWord(mode)) != kDispKindHd) continue;
+    SCOPED_TRACE(mode);
+    st1_->mode_index = mode;
+    const Row* row = nullptr;
+    for (const Row& r : rows) {
+      if (r.mode == mode) row = &r;
+    }
+    disptest::clear_messages();
+    HwlDispCgmsB b{};
+    if (!row) {
+      ++hd_modes_without;
+      EXPECT_EQ(HwlDisp_SetCgmsA(h1_, 1, 1), HWL_DISP_ERROR_NOT_IN_MODE);
+      EXPECT_EQ(HwlDisp_SetCgmsB(h1_, &b), HWL_DISP_ERROR_NOT_IN_MODE);
+      EXPECT_TRUE(of_opcode(DISP_HKI_CGMS_ENCODE).empty());
+      continue;
+    }
+    ASSERT_EQ(HwlDisp_SetCgmsA(h1_, 1, 1), 0);
+    ASSERT_EQ(HwlDisp_SetCgmsB(h1_, &b), 0);
+    const auto sent = of_opcode(DISP_HKI_CGMS_ENCODE);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(sent[0].payload + 5, sent[0].payload + 9),
+              std::vector<uint32_t>(row->a, row->a + 4))
+        << "type A";
+    EXPECT_EQ(std::vector<uint32_t>(sent[1].payload + 5, sent[1].payload + 9),
+              std::vector<uint32_t>(row->b, row->b + 4))
+        << "type B";
+  }
+  EXPECT_GT(hd_modes_without, 0) << "HD modes outside the copy-generation modes";
+}
+
 TEST_F(DispNotify, TypeBPacketsPackTheFieldsWithTheirCrcAndReadBack) {
   st1_->mode_index = 51;
   HwlDispCgmsB b{};

@@ -156,6 +156,10 @@ TEST_F(DemodItems, TheBertNeedsItsInputAndReportsItsCount) {
   EXPECT_EQ(chip::demod::peek(0xF4C3), 0x44);
   EXPECT_EQ(chip::demod::peek(0xF4C8), 0x11);
   EXPECT_EQ(chip::demod::peek(0xF4C9), 0x23);
+  // The low nibble is w7's four low bits, its higher bits dropped.
+  ASSERT_EQ(config(1, {2, 3, 1, 0, 0, 0x11, 0xA, 0x1C, 0x44}), 0u);
+  EXPECT_EQ(chip::demod::peek(0xF4C9), 0xAC);
+  ASSERT_EQ(config(1, {2, 3, 1, 0, 0, 0x11, 0x2, 0x3, 0x44}), 0u);
   state()->format = SCD_MOD_FORMAT__256QAM;
   EXPECT_EQ(status(3, &w), 0u);
   EXPECT_EQ(w, (Words{2, 0})) << "not locked";

@@ -265,6 +265,23 @@ TEST_F(Throttle, RoundsOnAnOlderChipReportLeakRates) {
   EXPECT_FALSE(console_.contains("LastFifoLevel = 500"));
 }
 
+// The leak-rate field of each bus-master input (0x7010 for input 1, 0x7014
+// for input 2) sits above the register's low 16 bits, which a write keeps.
+TEST_F(Throttle, TheLeakRateFieldOfEachInputKeepsTheRegistersLowBits) {
+  struct Case {
+    uint32_t input, reg, other;
+  };
+  for (const Case c : {Case{0, 0x7010, 0x7014}, Case{1, 0x7014, 0x7010}}) {
+    SCOPED_TRACE(c.input);
+    chip::reg_poke(c.reg, 0x0011C234u);
+    chip::reg_poke(c.other, 0x00338000u);
+    FwThrottleSetLeakRate(0, c.input, 0x5A);
+    EXPECT_EQ(chip::reg_peek(c.reg), 0x005AC234u);
+    EXPECT_EQ(chip::reg_peek(c.other), 0x00338000u) << "the other input's register";
+    EXPECT_EQ(FwThrottleGetLeakRate(c.input, 0), 0x5Au);
+  }
+}
+
 TEST_F(Throttle, CloseEndsTheThread) {
   ASSERT_EQ(FwThrottleProcedure(context_, kPipe, kA, nullptr, 0, level_callback, &levels_), 0);
   ASSERT_NE(context_->throttle[0].thread, nullptr);

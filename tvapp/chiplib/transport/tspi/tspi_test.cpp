@@ -175,6 +175,20 @@ TEST_F(Tspi, TheOutputCarriesOneFeed) {
   EXPECT_EQ(HwlTspi_SetOutputOption(tspi_, 1, 1, 3), HWL_TSPI_ERROR_RANGE);
   EXPECT_EQ(HwlTspi_SetOutputOption(tspi_, 1, 2, 2), HWL_TSPI_ERROR_SELECTOR);
   EXPECT_EQ(HwlTspi_GetOutputOption(tspi_, 1, 0, nullptr), HWL_ERROR_BAD_PARAMETER);
+  // Every value of both selectors: its field of 0x7a38 and its read-back.
+  struct Option {
+    uint32_t selector, value, field, low, high;
+  };
+  for (const Option o : {Option{0, 1, 2, 16, 17}, Option{0, 2, 1, 16, 17}, Option{0, 3, 3, 16, 17},
+                         Option{0, 4, 0, 16, 17}, Option{1, 2, 0, 18, 18}, Option{1, 4, 1, 18, 18}}) {
+    SCOPED_TRACE(testing::Message() << o.selector << ":" << o.value);
+    ASSERT_EQ(HwlTspi_SetOutputOption(tspi_, 1, o.selector, o.value), 0);
+    EXPECT_EQ(chip::reg_peek(kOutput) >> o.low & ((2u << (o.high - o.low)) - 1), o.field);
+    v = 0;
+    EXPECT_EQ(HwlTspi_GetOutputOption(tspi_, 1, o.selector, &v), 0);
+    EXPECT_EQ(v, o.value);
+  }
+  EXPECT_EQ(HwlTspi_GetOutputOption(tspi_, 1, 2, &v), HWL_TSPI_ERROR_SELECTOR);
 
   // Power events gate the block; while gated the output is refused.
   Tspi_PMNotifier(tspi_, 1);
