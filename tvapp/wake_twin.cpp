@@ -3,12 +3,12 @@
 //
 //     wake_twin SECONDS RATE...
 //
-// Each RATE (wake-ups a second, as scripts/watching_cpu.py reads them off a
-// thread of the running set) gets a thread that sleeps to absolute moments
-// that far apart, its first moment spread over its period so that the
-// threads do not wake together. After SECONDS the process prints its
-// processor time (user and system) over the stretch as a share of one core,
-// and the wake-ups it had:
+// Each RATE (wake-ups a second, above 0 and at most 100,000, as
+// scripts/watching_cpu.py reads them off a thread of the running set) gets
+// a thread that sleeps to absolute moments that far apart, its first moment
+// spread over its period so that the threads do not wake together. After
+// SECONDS the process prints its processor time (user and system) over the
+// stretch as a share of one core, and the wake-ups it had:
 //
 //     wake_twin: percent=<share of a core> wakes=<wake-ups a second>
 //

@@ -55,6 +55,7 @@ struct Outs {
   char abbreviation[PSIP_RRT_ABBREVIATION_BYTES];
   char level_text[PSIP_RRT_LEVEL_TEXT_BYTES];
   char language[PSIP_RRT_LANGUAGE_BYTES];
+  void* record;
 };
 
 #define FIELD(f) \
@@ -75,7 +76,8 @@ class TmwPending : public ::testing::Test {
             FIELD(output),       FIELD(rect),        FIELD(events),
             FIELD(services),     FIELD(favorites),   FIELD(data),
             FIELD(phys),         FIELD(region_name), FIELD(dimension_name),
-            FIELD(abbreviation), FIELD(level_text),  FIELD(language)};
+            FIELD(abbreviation), FIELD(level_text),  FIELD(language),
+            FIELD(record)};
   }
 
   Outs o{};
@@ -93,6 +95,18 @@ class TmwPending : public ::testing::Test {
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
       // The API families built later.
+
+      // The out-of-band table source.
+      STEP_CALL(si_oob_close(3), "si_oob_close", 3),
+      STEP_CALL(si_oob_reset(3), "si_oob_reset", 3),
+      STEP_CALL(si_oob_enable(3, 1), "si_oob_enable", 3, 1),
+      STEP_CALL(si_oob_stop(3), "si_oob_stop", 3),
+      STEP_CALL(si_oob_table_received(3, 0xC8, 40, 0x5000), "si_oob_table_received", 3, 0xC8, 40, 0x5000),
+      STEP_CALL(si_oob_set_current_channel(3, 17, 10, 2, 0x21, 0x1234), "si_oob_set_current_channel", 3, 17, 10, 2,
+                0x21, 0x1234),
+      STEP_CALL(si_oob_get_ratings(3, &o.record), "si_oob_get_ratings", 3, W(&o.record)),
+      STEP_CALL(si_oob_get_cc_services(3, 0x1234, &o.record), "si_oob_get_cc_services", 3, 0x1234, W(&o.record)),
+      STEP_CALL(si_oob_get_system_time(3, &o.record), "si_oob_get_system_time", 3, W(&o.record)),
 
       // The CableCARD manager's hook of the PSIP service.
       STEP_CALL(PODM_NotifySiTable(0x0006, 0x85, 12, nullptr), "PODM_NotifySiTable", 6, 0x85, 12, 0),

@@ -205,6 +205,18 @@ TEST_F(Video, EngineParametersWithSeveralFieldsTravelAsUtpMessages) {
   EXPECT_EQ(g_tuned[5], 0x41);
   EXPECT_EQ(std::vector<int32_t>(v.begin() + 6, v.end()), std::vector<int32_t>(sent.begin() + 6, sent.end()));
   EXPECT_NE(v[0], 6) << "the results start at v[0]";
+  // The item head independently of the engine: the parameter in bits 0-9,
+  // the UTP kind (4) in bits 10-13.
+  const struct {
+    uint32_t id;
+    uint32_t head;
+  } heads[] = {{0x3FF, 0x13FF}, {0x200, 0x1200}, {0x7FF, 0x13FF}, {0x1C01, 0x1001}};
+  for (const auto& h : heads) {
+    const DttAvdcUtpField field{0x10, 0xFF, 3};
+    uint8_t m[16 + 10];
+    DttAvdc_BuildUtp(m, true, h.id, 2, &field, 1);
+    EXPECT_EQ(static_cast<uint32_t>(m[8] | m[9] << 8 | m[10] << 16 | m[11] << 24), h.head) << "id " << h.id;
+  }
 }
 
 TEST_F(Video, OpcodesOutsideTheTableOrWithoutAnEngineCodeAnswerTen) {

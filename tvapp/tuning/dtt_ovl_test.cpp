@@ -74,6 +74,7 @@ namespace {
 int32_t g_noise_level = -1;                  // -1: the component's own
 std::vector<std::vector<int32_t>> g_tables;  // level, HD flag, gain mode, first and last coefficient
 std::vector<uint32_t> g_scd_modes;
+std::vector<std::pair<uint32_t, uint32_t>> g_scd_settings;  // which, value
 }  // namespace
 
 VYR_STANDIN(int, HwlOvl_LBNRNMGetNoiseLevel, (HWL_HANDLE loopback, uint32_t* level)) {
@@ -92,6 +93,11 @@ VYR_STANDIN(int, HwlOvl_LBNRNMSetTranslationTableEx2,
 VYR_STANDIN(int, HwlOvl_EnableLBNRTuningBySCD, (HWL_HANDLE loopback, uint32_t mode)) {
   g_scd_modes.push_back(mode);
   return VYR_REAL(HwlOvl_EnableLBNRTuningBySCD)(loopback, mode);
+}
+
+VYR_STANDIN(int, HwlOvl_SetLBNRTuningBySCD, (HWL_HANDLE loopback, uint32_t which, uint32_t value)) {
+  g_scd_settings.push_back({which, value});
+  return VYR_REAL(HwlOvl_SetLBNRTuningBySCD)(loopback, which, value);
 }
 
 namespace {
@@ -170,6 +176,7 @@ class OvlTuning : public dtttest::TuningMachine {
     g_noise_level = -1;
     g_tables.clear();
     g_scd_modes.clear();
+    g_scd_settings.clear();
     g_hee_sent.clear();
     g_hee_payload.clear();
     g_hee_properties.clear();
@@ -503,6 +510,13 @@ TEST_F(OvlTuning, TranslationTablesDeinterlacerParametersAndTuningByScd) {
   ASSERT_EQ(set(3, 457, {0}), kDttOk);
   ASSERT_EQ(get(3, 455, &v), kDttOk);
   EXPECT_EQ(g_scd_modes, std::vector<uint32_t>{2});
+  // 458 to 460 set the reset threshold and the proportion's limits from
+  // the first value; a get only traces.
+  ASSERT_EQ(set(3, 458, {40}), kDttOk);
+  ASSERT_EQ(set(3, 459, {5}), kDttOk);
+  ASSERT_EQ(set(3, 460, {90}), kDttOk);
+  ASSERT_EQ(get(3, 459, &v), kDttOk);
+  EXPECT_EQ(g_scd_settings, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 40}, {1, 5}, {2, 90}}));
 }
 
 // What python3's exact rationals make of the conversions: floor(v x num / den), saturating at 2^31 - 1.

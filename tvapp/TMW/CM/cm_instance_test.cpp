@@ -73,6 +73,7 @@ TEST_F(CmTune, AnUnconfirmedChannelEndsIn26AfterTheWaitsEvenWithoutTheResolution
   const Case cases[] = {
       {"the resolution is reported", 500, true, 2000, 5500},
       {"no report: the resolution time and the extension", 500, false, 2000 + 3000 + 500, 9000},
+      {"no report: an extension below 0 shortens nothing", -2000, false, 2000 + 3000, 9000},
   };
   int32_t t = 20;
   for (const Case& c : cases) {

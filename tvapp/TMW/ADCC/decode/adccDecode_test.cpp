@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,16 +38,26 @@ struct CcQueues {
   std::atomic<uint32_t> unread_looks{0};
   std::atomic<uint32_t> sends{0};
   std::atomic<uint32_t> looks{0};
+  std::mutex sent_lock;
+  std::vector<std::vector<uint8_t>> sent;  // each scripted send's bytes, both fields
 };
 CcQueues g_cc;
+
+void note_sent(const uint8_t* data, uint32_t pairs) {
+  if (!g_cc.scripted) return;
+  const std::lock_guard<std::mutex> hold(g_cc.sent_lock);
+  g_cc.sent.emplace_back(data, data + 2 * pairs);
+}
 }  // namespace
 
 VYR_STANDIN(int, HwlDisp_SendCcField1, (HWL_HANDLE handle, const uint8_t* data, uint32_t pairs)) {
   ++g_cc.sends;
+  note_sent(data, pairs);
   return g_cc.scripted ? g_cc.send_result.load() : VYR_REAL(HwlDisp_SendCcField1)(handle, data, pairs);
 }
 VYR_STANDIN(int, HwlDisp_SendCcField2, (HWL_HANDLE handle, const uint8_t* data, uint32_t pairs)) {
   ++g_cc.sends;
+  note_sent(data, pairs);
   return g_cc.scripted ? g_cc.send_result.load() : VYR_REAL(HwlDisp_SendCcField2)(handle, data, pairs);
 }
 VYR_STANDIN(int, HwlDisp_GetCcUnread, (HWL_HANDLE handle, uint32_t* bytes)) {
@@ -513,6 +524,48 @@ TEST_F(Decoder, TheInjectionsEndAfterAStopErasesAgainOnlyWhenPairsWentOutSince) 
   EXPECT_EQ(g_cc.sends.load(), 5u) << "a burst to each field again";
   EXPECT_EQ(g_cc.looks.load(), 2u);
   g_cc.scripted = false;
+}
+
+TEST_F(Decoder, PassedThroughPairsWaitForABusyDisplayOnlyWhileFewerThanTwoAreHeld) {
+  constexpr int kBusy = 23;  // the display's queue is full
+  using Bytes = std::vector<uint8_t>;
+  struct Send {
+    uint8_t byte1, byte2;
+    int answer;
+    Bytes sent;  // the whole buffer, first pair first, first byte low
+  };
+  struct Case {
+    const char* what;
+    std::vector<Send> sends;
+  } const cases[] = {
+      {"taken at once: one pair a send", {{0x94, 0x20, HWL_OK, {0x94, 0x20}}, {0x94, 0x2F, HWL_OK, {0x94, 0x2F}}}},
+      {"one held pair goes out with the next",
+       {{0x94, 0x20, kBusy, {0x94, 0x20}},
+        {0xC1, 0xC2, HWL_OK, {0x94, 0x20, 0xC1, 0xC2}},
+        {0x94, 0x2F, HWL_OK, {0x94, 0x2F}}}},
+      {"two held pairs are dropped when the display is still busy",
+       {{0x94, 0x20, kBusy, {0x94, 0x20}},
+        {0xC1, 0xC2, kBusy, {0x94, 0x20, 0xC1, 0xC2}},
+        {0x94, 0x2F, HWL_OK, {0x94, 0x2F}}}},
+      {"another refusal empties the buffer",
+       {{0x94, 0x20, HWL_DISP_ERROR_NOT_IN_MODE, {0x94, 0x20}}, {0xC1, 0xC2, HWL_OK, {0xC1, 0xC2}}}},
+  };
+  ASSERT_EQ(adcc_decode_injection_on(inst_), 0);
+  for (uint32_t field = 1; field <= 2; ++field) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (field == 1 ? ", field 1" : ", field 2"));
+      g_cc.sent.clear();
+      g_cc.scripted = true;
+      std::vector<Bytes> expected;
+      for (const Send& s : c.sends) {
+        g_cc.send_result = s.answer;
+        adcc_pass_through(inst_, field, s.byte1, s.byte2);
+        expected.push_back(s.sent);
+      }
+      g_cc.scripted = false;
+      EXPECT_EQ(g_cc.sent, expected);
+    }
+  }
 }
 
 TEST_F(Decoder, AnalogueStartsClaimSlicerSlotsAndGoOnWithoutOne) {

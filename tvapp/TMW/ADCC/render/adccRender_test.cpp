@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fonts/font_engine.h"
@@ -67,6 +68,8 @@ struct Gate {
   uint32_t permits = 0;
   uint32_t asleep = 0;
   bool open = true;
+  std::thread::id sleeper;   // the render thread, once it slept at the gate
+  uint32_t state_locks = 0;  // the caption state's lock asked for by that thread
 };
 Gate& gate() {
   static Gate g;
@@ -77,6 +80,7 @@ void gated_sleep(uint32_t microseconds) {
   Gate& g = gate();
   std::unique_lock<std::mutex> l(g.m);
   if (g.open) return;
+  g.sleeper = std::this_thread::get_id();
   ++g.asleep;
   g.cv.notify_all();
   g.cv.wait(l, [&] { return g.open || g.permits > 0; });
@@ -85,10 +89,31 @@ void gated_sleep(uint32_t microseconds) {
   g.cv.notify_all();
 }
 
+}  // namespace
+
+// The caption state's lock, counted when the render thread asks for it.
+VYR_STANDIN(int32_t, adccState_Lock, (AdccInstance* instance)) {
+  {
+    Gate& g = gate();
+    std::lock_guard<std::mutex> l(g.m);
+    if (!g.open && g.sleeper == std::this_thread::get_id()) ++g.state_locks;
+  }
+  gate().cv.notify_all();
+  return VYR_REAL(adccState_Lock)(instance);
+}
+
+namespace {
+
 constexpr uint32_t kFullHdMode = 51;
 constexpr HWL_RECT kMain{0, 0, 1080, 1920};
 constexpr HWL_RECT kPip{540, 1440, 270, 480};
 constexpr uint32_t kService = 1;
+
+// A definition: id, anchor point, anchor vertical and horizontal, column
+// and row fields (count - 1), visible, window and pen style 1.
+AdccWindowDefinition at(uint8_t id, uint8_t point, uint8_t v, uint8_t h, uint8_t columns, uint8_t rows) {
+  return AdccWindowDefinition{id, 0, point, 0, v, h, columns, rows, 0, 0, 1, 1, 1};
+}
 
 class Renderer : public graphicstest::GraphicsBoard {
  protected:
@@ -187,6 +212,16 @@ class Renderer : public graphicstest::GraphicsBoard {
     }
     gate().cv.notify_all();
   }
+  // The render thread resting at its gate, and a window of 4:3 video
+  // whose third line has started a smooth scroll; null when it has not.
+  AdccWindow* scrolling() {
+    close_gate();
+    start(ADCC_ASPECT_4_3, 0);
+    define(at(0, 0, 10, 10, 9, 1));
+    write("ONE\rTWO\rSIX");
+    AdccWindow* w = window(0);
+    return w && w->surface && w->scroll_active == 1 ? w : nullptr;
+  }
   // The thread asleep before its next pass.
   static bool thread_asleep(std::source_location where = std::source_location::current()) {
     return vyrtest::wait_until(
@@ -224,12 +259,6 @@ class Renderer : public graphicstest::GraphicsBoard {
   uint32_t handle_ = 0;
   AdccInstance* inst_ = nullptr;
 };
-
-// A definition: id, anchor point, anchor vertical and horizontal, column
-// and row fields (count - 1), visible, window and pen style 1.
-AdccWindowDefinition at(uint8_t id, uint8_t point, uint8_t v, uint8_t h, uint8_t columns, uint8_t rows) {
-  return AdccWindowDefinition{id, 0, point, 0, v, h, columns, rows, 0, 0, 1, 1, 1};
-}
 
 // The glyph of a cell's code: none for code 0 and the transparent space,
 // the music note for 0x7F, the character itself in the printable ranges.
@@ -825,15 +854,9 @@ TEST_F(Renderer, FlashingTextTurnsOnThe15thPass) {
 // scrolls by 4 pixels a pass: the scroll ends on the 8th pass; a line end
 // during a scroll finishes it at once first.
 TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
-  close_gate();
-  start(ADCC_ASPECT_4_3, 0);
-  ASSERT_EQ(inst_->render->area, ADCC_AREA_C);
-  define(at(0, 0, 10, 10, 9, 1));
-  write("ONE\rTWO\rSIX");
-  AdccWindow* w = window(0);
+  AdccWindow* w = scrolling();
   ASSERT_NE(w, nullptr);
-  ASSERT_NE(w->surface, nullptr);
-  ASSERT_EQ(w->scroll_active, 1u);
+  ASSERT_EQ(inst_->render->area, ADCC_AREA_C);
   EXPECT_EQ(w->scroll_distance, 30u);
   EXPECT_EQ(w->scroll_step, 4u) << "(30 x 8192 + 32768) / 65536";
   // The rectangles a justified row left move up with their rows.
@@ -858,6 +881,32 @@ TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
   EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
   EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
   EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
+}
+
+// A pass waits while a command holds the caption state: the scroll moves
+// only once the command has let the state go.
+TEST_F(Renderer, APassWaitsForTheCaptionStateACommandHolds) {
+  AdccWindow* w = scrolling();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(thread_asleep());
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  {
+    std::lock_guard<std::mutex> l(gate().m);
+    gate().state_locks = 0;
+    gate().permits = 1;
+  }
+  gate().cv.notify_all();
+  const bool waiting = vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> l(gate().m);
+        return gate().state_locks > 0;
+      },
+      "the render thread at the caption state's lock");
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(w->surface->size.area.srcY, 0u) << "no step while the command holds the state";
+  ASSERT_EQ(adccState_Unlock(inst_), 0);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_TRUE(thread_asleep()); }));
+  EXPECT_EQ(w->surface->size.area.srcY, 4u) << "the pass's one step, once the state is free";
 }
 
 // ---- Line-21 edits on the screen -----------------------------------------------------------------

@@ -126,6 +126,35 @@ TEST_F(Guide, TheServiceInfoComesFromTheAnnouncementsOrDefaults) {
   EXPECT_EQ(TMW_GetCaptionServiceInfo(0, nullptr, &info), 2);
 }
 
+// The list's own count bounds the announcements read, whatever count the
+// agent reports beside it: what lies past them was never announced.
+TEST_F(Guide, OnlyTheServicesTheListCountsAreAnnounced) {
+  guidetest::set_source(0, 1);
+  scan_state(3);
+  out("channel_agent_get_current_channel", 1, CmChannelKey{7, 1});
+  const TMW_CAPTION_SERVICE field1{0, 1};
+  struct Case {
+    const char* what;
+    uint16_t reported;  // by the agent
+    uint16_t listed;    // by the list
+    const char* language;
+  } const cases[] = {
+      {"both count the entry", 2, 2, "fra"},
+      {"the agent counts more than the list", 2, 1, "eng"},
+      {"the list counts more than the agent", 1, 2, "eng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EDM_SERVICE_LIST* list = services({{1, 3, "spa", 1, 0, 0}, {0, 1, "fra", 0, 1, 0}});
+    list->count = c.listed;
+    guidetest::set_cc_services(c.reported, list);
+    TMW_CAPTION_SERVICE_INFO info{};
+    EXPECT_EQ(TMW_GetCaptionServiceInfo(0, &field1, &info), 0);
+    EXPECT_EQ(info.Number, 1u);
+    EXPECT_STREQ(info.Language, c.language);
+  }
+}
+
 TEST_F(Guide, DisplayModesAreStoredBeforeTheScanTest) {
   guidetest::set_source(0, 1);
   scan_state(2);

@@ -183,6 +183,27 @@ TEST_F(PictureApi, ViewModesCheckTheirArgumentsBeforeReadiness) {
   EXPECT_EQ(TMW_setDPMS(1), TMW_NOT_READY);
 }
 
+TEST_F(PictureApi, InStandbyTheMainPathSettingsAnswerNotReadyAndWriteNothing) {
+  tmw_HostReset();
+  started_in_standby();
+  settingstest::set_property(0, KOVA_PROP_VIDEO_NOISE_REDUCTION, 1);
+  settingstest::set_property(0, KOVA_PROP_VIDEO_BACKLIGHT, 40);
+  uint32_t level = 7;
+  int32_t backlight = 7;
+  const struct {
+    const char* name;
+    int32_t result;
+  } cases[] = {
+      {"SetNoiseReduction", TMW_SetNoiseReduction(3)},
+      {"GetNoiseReduction", TMW_GetNoiseReduction(&level)},
+      {"SetBacklight", TMW_SetBacklight(60)},
+      {"GetBacklight", TMW_GetBacklight(&backlight)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, TMW_NOT_READY) << c.name;
+  EXPECT_EQ(stored(0, KOVA_PROP_VIDEO_NOISE_REDUCTION), 1);
+  EXPECT_EQ(stored(0, KOVA_PROP_VIDEO_BACKLIGHT), 40);
+}
+
 TEST_F(PictureApi, DpmsAndBoardFailuresAreMapped) {
   ASSERT_EQ(TMW_setDPMS(1), TMW_OK);
   uint32_t on = 0;

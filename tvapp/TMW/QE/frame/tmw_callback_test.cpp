@@ -229,6 +229,14 @@ TEST_F(Api, TheVideoMemoryTestReportsEveryCorruptedByte) {
                 "AVSM_GetVideoMemory", "streaming_agent_standby", "channel_agent_set_monitor_mode"}),
       (std::vector<std::string>{"streaming_agent_stop", "channel_agent_set_monitor_mode", "streaming_agent_standby",
                                 "AVSM_GetVideoMemory", "streaming_agent_standby", "channel_agent_set_monitor_mode"}));
+  // The main window's monitoring is on for the test and off after it.
+  std::vector<steps::Entry> entries(steps::kMaxEntries);
+  entries.resize(steps::entries(entries.data(), entries.size()));
+  std::vector<Words> monitor;
+  for (const steps::Entry& e : entries) {
+    if (std::string(e.name) == "channel_agent_set_monitor_mode") monitor.emplace_back(e.words, e.words + e.count);
+  }
+  EXPECT_EQ(monitor, (std::vector<Words>{{0, 1}, {0, 0}}));
 }
 
 TEST_F(Api, MediaPresentIsCounted) {
