@@ -151,6 +151,34 @@ TEST_F(BclContextTest, PushingTheStateFollowsTheCapabilities) {
   EXPECT_EQ(e->logicOp, 12u) << "the context keeps its own";
 }
 
+// Only the source code 1 with the destination code 0 is plain replace: it
+// allows any logic op and any compare, and with blending on alone it needs
+// no engine; every other pair reads the destination.
+TEST_F(BclContextTest, OnlyOneAndZeroIsPlainReplaceForTheBlendChecks) {
+  BclContext* c = new_context();
+  Bcl2dmContext* e = engine(c);
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    uint32_t src, dst;
+    bool replace;
+  };
+  const Case cases[] = {{1, 0, true}, {1, 5, false}, {4, 0, false}, {0, 0, false}, {4, 5, false}, {0, 1, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "source " << k.src << ", destination " << k.dst);
+    e->blendSrc = k.src, e->blendDst = k.dst;
+    e->caps[0] = 1;
+    e->caps[1] = e->caps[4] = e->caps[5] = 0;
+    e->logicOp = 5;  // s xor d reads the destination
+    EXPECT_EQ(bcl2dmBlendAllowsLogicOp(e), k.replace);
+    e->compareMode = 1;  // on
+    EXPECT_EQ(bcl2dmBlendAllowsCompare(e), k.replace);
+    e->compareMode = 4;  // off
+    EXPECT_TRUE(bcl2dmBlendAllowsCompare(e));
+    e->logicOp = 7;  // copy
+    EXPECT_EQ(bcl2dmStateNeedsEngine(e), !k.replace) << "blending on, nothing else";
+  }
+}
+
 TEST_F(BclContextTest, ContextControlAndAttributes) {
   BclContext* c = new_context();
   BclContext* plain = new_context(514);

@@ -21,6 +21,20 @@
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "platform/testing/child.h"
+#include "platform/testing/standin.h"
+
+namespace {
+
+// The heap allocation of this thread that fails: the n-th from when a test
+// sets it (0: none fails). Other threads' allocations pass.
+thread_local uint32_t t_heap_fails_at = 0;
+
+}  // namespace
+
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
+  if (t_heap_fails_at != 0 && --t_heap_fails_at == 0) return nullptr;
+  return VYR_REAL(VyrCore_MemAlloc)(size);
+}
 
 namespace {
 
@@ -571,6 +585,29 @@ TEST_F(BclSurfaceTest, CallerMemoryIsDescribedButNeverFreed) {
         kBclShareable, 1, kBclEnd}},
   };
   for (const auto& k : refused) EXPECT_EQ(bclCreateSurfaceFromMemory(c, k.list.data(), &s), 3083) << k.what;
+}
+
+// A heap that runs out while caller memory is described (first for the
+// descriptor, then for the process's object of it) answers out of memory
+// with no handle, and the next description works.
+TEST_F(BclSurfaceTest, CallerMemoryDescribedOnAnEmptyHeapIsRefusedWhole) {
+  BclContext* c = new_context();
+  const List list{kBclWidth,       8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888,
+                  kBclVideoOffset, 0, kBclEnd};
+  for (uint32_t failing : {1u, 2u}) {
+    SCOPED_TRACE(failing);
+    uint32_t s = 0xDEAD;
+    t_heap_fails_at = failing;
+    EXPECT_EQ(bclCreateSurfaceFromMemory(c, list.data(), &s), kBclOutOfMemory);
+    EXPECT_EQ(t_heap_fails_at, 0u) << "the allocation failed";
+    t_heap_fails_at = 0;
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(c->surfaces, nullptr) << "nothing listed";
+  }
+  uint32_t s = 0;
+  ASSERT_EQ(bclCreateSurfaceFromMemory(c, list.data(), &s), 0);
+  EXPECT_NE(s, 0u);
+  EXPECT_EQ(bclDestroySurface(s), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/board/repeats.h"
 #include "platform/chip/models/frontend/demod_model.h"
@@ -328,6 +330,16 @@ TEST_F(Loma, ControlRequestsSwitchTheTraceAndRegisterHandles) {
   EXPECT_EQ(r.status(), 0) << r.line;
   tool.call("udp call DTT_GetVersion 1 0:v:0x10 1:f:1.5 2:v8:0,0x3FF80000");
   EXPECT_TRUE(printed("LOMA: DTT_GetVersion (0x10,1.500000,1.500000,);\n")) << out();
+  // Only bits 0-7 are the type: a type of 0x85 is no float, traced as a word.
+  std::vector<uint8_t> frame = header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes + 8 + 4, 1);
+  add_record(&frame, 4, 0);
+  const uint32_t type = 0x85, one_and_a_half = 0x3FC00000;
+  std::memcpy(frame.data() + kLomaHeaderBytes, &type, 4);
+  frame.insert(frame.end(), reinterpret_cast<const uint8_t*>(&one_and_a_half),
+               reinterpret_cast<const uint8_t*>(&one_and_a_half) + 4);
+  EXPECT_EQ(tool.ask("udp raw " + hex(frame)), "sent");
+  EXPECT_EQ(tool.call("udp reply").status(), 0);
+  EXPECT_TRUE(printed("LOMA: DTT_GetVersion (0x3fc00000,);\n")) << out();
   tool.call("udp call Nope 1");
   EXPECT_TRUE(printed("couldn't find Nope in the exec either.\n"));
   tool.call("udp control 1 0");
@@ -874,6 +886,33 @@ TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
   }
 }
 
+// A set started with its standard input closed: the server's first socket
+// is descriptor 0, and it is served as any other.
+TEST_F(Loma, ASocketOnDescriptorZeroIsServed) {
+  const int status = vyrtest::run_in_child(
+      [](void*) -> int {
+        ::close(0);
+        std::thread server([] { LOMA_Run(nullptr); });
+        const bool serving = vyrtest::wait_until([] { return LOMA_HostServing(); }, "the server serving");
+        int type = 0;
+        socklen_t size = sizeof type;
+        const bool udp_on_zero = ::getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_DGRAM;
+        int answer = 3;
+        if (serving && udp_on_zero) {
+          Tool tool;
+          const Reply r = tool.call("udp call DTT_GetVersion 1");
+          answer = r.status() == 0 && r.bytes() == 96 ? 0 : 1;
+        } else {
+          answer = serving ? 2 : 4;
+        }
+        LOMA_HostStop();
+        server.join();
+        return answer;
+      },
+      nullptr);
+  EXPECT_EQ(status, 0) << "1: the call was not answered; 2: the UDP socket is not descriptor 0; 4: no server";
+}
+
 TEST_F(Loma, SocketsListenOnTheLoopbackOnly) {
   start_server();
   uint16_t udp = 0, tcp = 0;
@@ -1000,6 +1039,31 @@ TEST_F(LomaSerial, AFrameThatStopsHalfwayHoldsNoOneElse) {
   EXPECT_EQ(r.bytes(), 96) << r.line;
   EXPECT_EQ(r.status(), 0);
   EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+}
+
+// Half a frame read by a server that then ends: the next server on the line
+// starts at a frame's beginning, so a whole frame is answered and nothing of
+// it is taken for bytes before a header.
+TEST_F(LomaSerial, AServerStartedAgainForgetsTheHalfFrameOfTheOneBefore) {
+  EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1 0:v:1"), "held 58");
+  const int board_end = ::open(board::serial_board_end(2), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(board_end, 0);
+  const auto unread = [board_end] {
+    int n = -1;
+    return ::ioctl(board_end, FIONREAD, &n) == 0 ? n : -1;
+  };
+  ASSERT_TRUE(vyrtest::wait_until([&] { return unread() == 0; }, "the server taking the half frame"));
+  stop_server();
+  start_server("/dev/ttyS2");
+  ::close(board_end);
+  tap_->mark();
+  for (int k = 0; k < 2; ++k) {
+    const Reply r = tool_->call("serial call DTT_GetVersion 1");
+    EXPECT_EQ(r.bytes(), 96) << r.line;
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+  }
+  EXPECT_EQ(tap_->count("Not a header"), 0u) << out();
 }
 
 // ---- Board control starts the server ------------------------------------------------------------

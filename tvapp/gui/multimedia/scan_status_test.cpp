@@ -135,6 +135,30 @@ TEST_F(ScanStatus, PhotosOnlyOfferTheSlideShowAtTheEndWhichOpensTheBrowserStraig
   EXPECT_TRUE(viewer->SlideShowOn) << "started as a slide show";
 }
 
+// The lines and buttons in the dialog as it opens, before the scan has found anything.
+TEST_F(ScanStatus, TheLinesAndButtonsStartInTheirPlaces) {
+  ASSERT_NE(start(), nullptr);
+  MediaScanStatus* d = plug();
+  ASSERT_NE(d, nullptr) << out_;
+  const struct {
+    const Core::View* view;
+    std::array<int32_t, 4> at;
+    const char* what;
+  } cases[] = {
+      {d->ScannedLine, {20, 60, 200, 80}, "scanned line"},
+      {d->PhotosLine, {20, 110, 200, 130}, "photos line"},
+      {d->SongsLine, {20, 160, 200, 180}, "songs line"},
+      {d->PhotosButton, {260, 100, 420, 140}, "photos button"},
+      {d->MusicButton, {260, 150, 420, 190}, "music button"},
+      {d->SlideshowButton, {260, 200, 420, 240}, "slide-show button"},
+      {d->CloseButton, {260, 280, 420, 320}, "close button"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.view, nullptr) << c.what;
+    EXPECT_EQ(corners(c.view->bounds), c.at) << c.what;
+  }
+}
+
 TEST_F(ScanStatus, SongsOnlyPutTheMusicButtonInThePhotosSlotAndPhotosFoundLaterPushItBackDown) {
   ASSERT_NE(start(), nullptr);
   MediaScanStatus* d = plug();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/steps/step_journal.h"
@@ -130,6 +131,49 @@ TEST_F(RatingPages, ARowThatReadsANonZeroValueShowsBlockedAndEachCanadianRowIsIt
     EXPECT_EQ(marks(p).back(), 1);
     ASSERT_EQ(TMW_GetCanadaLevel(c.language, static_cast<uint32_t>(c.rows - 1), &v), 0);
     EXPECT_EQ(marks(p)[static_cast<size_t>(c.rows - 2)], v != 0 ? 1 : 0) << "a milder level as the middleware holds it";
+    kit_remove_root(p);
+  }
+}
+
+// Each page's rows, top to bottom: the US movie rows 40 apart and 50 high
+// with a wider and higher first one, the Canadian rows as their pages place them.
+TEST_F(RatingPages, EveryRowOfTheThreeLevelPagesHasItsBounds) {
+  using Corners = std::array<int32_t, 4>;
+  struct Case {
+    Menu::MenuKitClass* cls;
+    const char* name;
+    std::vector<Corners> rows;
+  };
+  const Case cases[] = {
+      {&MenuSystem::USAMovieMenuClass,
+       "US movie",
+       {{80, 70, 260, 130},
+        {80, 110, 199, 160},
+        {80, 150, 199, 200},
+        {80, 190, 199, 240},
+        {80, 230, 199, 280},
+        {80, 270, 199, 320}}},
+      {&MenuSystem::CANEnglishMenuClass,
+       "Canadian English",
+       {{80, 70, 280, 120},
+        {80, 110, 280, 160},
+        {80, 150, 280, 200},
+        {80, 190, 280, 240},
+        {80, 230, 280, 280},
+        {80, 270, 280, 320}}},
+      {&MenuSystem::CANFrenchMenuClass,
+       "Canadian French",
+       {{80, 100, 270, 150}, {80, 140, 270, 190}, {80, 180, 270, 230}, {80, 220, 270, 270}, {80, 260, 270, 310}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuSystem::RatingLevelMenu* p = make(c.cls);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->RowCount(), static_cast<int32_t>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const KitRect& b = p->Rows[i]->bounds;
+      EXPECT_EQ((Corners{b.x1, b.y1, b.x2, b.y2}), c.rows[i]) << "row " << i;
+    }
     kit_remove_root(p);
   }
 }

@@ -528,4 +528,20 @@ TEST_F(PicturePages, ThePcPageWritesTheStoredWindowAndModeSixAndReadsAgainOnStat
   EXPECT_EQ(kit_handle(page, e), 1);
 }
 
+// The manager loads the page's remembered row as it opens it, before the page reads its values.
+TEST_F(PicturePages, ThePcPageLoadsItsRememberedRowAsItOpens) {
+  g_pas.viewMode = 6;
+  ASSERT_NE(begin("[SetupStep]=<9>\n[PCSettingsMenu_LastChoice]=<3>\n"), nullptr);
+  app_->pictureInWindow0 = 1;
+  MenuSystem::MenuSystem* m = open_menu();  // on Set Up
+  ASSERT_NE(m, nullptr);
+  press(kKeyRight);
+  press(kKeyDown);
+  press(kKeyDown);  // PC settings
+  auto* page = kit_as<MenuSystem::PCSettingsMenu>(m->RightPage, MenuSystem::PCSettingsMenuClass);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->LastChoice, 3);
+  EXPECT_EQ(page->RefreshDone, 1) << "and then it read its values";
+}
+
 }  // namespace

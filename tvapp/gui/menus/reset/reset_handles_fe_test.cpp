@@ -2,7 +2,8 @@
 // the channel locks page's Lock All on the real middleware after an antenna
 // scan of the test stream (the data layer's fixture,
 // ../../data/channel_scan_fe_testing.h): what a reset or the page sets is read
-// back from the middleware's own entries. The channel walk's
+// back from the middleware's own entries (a downloaded rating region table
+// is posted as the PSIP agent posts one it received). The channel walk's
 // next-channel call and the decode-mode call pass through stand-ins that can
 // make them fail.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/TMW/QE/testing/rrt_image_testing.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/caption_property.h"
@@ -107,6 +109,22 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
   char name[256] = {};
   uint32_t dimensions = 0;
   EXPECT_NE(TMW_GetRrtInfo(5, name, &dimensions), 0) << "no rating region table received";
+  // A downloaded region table of two dimensions, a level of each blocked.
+  ratingstest::Image region(4096);
+  region.build("Region Five", ratingstest::kRegionFive);
+  psip_agent_post_rrt_updated(0, region.data(), region.used());
+  ASSERT_EQ(TMW_GetRrtInfo(5, name, &dimensions), 0);
+  ASSERT_EQ(dimensions, 2u);
+  const uint32_t levels[] = {3, 1};  // the Age levels G, PG and R; the Violence level V
+  const auto rrt_blocked = [](uint32_t dimension, uint32_t level) {
+    int32_t blocked = -1;
+    EXPECT_EQ(TMW_GetRatingLevel(5, dimension, level, &blocked), 0);
+    return blocked;
+  };
+  ASSERT_EQ(TMW_SetRrtLevelBlock(5, 0, 0, 1, 0), 0);
+  ASSERT_EQ(TMW_SetRrtLevelBlock(5, 0, 2, 1, 0), 0);
+  ASSERT_EQ(TMW_SetRrtLevelBlock(5, 1, 0, 1, 0), 0);
+  ASSERT_NE(rrt_blocked(1, 0), 0);
   for (int32_t minor = 1; minor <= 4; ++minor) ASSERT_EQ(locked(minor), 1);
   VerifyPopup::Handle* h = handle(&VerifyPopup::ResetLockHandleClass);
   ASSERT_NE(h, nullptr);
@@ -141,6 +159,9 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
   int32_t unrated = -1;
   EXPECT_EQ(TMW_GetUnratedBlock(&unrated), 0);
   EXPECT_EQ(unrated, 0);
+  for (uint32_t d = 0; d < 2; ++d) {
+    for (uint32_t v = 0; v < levels[d]; ++v) EXPECT_EQ(rrt_blocked(d, v), 0) << "region level " << d << "." << v;
+  }
   uint32_t mode = 0;
   EXPECT_EQ(TMW_GetLockMode(&mode), 0);
   EXPECT_EQ(mode, 2u);
@@ -174,6 +195,7 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
     EXPECT_EQ(walk_mode, 2u) << "the steps after the walk still run";
     kit_remove_root(walk);
   }
+  psip_agent_clear_rrt();
 }
 
 // The channel locks page on its own (the kit root's canvas needs the 2D port, which this fixture
