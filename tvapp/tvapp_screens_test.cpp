@@ -366,15 +366,21 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
     const uint32_t c = s.at(560 + 90 + 15, lock_top(row) + 15);
     return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 100 && (c & 0xFF) < 110 && (c >> 16 & 0xFF) > (c >> 8 & 0xFF);
   };
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return locked(s, 2) && locked(s, 5); }))
+  // The shot once the locks are drawn and the third row's caption reads.
+  std::string caption;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (!locked(s, 2) || !locked(s, 5)) return false;
+                            caption = s.read(560 + 80 + 45, lock_top(2) - 5, 560 + 199 + 20, lock_top(2) + 35, true,
+                                             "eng", files);
+                            return caption.find("PG-13") != std::string::npos;
+                          }))
+      << caption << "\n"
       << r.out();
   for (int row = 0; row < 6; ++row) {
     EXPECT_EQ(locked(shot, row), row >= 2) << "row " << row << ": " << std::hex << shot.at(665, lock_top(row) + 15);
   }
   EXPECT_EQ(count_of(r.out(), "UsMovieRating->TMW_GetUsMovieRating Get 1\n"), 4u) << "the levels read back" << r.out();
-  const std::string caption =
-      shot.read(560 + 80 + 45, lock_top(2) - 5, 560 + 199 + 20, lock_top(2) + 35, true, "eng", files);
-  EXPECT_NE(caption.find("PG-13"), std::string::npos) << caption;
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }
@@ -501,12 +507,18 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   }
   // Up to "CC Mode": the caption display page beside the list.
   for (int id : {0x0426, 0x0326, 0x0226, 0x0126}) ASSERT_TRUE(press("u", highlight(id))) << r.out();
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    const KitBox b = list_row(0), last = list_row(4);
-    return framed(s, b, b.x1 + 6, b.y1 + 15) && !framed(s, last, last.x1 + 6, last.y1 + 15);
-  })) << r.out();
-  const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
-  EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
+  // The shot once the first row is framed and the page's title reads.
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            const KitBox b = list_row(0), last = list_row(4);
+                            if (!framed(s, b, b.x1 + 6, b.y1 + 15) || framed(s, last, last.x1 + 6, last.y1 + 15))
+                              return false;
+                            title = s.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
+                            return title.find("Closed Caption") != std::string::npos;
+                          }))
+      << title << "\n"
+      << r.out();
   // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels ("Adv. CS3"
   // is matched by its start).
   const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};

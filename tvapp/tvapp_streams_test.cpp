@@ -655,21 +655,32 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
     const int x = kPageX + 70 + 19, y = kPageY + 60 + 29 + 36 * k;
     return KitBox{x + 8, y + 5, x + 65, y + 28};
   };
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    for (int k = 0; k < 4; ++k)
-      if (s.count(name_box(k), light) <= 10) return false;
-    return s.count(seek, grey) == 0;
-  })) << r.out();
-  EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
-  EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
+  // The shot once every row's name and number read (a loaded host may show the rows' light before all their text).
   const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  std::string read_names[4], read_numbers[4];
+  auto rows_read = [&](const MenuShot& s) {
+    for (int k = 0; k < 4; ++k) {
+      const KitBox n = name_box(k), m = number_box(k);
+      read_names[k] = s.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
+      read_numbers[k] = s.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
+      if (read_names[k].find(names[k]) == std::string::npos ||
+          read_numbers[k].find(oracle[static_cast<size_t>(k)]) == std::string::npos)
+        return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            for (int k = 0; k < 4; ++k)
+                              if (s.count(name_box(k), light) <= 10) return false;
+                            return s.count(seek, grey) == 0 && rows_read(s);
+                          }))
+      << "rows read: " << read_names[0] << " " << read_numbers[0] << " | " << read_names[1] << " " << read_numbers[1]
+      << " | " << read_names[2] << " " << read_numbers[2] << " | " << read_names[3] << " " << read_numbers[3] << "\n"
+      << r.out();
+  EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
-    const KitBox n = name_box(k), m = number_box(k);
-    const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
-    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
-    const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
-    EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
     // The row's signal meter at (137, 6)-(191, 24) of the row, read off the screen: the antenna's clean signal
     // lights the strong meter's rising bars in its blue up to the meter's right end (one weak bar lights some 20
     // points at its left end, in the weak meter's amber), none in amber.

@@ -296,12 +296,21 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
       << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
   // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 409, 35); }))
-      << std::hex << shot.at(409, 35) << "\n"
+  // The shot once the focus ring is drawn and both help lines read.
+  std::string grid_help, grid_name;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (!focus_ring_at(s, 409, 35)) return false;
+                            grid_help = s.read(20, 383, 215, 405, true, "eng", files);
+                            grid_name = s.read(20, 403, 200, 426, true, "eng", files);
+                            return grid_help.find("1 of 3") != std::string::npos &&
+                                   grid_name.find("a_plain.jpg") != std::string::npos;
+                          }))
+      << std::hex << shot.at(409, 35) << std::dec << "\n"
+      << grid_help << "\n"
+      << grid_name << "\n"
       << r.out();
   keep_shot(png, "usb-3-browser");
-  EXPECT_NE(shot.read(20, 383, 215, 405, true, "eng", files).find("1 of 3"), std::string::npos);
-  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("a_plain.jpg"), std::string::npos);
   std::string browsed = r.out().substr(chosen);
   EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
   // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail

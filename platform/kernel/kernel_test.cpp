@@ -858,6 +858,18 @@ TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
   // keep a run there as referred to.
   uint32_t first = hk_alloc_page_run(1);
   ASSERT_EQ(first, hk_boot_linux_start());
+  // Kernel memory a living process took and has not written yet, where an
+  // earlier holder had kept the number the run will have: no reference.
+  void* unwritten = nullptr;
+  {
+    HkCpu cpu;
+    void* earlier = hk_kmalloc(64);
+    ASSERT_NE(earlier, nullptr);
+    static_cast<uint32_t*>(earlier)[0] = first + HK_PAGE_SIZE;
+    hk_kfree(earlier);
+    unwritten = hk_kmalloc(64);
+    ASSERT_EQ(unwritten, earlier) << "the same place again";
+  }
   const size_t arena = hs::arena_bytes_in_use();
   const uint32_t pages = hk_nr_free_pages();
   ASSERT_TRUE(kill_inside([] {
@@ -873,6 +885,7 @@ TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
   hk_raise_irq(91);  // takes the CPU back
   EXPECT_EQ(hk_nr_free_pages(), pages);
   EXPECT_EQ(hs::arena_bytes_in_use(), arena);
+  hk_kfree(unwritten);
   hk_free_page_run(first, 1);
 }
 

@@ -344,6 +344,9 @@ void* arena_alloc(size_t size, pid_t owner) {
     b->owner = owner;
     b->used = 1;
     g_arena_in_use += b->size;
+    // Nothing of an earlier holder's: the kernel's scans for references
+    // read every word of a block in use, those its owner never wrote too.
+    std::memset(b + 1, 0, b->size);
     return b + 1;
   }
   return nullptr;

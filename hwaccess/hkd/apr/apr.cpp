@@ -297,6 +297,40 @@ bool in_step(tag_HKD_DEVICE_INFO* info, uint32_t element, const AprRing& d, uint
   return ahead + n <= size - size / 8;
 }
 
+// How far the writing is ahead of a reader that streams round the
+// destination's one buffer on its own, in bytes; false for a reader in
+// another buffer, or not streaming.
+bool ahead_of_reader(tag_HKD_DEVICE_INFO* info, uint32_t element, const AprRing& d, uint32_t* ahead, uint32_t* reader) {
+  const SiElement* el = lld_strmif_element(element);
+  if (!el || el->config.state != VYR_SI_STATE_STREAMING || !lld_IsStreamElementIndexActive(info, element)) return false;
+  uint32_t start = 0, end = 0, pos = 0;
+  if (!read_ring(info, element, &start, &end, &pos) || start != d.start || end != d.end) return false;
+  const uint64_t size = end - start;
+  *ahead = static_cast<uint32_t>((uint64_t{d.pos - start} + size - (pos - start)) % size);
+  *reader = pos;
+  return true;
+}
+
+// A pass that came late: the reader ran on past the end of the writing
+// (it is further ahead now than the last pass left it, so the reader went
+// round past it), while the pass brings the sound given meanwhile. The
+// pass's bytes up to the reader's place had their time and are not heard;
+// the rest goes on from the reader's place, in time, when it keeps the
+// reader at least half the meeting's lead away from the end of the
+// writing (and an eighth of the buffer short of a lap). Answers the bytes
+// of the pass the reader passed (whole frames, the writing moved past
+// them), or -1 when the reader is to be met.
+int32_t caught_up(tag_HKD_DEVICE_INFO* info, uint32_t element, AprRing& d, uint32_t w, uint32_t lead, uint32_t frame) {
+  uint32_t ahead = 0, reader = 0;
+  if (!ahead_of_reader(info, element, d, &ahead, &reader) || ahead <= d.ahead) return -1;
+  const uint32_t size = d.end - d.start;
+  uint32_t passed = size - ahead;
+  passed += (frame - passed % frame) % frame;
+  if (w <= passed || w - passed < lead / 2 || w - passed > size - size / 8) return -1;
+  d.pos = d.start + (d.pos - d.start + passed) % size;
+  return static_cast<int32_t>(passed);
+}
+
 // Writes w bytes of the work buffer into the destination ring; false when
 // the next destination buffer cannot be had (the instance is stopped).
 bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
@@ -307,8 +341,20 @@ bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, c
   // A reader met (at the first bytes, or again once the writing is out of
   // step with it) gets silence first, and the sound after it; of a pass
   // larger than the rest of the lap only its newest bytes, the others late.
-  const bool meets = !d.no_element && !a.sharesDestination && (d.received == 0 || !in_step(info, element, d, w)) &&
-                     meet_reader(info, element, &d);
+  // A pass that came late with the sound given meanwhile goes on in time
+  // from the reader's place instead, without silence.
+  const bool watched = !d.no_element && !a.sharesDestination;
+  const bool out_of_step = watched && (d.received == 0 || !in_step(info, element, d, w));
+  int32_t passed = -1;
+  if (out_of_step && d.received > 0) {
+    passed = caught_up(info, element, d, w, meeting_lead(d, needed, frame), frame);
+    if (passed > 0) {
+      work += passed;
+      w -= static_cast<uint32_t>(passed);
+      d.received += static_cast<uint32_t>(passed);
+    }
+  }
+  const bool meets = out_of_step && passed < 0 && meet_reader(info, element, &d);
   if (meets) {
     const uint32_t lead = meeting_lead(d, needed, frame);
     const uint32_t size = d.end - d.start;
@@ -328,6 +374,8 @@ bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, c
   }
   if (!put(info, instance, element, d, work, w, frame, pair_from, pair_to)) return false;
   d.received += w;
+  uint32_t reader = 0;
+  if (watched && !ahead_of_reader(info, element, d, &d.ahead, &reader)) d.ahead = 0;
   if (!d.validated && a.dstElement && d.received >= needed) {
     lld_StreamBufferValidate(info, a.dstElement, 0);
     d.validated = 1;

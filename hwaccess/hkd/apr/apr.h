@@ -75,6 +75,7 @@ struct AprRing {
   uint32_t next_validate;
   uint32_t validated;  // output destination: validated once
   uint32_t received;   // output destination: bytes written since the start
+  uint32_t ahead;      // output destination: the writing's bytes ahead of its reader after the last pass
   uint8_t filled[APR_MAX_BUFFERS];
 };
 

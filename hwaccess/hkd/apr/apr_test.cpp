@@ -363,6 +363,43 @@ TEST_F(Apr, AReaderOutOfStepWithTheWritingIsMetAgain) {
   }
 }
 
+// A pass that came late (the tasklet's thread held up on a busy host) while the input went on: the reader ran past
+// the end of the writing, and the pass brings the sound given meanwhile. The writing goes on in time: the bytes whose
+// time the reader passed are not heard, the rest follows from the reader's place on, with no silence put in.
+TEST_F(Apr, ALatePassGoesOnInTimeFromTheReadersPlace) {
+  element(kSrc0, 1, 16384, true);
+  element(kDst, 1, 16384, false, true);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  ASSERT_EQ(start(0), 1u);
+  auto read = [](uint32_t bytes) {
+    std::vector<uint8_t> out(bytes, 0xEE);
+    uint32_t raise4[4] = {};
+    out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
+    return out;
+  };
+  ASSERT_EQ(read(5000).size(), 5000u);
+  const uint32_t lead = 16384 / 4;
+  auto pcm = stereo16(512 + 1536 + 256, 8);
+  input(kSrc0, pcm.data(), 512 * 4);
+  tasklet();  // the first block, met
+  const uint32_t ran_past = 1024;
+  ASSERT_EQ(read(lead + 512 * 4 + ran_past).size(), lead + 512 * 4 + ran_past);
+  // What came meanwhile: the bytes the reader ran past, and a lead's worth more.
+  const int16_t* late = pcm.data() + 2 * 512;
+  input(kSrc0, late, 1536 * 4);
+  tasklet();
+  const std::vector<uint8_t> heard = read(1536 * 4 - ran_past);
+  ASSERT_EQ(heard.size(), 1536u * 4 - ran_past);
+  EXPECT_EQ(std::memcmp(heard.data(), reinterpret_cast<const uint8_t*>(late) + ran_past, heard.size()), 0)
+      << "the late pass from the reader's place on, no silence";
+  input(kSrc0, late + 2 * 1536, 256 * 4);
+  tasklet();  // in step again
+  const std::vector<uint8_t> next = read(256 * 4);
+  ASSERT_EQ(next.size(), 256u * 4);
+  EXPECT_EQ(std::memcmp(next.data(), late + 2 * 1536, next.size()), 0) << "the next block follows it";
+}
+
 TEST_F(Apr, TwoInstancesOnOneDestinationMakeOneFourChannelStream) {
   element(kSrc0, 1, 16384, true);
   element(kSrc1, 1, 16384, true);
