@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
@@ -267,6 +270,33 @@ TEST_F(Capture, APixelReadOutsideTheCaptureBufferIsRefused) {
     EXPECT_EQ(run(7, v), kDttUnsupportedOperation) << row.why;
     EXPECT_EQ(v[0], row.request[0]) << "nothing written: " << row.why;
   }
+}
+
+TEST_F(Capture, APlaneAtTheStartOfVideoMemoryIsReadAndOneBeforeItIsRefused) {
+  // The capture's buffers at offset 0 of video memory, plane 1 then plane 2.
+  constexpr uint32_t kPitch = 768, kHeight = 480, kSize = kPitch * kHeight * 2;
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(vc_, HWL_VC_VIDEO_BUFFER, 0, kSize, kSize, kSize, kPitch, kPitch, 2, kHeight), 0);
+  auto* video = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, kAperVideoMemory));
+  ASSERT_NE(video, nullptr);
+  // Raw bytes, plane 2 from offset 0 (block k - j - 1 = 0): four bytes of
+  // each plane, marked for the read and given back after it.
+  uint8_t kept[8];
+  std::memcpy(kept, video, 4);
+  std::memcpy(kept + 4, video + 100, 4);
+  const uint8_t marks[8] = {0x11, 0x22, 0x33, 0x44, 0xA1, 0xA2, 0xA3, 0xA4};
+  std::memcpy(video, marks, 4);
+  std::memcpy(video + 100, marks + 4, 4);
+  std::vector<int32_t> v = {100, 0, 4, 4, 4, 0, 0, 0, 0, 1, 0, 9999};
+  const int32_t result = run(7, v);
+  std::memcpy(video, kept, 4);
+  std::memcpy(video + 100, kept + 4, 4);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(std::vector<int32_t>(v.begin(), v.begin() + 8),
+            (std::vector<int32_t>{0xA1, 0xA2, 0xA3, 0xA4, 0x11, 0x22, 0x33, 0x44}));
+  // Block -1: plane 1 still from byte 96, plane 2 four bytes before the start.
+  v = {100, 0, 4, 4, 4, 0, 0, 0, 1, 1, 0, 9999};
+  EXPECT_EQ(run(7, v), kDttUnsupportedOperation);
+  EXPECT_EQ(v[0], 100) << "nothing written";
 }
 
 TEST_F(Capture, TheDitherTableTakesItsRowsAndRefusesMoreThanTen) {

@@ -160,6 +160,39 @@ TEST_F(EdmStore, RatingsBeforeTheEventWaitAsPendingAndGiveWayToTheEvent) {
   VyrCore_MemFree(list);
 }
 
+TEST_F(EdmStore, PendingCaptionServicesAnswerAtMostTheRecordsThirtyTwoEntries) {
+  // 10-2 has no event list: each record becomes the pending one. The
+  // engine's record has room for 32 entries; a count above that is not
+  // read past the record.
+  const struct {
+    uint32_t count;
+    uint16_t listed;
+  } cases[] = {{31, 31}, {32, 32}, {33, 32}, {40, 32}};
+  const CmChannelKey key{10, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    auto* cc = static_cast<EDM_CC_SERVICES*>(VyrCore_MemAlloc(sizeof(EDM_CC_SERVICES)));
+    std::memset(cc, 0, sizeof *cc);
+    cc->major = 10;
+    cc->minor = 2;
+    cc->count = c.count;
+    for (uint8_t i = 0; i < EDM_CC_SERVICES_MAX; ++i) cc->entries[i] = edmtest::caption(static_cast<uint8_t>(i + 1));
+    ASSERT_EQ(EDM_UpdateCcServices(edm_, cc, sizeof *cc), 0);
+    ASSERT_EQ(instance()->pending_cc, cc);
+    uint16_t count = 0;
+    EDM_SERVICE_LIST* list = nullptr;
+    ASSERT_EQ(EDM_GetCurrentCcServices(edm_, &key, &count, &list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(count, c.listed);
+    EXPECT_EQ(list->count, c.listed);
+    EXPECT_EQ(list->source_id, 2u);
+    EXPECT_EQ(list->size, 28u + 24u * c.listed);
+    const auto* entries = static_cast<const EDM_INFO_CC_ENTRY*>(list->entries);
+    for (uint16_t i = 0; i < list->count; ++i) EXPECT_EQ(entries[i].service, i + 1u) << i;
+    VyrCore_MemFree(list);
+  }
+}
+
 TEST_F(EdmStore, CaptionServicesOfTheProgrammeOnAirReplaceOrGrowItsEntries) {
   ASSERT_EQ(store({10, 1, 1, 9, kNow - 60, 600, "On air", {edmtest::caption(1)}}), 0);
   ASSERT_EQ(store_text(10, 1, 1, 9, "Kept"), 0);

@@ -139,6 +139,28 @@ TEST_F(AcePool, TheCheckNamesTheFirstUnitThatDiffersAndPrintsTheMap) {
   EXPECT_EQ(Ace_CheckMemPool(pool_), ACE_OK);
 }
 
+TEST_F(AcePool, AStrayFreeInsideAFreeBlockIsFoundAtEveryClassDownTo128Bytes) {
+  // Freeing a pointer that was never handed out, at the first unit of each
+  // smaller class, marks that unit a free block of its class: the check
+  // names it by the class number.
+  const struct {
+    uint32_t unit;
+    uint8_t block_class;
+  } cases[] = {{16, 11}, {8, 10}, {4, 9}, {2, 8}, {1, 7}, {255, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    ASSERT_EQ(Ace_MemFree(pool_, at(c.unit)), ACE_OK);
+    EXPECT_EQ(pool_->map[c.unit], c.block_class);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Ace_CheckMemPool(pool_), ACE_ERROR_POOL_CHECK);
+    const std::string line =
+        "dmx: block " + std::to_string(c.unit) + ", of size " + std::to_string(c.block_class) + " is free\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(line, 0), 0u) << line;
+    pool_->map[c.unit] = 0x80 | c.block_class;  // as creation left it
+    EXPECT_EQ(Ace_CheckMemPool(pool_), ACE_OK);
+  }
+}
+
 TEST_F(AcePool, PointersOutsideThePoolAndWrongPoolsAreRefused) {
   EXPECT_EQ(Ace_MemFree(pool_, pool_->memory + pool_->size), ACE_ERROR_OUTSIDE_POOL);
   EXPECT_EQ(Ace_MemFree(pool_, pool_->memory - 1), ACE_ERROR_OUTSIDE_POOL);

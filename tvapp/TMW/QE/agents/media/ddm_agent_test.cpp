@@ -456,6 +456,33 @@ TEST_F(Agent, ASecondStickIsReportedAloneAndTakesOverWhenTheFirstGoes) {
   EXPECT_EQ(DDM_GetNumPhotos(DDM_LIST_PHOTO, &photos), DDM_ERR_NO_LIST) << "the old medium's photo list went";
 }
 
+TEST_F(Agent, ARemovalThatLeavesTwoMediaPosts39AndTheActiveOneTellsItToo) {
+  const std::string a = photo_stick("a", 1), b = photo_stick("b", 1), c = photo_stick("c", 1);
+  plug(a, 0);
+  const int32_t first = active_id();
+  plug(b, 1);
+  size_t mark = posted().size();
+  plug(c, 2);
+  EXPECT_EQ(events_from(mark), std::vector<uint32_t>{}) << "a third medium posts nothing";
+  int32_t media = 0;
+  EXPECT_EQ(ddm_agent_is_media_present(&media), 0);
+  EXPECT_EQ(media, 3);
+
+  // Another medium goes, two are left: 39 once; the active one stays.
+  mark = posted().size();
+  pull(2);
+  EXPECT_EQ(events_from(mark), (std::vector<uint32_t>{TMW_EVENT_MEDIA_REMOVED}));
+  EXPECT_EQ(active_id(), first);
+  EXPECT_EQ(ddm_scan_counters().deferred_deletion, 0);
+
+  // The active medium goes with two left: its own 39, then the count's.
+  plug(c, 2);
+  mark = posted().size();
+  pull(0);
+  EXPECT_EQ(events_from(mark), (std::vector<uint32_t>{TMW_EVENT_MEDIA_REMOVED, TMW_EVENT_MEDIA_REMOVED}));
+  EXPECT_EQ(ddm_scan_counters().deferred_deletion, 1);
+}
+
 TEST_F(Agent, AnUnsupportedMediumPostsFortyAndLeavesTheTableAlone) {
   bcm_media_StatusChanged(BCM_MEDIA_TYPE_USB, 7, 0, "/mnt/sdz1");
   EXPECT_EQ(events_from(0), (std::vector<uint32_t>{TMW_EVENT_MEDIA_NOT_SUPPORTED}));
