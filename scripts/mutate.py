@@ -50,7 +50,9 @@ and at the start of a run after a run that was killed.
 Results are appended to WORK/results.jsonl, so that a stopped campaign goes on
 where it stopped; the report (docs/MUTATION.md) is rewritten after each
 mutant. Its list of equivalent mutants is kept by hand and carried into every
-new report.
+new report. With --again the survivors and the unfinished run once more, on
+the tree as it is now (once their tests are written): their new results take
+the old ones' places.
 """
 import argparse
 import glob
@@ -1176,7 +1178,8 @@ def campaign(work, plan, graph, times):
     done = load_results(work.results_path)
     # Interrupted mutants run again, and so do those left unfinished by the
     # entries' selection of before the coverage build.
-    queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] == "interrupted"
+    again = ("survived", "unfinished") if work.args.again else ()
+    queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] in ("interrupted",) + again
              or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
     # The cheapest first (the least time of entries to run in all), so that
     # a campaign stopped early has the most mutants of every group done.
@@ -1376,6 +1379,8 @@ def parse_args(argv):
                    help="make the coverage build and the entries' lines and times again, even for a known tree")
     p.add_argument("--reuse-coverage", action="store_true",
                    help="for a tree of no coverage yet, take the last one made (while tests are being added)")
+    p.add_argument("--again", action="store_true",
+                   help="run the survivors and the unfinished again, on the tree as it is now")
     args = p.parse_args(argv)
     args.tree = os.path.abspath(args.tree)
     args.work = args.work or os.path.join(args.tree, "build", "mutation")

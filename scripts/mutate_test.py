@@ -8,7 +8,8 @@ one that does not compile did not build, a mutant the test runs but does not
 assert survives after the entry passed, one of a line no entry runs survives
 at once, unbuilt, and one in code no test links survives with no entry run;
 an item of the report's hand-kept list turns its survivor into an equivalent
-one and is carried into the new report. Every file is restored after its
+one and is carried into the new report; with --again the survivors run once
+more, a test written for one since catching it. Every file is restored after its
 mutant, and after a run stopped by Ctrl-C in the middle of one."""
 import json
 import os
@@ -60,7 +61,7 @@ def mutate(scratch, only, **popen):
            "--config=-DCMAKE_BUILD_TYPE=Debug", "--coverage-config=" + COVERAGE, "--coverage-abi=", "--workers", "1", "--jobs", "2",
            "--entry-bound", "10"]
     for name in only:
-        cmd += ["--only", name]
+        cmd += [name] if name.startswith("--") else ["--only", name]
     return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **popen)
 
 
@@ -136,6 +137,33 @@ def main():
         copy = os.path.join(scratch, "work", "w0", "tree")
         if files_of(tree) != original or {k: v for k, v in files_of(copy).items() if k in original} != original:
             fail("a mutated file was not restored")
+
+        # A test written for a survivor, then --again: the survivors run once
+        # more on the tree as it is, the fee's bound caught now, the rest
+        # survives as before; the caught run once only.
+        test = os.path.join(tree, "rows", "rows_test.cpp")
+        with open(test) as fh:
+            source = fh.read()
+        with open(test, "w") as fh:
+            fh.write(source.replace("fee(3) != 3)", "fee(3) != 3 || fee(201) != 200)"))
+        proc = mutate(scratch, only + ["--again", "--reuse-coverage"])
+        out = proc.communicate(timeout=600)[0]
+        if proc.returncode != 0:
+            fail("the run again failed (%d):\n%s" % (proc.returncode, out))
+        results = {}
+        runs = 0
+        with open(os.path.join(scratch, "work", "results.jsonl")) as fh:
+            for line in fh:
+                r = json.loads(line)
+                results[(r["file"], r["line"], r["op"])] = r
+                runs += 1
+        expect(("rows/rows.cpp", guard, "guard_drop"), "caught", by="rows_tests")
+        expect(("rows/rows.cpp", guard, "cmp_flip"), "survived", ran=1)
+        expect(("unlinked/unlinked.cpp", 3, "cmp_flip"), "survived", ran=0)
+        if runs != 9 + 4:
+            fail("--again ran %d mutants, not the four survivors:\n%s" % (runs - 9, out))
+        with open(test, "w") as fh:
+            fh.write(source)
 
         # Ctrl-C while the looping mutant's entry runs: the run stops, its
         # file is restored and no result is written for it.
