@@ -1103,6 +1103,22 @@ def run_mutant(work, w, m, graph, times):
         return result
     try:
         if not names:
+            # A survivor that no entry runs is still built, alone, so that one
+            # that does not compile is not counted as a survivor.
+            if m["file"].endswith((".c", ".cc", ".cpp")):
+                started = time.monotonic()
+                with work.build_slots:
+                    rc, _ = run_process(work, w, ["ninja", "-C", work.build(w), "-j", "1",
+                                                  os.path.join(work.tree(w), m["file"]) + "^"],
+                                        log, work.args.build_bound, work.env(w))
+                result["build_seconds"] = round(time.monotonic() - started, 1)
+                if rc != 0 and not work.stop.is_set():
+                    result["status"] = "not_built"
+                    with open(log, errors="replace") as fh:
+                        errors = [l.strip() for l in fh if " error: " in l]
+                    if errors:
+                        result["note"] = errors[0][:300]
+                    return result
             result["status"] = "survived"
             result["note"] = "no entry runs it" if how == "coverage" else "no test entry runs this code"
             return result

@@ -4,9 +4,9 @@ mutant of a line the fixture's test runs and asserts is caught by that
 entry, chosen by coverage (also where only a child that ends by _exit runs
 it), and one of a table's row (a line without code)
 by the entry that links it; one that makes it loop is caught by a time-out,
-one that does not compile did not build, a mutant the test runs but does not
-assert survives after the entry passed, one of a line no entry runs survives
-at once, unbuilt, and one in code no test links survives with no entry run;
+one that does not compile did not build (also where no entry runs it), a
+mutant the test runs but does not assert survives after the entry passed, one
+of a line no entry runs survives once it compiles, and one in code no test links survives with no entry run;
 an item of the report's hand-kept list turns its survivor into an equivalent
 one and is carried into the new report; with --again the survivors run once
 more, a test written for one since catching it. Every file is restored after its
@@ -75,12 +75,13 @@ def main():
         clamp = line_of(rows, "  const int n = rows < kTableRows ? rows : kTableRows;")
         step = line_of(rows, "    ++i;")
         swap = line_of(rows, "void mark_first(int* table) { put(table, 7); }")
+        spare_swap = line_of(rows, "void mark_spare(int* table) { put(table, 9); }")
         guard = line_of(rows, "  if (rows > 200) return 200;")
         row = line_of(rows, "    {11, 13, 17, 19},")
         spare = line_of(rows, "  if (rows < 0) return 0;")
         capped = line_of(rows, "  if (rows > 10) return 10;")
         only = ["rows/rows.cpp:%d:guard_drop" % capped, "rows/rows.cpp:%d:const_step" % row, "rows/rows.cpp:%d:cmp_flip" % spare, "rows/rows.cpp:%d:clamp_drop" % clamp, "rows/rows.cpp:%d:stmt_drop" % step,
-                "rows/rows.cpp:%d:arg_swap" % swap, "rows/rows.cpp:%d:guard_drop" % guard,
+                "rows/rows.cpp:%d:arg_swap" % swap, "rows/rows.cpp:%d:arg_swap" % spare_swap, "rows/rows.cpp:%d:guard_drop" % guard,
                 "rows/rows.cpp:%d:cmp_flip" % guard,
                 "unlinked/unlinked.cpp:%d:cmp_flip" % line_of(os.path.join(tree, "unlinked", "unlinked.cpp"),
                                                               "int unlinked_bound(int x) { return x < 10 ? x : 10; }")]
@@ -114,7 +115,9 @@ def main():
                selection="coverage")
         expect(("rows/rows.cpp", row, "const_step"), "caught", by="rows_tests", ran=1, entries=1, selection="link")
         expect(("rows/rows.cpp", spare, "cmp_flip"), "survived", ran=0, entries=0, selection="coverage",
-               build_seconds=0.0, note="no entry runs it")
+               note="no entry runs it")
+        # No entry runs it either, but it does not compile.
+        expect(("rows/rows.cpp", spare_swap, "arg_swap"), "not_built", ran=0, entries=0)
         hang = expect(("rows/rows.cpp", step, "stmt_drop"), "caught", by="rows_tests")
         if not hang.get("note", "").startswith("timeout"):
             fail("the loop's mutant was not caught by the time-out: " + json.dumps(hang))
@@ -132,8 +135,8 @@ def main():
                 fail("the survivor %s is not listed:\n%s" % (where, report))
         if "rows/rows.cpp:%d` guard_drop" % guard in survivors or EQUIVALENT_REASON not in report:
             fail("the hand-kept equivalent was not taken or not carried:\n" + report)
-        if "| all | 9 | 3 | 1 | 3 | 0 | 1 | 1 | 0 |" not in report:
-            fail("the summary does not count the nine mutants:\n" + report)
+        if "| all | 10 | 3 | 1 | 3 | 0 | 1 | 2 | 0 |" not in report:
+            fail("the summary does not count the ten mutants:\n" + report)
         copy = os.path.join(scratch, "work", "w0", "tree")
         if files_of(tree) != original or {k: v for k, v in files_of(copy).items() if k in original} != original:
             fail("a mutated file was not restored")
@@ -160,8 +163,8 @@ def main():
         expect(("rows/rows.cpp", guard, "guard_drop"), "caught", by="rows_tests")
         expect(("rows/rows.cpp", guard, "cmp_flip"), "survived", ran=1)
         expect(("unlinked/unlinked.cpp", 3, "cmp_flip"), "survived", ran=0)
-        if runs != 9 + 4:
-            fail("--again ran %d mutants, not the four survivors:\n%s" % (runs - 9, out))
+        if runs != 10 + 4:
+            fail("--again ran %d mutants, not the four survivors:\n%s" % (runs - 10, out))
         with open(test, "w") as fh:
             fh.write(source)
 

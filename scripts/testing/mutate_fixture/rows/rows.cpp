@@ -18,6 +18,8 @@ static void put(int* row, int value) { *row = value; }
 
 void mark_first(int* table) { put(table, 7); }
 
+void mark_spare(int* table) { put(table, 9); }
+
 int fee(int rows) {
   if (rows > 200) return 200;
   return rows;

@@ -9,6 +9,7 @@ int copy_rows(int* table, const int* from, int rows);
 int count_to(int limit);
 // Puts 7 into the first row.
 void mark_first(int* table);
+void mark_spare(int* table);  // never called: its swap does not compile
 // The fee for `rows` rows: one a row, at most 200.
 int fee(int rows);
 // The weight of row 0 to 7: 3, 5, 7, 9, 11, 13, 17 and 19.
