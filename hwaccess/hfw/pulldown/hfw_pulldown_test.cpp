@@ -212,6 +212,34 @@ TEST_F(Pulldown, LockCountsOneFourZerosOneEnterThreeTwo) {
   EXPECT_EQ(events.back().value, static_cast<uint32_t>(state_.output_mode));
 }
 
+TEST_F(Pulldown, AnimationNeedsTwoOtherFieldsBetweenItsRepeatRuns) {
+  // Repeat runs of `before` and `after` fields with `between` moving fields
+  // in between, after three moving fields: the pairs 2-4, 4-2, 6-5, 5-6 and
+  // 3-3 around an other run of exactly 2 are animation.
+  const struct {
+    int before, between, after;
+    int32_t animation;
+  } cases[] = {{3, 2, 3, 3}, {2, 2, 4, 3}, {4, 2, 2, 3}, {6, 2, 5, 3}, {5, 2, 6, 3},
+               {3, 3, 3, 0}, {3, 1, 3, 0}, {3, 2, 2, 0}, {2, 2, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " " << c.between << " " << c.after);
+    ASSERT_EQ(InitPulldownParams(dev(), HFW_VE_1, &state_, &params_), HFW_PD_OK);
+    params_.word[HFW_PD_RESET_REQUEST] = 0;
+    for (int i = 0; i < 3; ++i) motion();
+    for (int i = 0; i < c.before; ++i) repeat();
+    for (int i = 0; i < c.between; ++i) motion();
+    for (int i = 0; i < c.after; ++i) repeat();
+    EXPECT_EQ(state_.other_before_run, c.between);
+    EXPECT_EQ(state_.last_repeat_run, c.before);
+    EXPECT_EQ(state_.repeat_run, c.after);
+    EXPECT_EQ(state_.mode_is_animation, c.animation);
+    if (c.animation != 0) {
+      EXPECT_EQ(state_.mode_is_32, 0) << "animation clears 3:2";
+      EXPECT_EQ(state_.mode_is_22, 0);
+    }
+  }
+}
+
 TEST_F(Pulldown, CountersStopAt255) {
   for (int i = 0; i < 300; ++i) motion();
   EXPECT_EQ(state_.lk_mismatch, 255);

@@ -262,6 +262,35 @@ TEST_F(NrHd, TheHdDeinterlacerMixesTheMissingLinesOfFields) {
   EXPECT_EQ(hkdtest::tap_count("NRHD: Warning: Input-to-buffer resynchronization."), 1u);
 }
 
+TEST_F(NrHd, TheNoiseMeasurementReadsTheRawFieldThreeBack) {
+  // Noise reduction with the HD deinterlacer on format 13 fields copied in:
+  // a history of four fields and a raw luma ring of its own.
+  vyr_dev.info.chip_id = 0x114865;
+  surface_.words[3] = 13;
+  s_->LoopbackFeatureMask = 1u << 8 | 1u << 11;
+  s_->DeintWords.ChosenHdMFD = 1;
+  s_->DeintWords.SourceWidth = 720;
+  s_->DeintWords.SourceHeight = 240;
+  s_->DeintWords.InPitch = 1440;
+  fd_.Picture.display_width = 720;
+  fd_.Picture.display_height = 240;
+  r_->NrParam[64] = 0;  // a job on every call
+  std::memset(&g_nm_args, 0, sizeof g_nm_args);
+  for (uint32_t type : {1u, 2u, 1u}) ASSERT_EQ(run(NRHD, type), 1u);
+  EXPECT_EQ(g_nm_args.record, nullptr) << "three fields back holds none yet";
+  ASSERT_EQ(run(NRHD, 2), 1u);
+  ASSERT_TRUE(r_->RawYEnable);
+  ASSERT_NE(raw_back(3), luma_back(3));
+  EXPECT_EQ(g_nm_args.record, r_);
+  EXPECT_EQ(g_nm_args.field, y(raw_back(3)) & ~(1u << 29));
+  EXPECT_EQ(g_nm_args.lines, r_->FieldLines);
+  EXPECT_EQ(g_nm_args.spare[1], 0u) << "a field";
+  // NrParam[63]: prm1 of the filtered history instead.
+  r_->NrParam[63] = 1;
+  ASSERT_EQ(run(NRHD, 1), 1u);
+  EXPECT_EQ(g_nm_args.field, y(luma_back(3)) & ~(1u << 29));
+}
+
 TEST_F(NrHd, FormatThirteenFieldsAreReadInPlaceOnTheSetsOwnChips) {
   s_->LoopbackFeatureMask = 1u << 11;
   s_->DeintWords.ChosenNRHD = 0;

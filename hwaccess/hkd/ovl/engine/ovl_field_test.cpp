@@ -389,6 +389,22 @@ TEST_F(LegacyPath, TheVerticalBlankHandlerShowsTheNextPictureOfTheList) {
   EXPECT_EQ(trace_count(" WakeUp Decoder\n"), 1u);
 }
 
+TEST_F(LegacyPath, AHeldPictureIsShownAtTheNextVerticalBlank) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_legacy[0].VblankDelay = 1;
+  ASSERT_EQ(process(picture(3, 1)), 8u);
+  ASSERT_EQ(g_ovl_handlers.Retry[0], 1u);
+  EXPECT_EQ(unit(0).DisplayBufWrite, 0u) << "held";
+  disptest::kernel([&] {
+    ovlhki_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_handlers.Retry[0], 0u);
+  EXPECT_EQ(unit(0).DisplayBufWrite, 1u) << "the held picture became a display buffer";
+  EXPECT_EQ(unit(0).DisplayBufRead, 1u) << "and was shown at once";
+}
+
 TEST_F(LegacyPath, AOneShotVbiRecordIsRestoredOnTheNextField) {
   route(0, DLM_SOURCE_CAPTURE);
   words(0).Enabled = 0;  // the capture's own VBI pass-through
