@@ -233,15 +233,8 @@ TEST_F(BcmRecords, GammaDefaultsFollowThePanelType) {
 
 // ---- Filter files ---------------------------------------------------------------------------
 
-void put32(Bytes& b, size_t at, uint32_t v) {
-  if (b.size() < at + 4) b.resize(at + 4, 0);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put16(Bytes& b, size_t at, uint16_t v) {
-  if (b.size() < at + 2) b.resize(at + 2, 0);
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+using bcmtest::put16;
+using bcmtest::put32;
 
 // A scaler file: `keys` (ascending) map to filter numbers count-1 .. 0;
 // filter n's record is `size` bytes of the value n + 1.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -271,6 +273,26 @@ TEST_F(BcmSysinfo, FlashFailuresAnswer4AndLeaveTheOldVariables) {
   EXPECT_TRUE(blank(block(2)));
   bcm_sysinfo_HostForget();
   EXPECT_EQ(get("ptyp"), "LG_42_60");
+}
+
+// The process's open descriptors (the count's own one included each time).
+size_t open_descriptors() {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(BcmSysinfo, ASetClosesTheFlashWhetherItsCopyIsWrittenOrNot) {
+  put_flash({Bytes(kBlock, 0xFF), make_block({"ptyp=LG_42_120"})});
+  ASSERT_EQ(get("ptyp"), "LG_42_120");
+  const size_t before = open_descriptors();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(bcm_sysinfo_Set("ptyp", i % 2 ? "CMO" : "AUO"), 0);
+    EXPECT_EQ(open_descriptors(), before) << "after set " << i;
+  }
+  board::mtd_fail_erase(0, 1);
+  board::mtd_fail_erase(1, 1);
+  EXPECT_EQ(bcm_sysinfo_Set("ptyp", "LG_42_60"), 4);
+  EXPECT_EQ(open_descriptors(), before) << "after a set the flash refused";
 }
 
 TEST_F(BcmSysinfo, ASetKilledAtAnyFlashOperationLeavesTheOldOrTheNewVariables) {

@@ -99,6 +99,18 @@ std::string lines(F f) {
   return out;
 }
 
+// Little-endian fields of the files built by the tests, growing the file
+// to hold them.
+inline void put32(Bytes& b, size_t at, uint32_t v) {
+  if (b.size() < at + 4) b.resize(at + 4, 0);
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void put16(Bytes& b, size_t at, uint16_t v) {
+  if (b.size() < at + 2) b.resize(at + 2, 0);
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 inline Bytes pattern(size_t size, uint32_t seed) {
   Bytes b(size);
   uint32_t x = seed * 2654435761u + 1;

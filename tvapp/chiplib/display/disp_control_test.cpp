@@ -237,6 +237,8 @@ TEST_F(DispControl, SenderEntriesCheckTheirValuesFirst) {
   const DispSpreadSpectrum wide = {1, 51, 0};
   EXPECT_EQ(HwlDisp_InternalSpreadSpectrum(h1_, &wide), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlDisp_SetLevelsEx(h1_, 3, nullptr), 27);
+  EXPECT_EQ(HwlDisp_SetLevelsEx(h1_, 4, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(HwlDisp_GetLevelsEx(h1_, 4, nullptr), HWL_ERROR_NULL_POINTER);
 }
 
 TEST_F(DispControl, ContrastForGraphicsRebuildsOnlyTheirConverters) {

@@ -183,6 +183,9 @@ TEST_F(Hal, TunerTransfersGoToTheChipsI2cWithTheTunersAddress) {
   EXPECT_EQ(halReadTunerEx(0xC9, 0, 0, 1, data), 0u);
   EXPECT_EQ((Strings{"ReadI2C C0 2", "WriteI2C C8 B0", "ReadI2C C9 1"}), calls());
 
+  // Past the last of the 25 instances there is no address.
+  EXPECT_EQ(halTunerAddress(25), 0u);
+  EXPECT_EQ(halTunerAddress(UINT32_MAX), 0u);
   out_->clear();
   EXPECT_EQ(halWriteTuner(25, 0, 0, 2, data), 7u);
   EXPECT_EQ(halReadTuner(25, 0, 0, 2, data), 7u);

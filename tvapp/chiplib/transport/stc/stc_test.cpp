@@ -5,9 +5,11 @@
 #include "tvapp/chiplib/transport/stc/hwl_stc.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/chip/models/transport/tps_model.h"
 #include "platform/testing/standin.h"
+#include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/transport/stc/stc_internal.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"
 
@@ -27,6 +29,20 @@ namespace {
 bool g_no_xclk = false;
 }
 VYR_STANDIN(uint32_t, VyrCore_GetXClk, ()) { return g_no_xclk ? 0 : VYR_REAL(VyrCore_GetXClk)(); }
+// The report subscriptions made on their way to the firmware's collection,
+// so that a test can hand a clock-pull report to the clock's own callback.
+namespace {
+struct Subscription {
+  HwlCollectCallback callback;
+  void* user;
+};
+std::vector<Subscription> g_subscriptions;
+}  // namespace
+VYR_STANDIN(int, FwHki_CollectEnable,
+            (HwlProcessContext* context, uint32_t word, uint32_t mask, HwlCollectCallback callback, void* user_data)) {
+  g_subscriptions.push_back({callback, user_data});
+  return VYR_REAL(FwHki_CollectEnable)(context, word, mask, callback, user_data);
+}
 
 namespace tsppath {
 namespace {
@@ -221,6 +237,59 @@ TEST_F(Stc, DisplaysAndTheAudioProcessorConnectOnceAndCloseWaitsForThem) {
   EXPECT_EQ(HwlStc_Disconnect(eleven, HWL_AP, &ap), 0);
   EXPECT_EQ(HwlStc_Connect(one, 12, &ap), 2);
   for (HWL_HANDLE h : {one, two, eleven}) EXPECT_EQ(HwlStc_Close(h), 0);
+}
+
+// The two callback forms as the clock calls them: plain (the handle, the
+// events, the user value, the status bits), extended (the user value, the
+// events, the second user value, the status bits).
+namespace {
+struct CallbackArgs {
+  void* first;
+  uint32_t events, user, status;
+};
+std::vector<CallbackArgs> g_calls;
+}  // namespace
+
+TEST_F(Stc, TheExtendedCallbackGetsTheUserValueFirstAndTheSecondAfterTheEvents) {
+  HWL_HANDLE eleven = open(11);
+  auto callback = [](void* first, uint32_t events, uint32_t user, uint32_t status) {
+    g_calls.push_back({first, events, user, status});
+  };
+  // Delivers a clock-pull report (none above or below the limit) to the
+  // subscription the clock made for its handle.
+  const auto report = [&] {
+    HwlCollectCallback pull = nullptr;
+    for (const Subscription& s : g_subscriptions) {
+      if (s.user == eleven) pull = s.callback;
+    }
+    ASSERT_NE(pull, nullptr);
+    uint32_t payload[4] = {};
+    pull(eleven, 0, payload);
+  };
+  struct Case {
+    const char* form;
+    uint32_t user, user2;
+    bool extended;
+  };
+  for (const Case& c : {Case{"plain", 7, 0, false}, Case{"extended", 7, 8, true}, Case{"extended", 9, 0, true}}) {
+    SCOPED_TRACE(c.form);
+    g_subscriptions.clear();
+    g_calls.clear();
+    ASSERT_EQ(c.extended ? HwlStc_InstallCallbackEx(eleven, 16, callback, c.user, c.user2)
+                         : HwlStc_InstallCallback(eleven, 16, callback, c.user),
+              0);
+    report();
+    ASSERT_EQ(g_calls.size(), 1u);
+    const CallbackArgs& a = g_calls[0];
+    EXPECT_EQ(a.first, c.extended ? reinterpret_cast<void*>(uintptr_t{c.user}) : eleven);
+    EXPECT_EQ(a.events, 16u);
+    EXPECT_EQ(a.user, c.extended ? c.user2 : c.user);
+    EXPECT_EQ(a.status, 0u);
+    ASSERT_EQ(HwlStc_InstallCallback(eleven, 16, nullptr, 0), 0);
+  }
+  g_subscriptions.clear();
+  g_calls.clear();
+  EXPECT_EQ(HwlStc_Close(eleven), 0);
 }
 
 TEST_F(Stc, EventsComparesAndPower) {

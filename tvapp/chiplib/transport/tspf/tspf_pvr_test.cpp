@@ -317,7 +317,8 @@ TEST_F(PvrPath, TheEngineStateDumpReadsTheDebugPort) {
   for (uint32_t a = 0; a < 4; ++a) Tspf_MceWriteData(0, a, static_cast<uint8_t>(0x47 + a));
   chip::reg_poke(0x7078, 0x0A000000);
   chip::reg_poke(0x7A48, 3u << 18 | 2u << 9 | 0x1B);
-  chip::reg_poke(0x82C, 0x15u << 2);
+  // The tag is bits 2-8: both of its end bits set, and the bits beside it.
+  chip::reg_poke(0x82C, 1u << 9 | 0x41u << 2 | 3u);
   console_.clear();
   ASSERT_EQ(tspfDumpMCEState(0), 0);
   const std::string want =
@@ -333,7 +334,7 @@ TEST_F(PvrPath, TheEngineStateDumpReadsTheDebugPort) {
       "\n    C4 MSB:d4, C4 LSB:d3, C3 MSB:e3, C3 LSB:e2"
       "\n    INPUT:0c, TBB SL:f1, TBB IN:0d, CA CNT:f2"
       "\n    PID No:5a"
-      "\n    SI WR_TAG   =15\n";
+      "\n    SI WR_TAG   =41\n";
   EXPECT_NE(console_.text().find(want), std::string::npos) << console_.text();
   EXPECT_EQ(chip::reg_peek(0x7A44) >> 29 & 3, 3u);
   EXPECT_EQ(chip::reg_peek(0x880) >> 12 & 1, 0u);
