@@ -3,7 +3,8 @@
 // gui_app_testing.h) and the views it opens as their recording stand-ins:
 // the setup decision at the start and after a wake-up, the events it
 // handles, the front panel's keys as navigation keys, the sleep timer, the
-// screen saver and the guard of the display-mode switch.
+// screen saver and the guard of the display-mode switch; a stand-in view
+// made by class on the kit's board.
 #include "tvapp/gui/app/main_root.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/root_views_testing.h"
+#include "tvapp/gui/app/stand_in_view.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -623,6 +625,27 @@ TEST_F(RootTest, TwoSwitchEventsWithinThreeSecondsStepTheDisplayModeOnce) {
   MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 3u);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::ShowSwitchNotice"), 1u);
+}
+
+// ---- A stand-in view made by class -------------------------------------------------------------------
+
+KitClass g_panel_stand_in = Pending::StandInClass("Test::Panel (stand-in)");
+
+using StandInViews = kittest::KitBoard;
+
+TEST_F(StandInViews, ANewOneIsOfItsClassTopmostInItsOwnerAndRecordsItsCreation) {
+  steps::clear();
+  auto* under = static_cast<Core::View*>(kit_new(&Core::ViewClass, root_));
+  ASSERT_NE(under, nullptr);
+  Pending::StandInView* v = StandIn_New(&g_panel_stand_in, root_);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(kit_is(v, &g_panel_stand_in));
+  EXPECT_EQ(v->header.owner, root_);
+  EXPECT_EQ(v->parent, root_);
+  EXPECT_EQ(root_->last, v) << "above the view made before it";
+  EXPECT_EQ(kittest::corners(v->bounds), (kittest::Corners{0, 0, 300, 200}));
+  EXPECT_NE(StandIn_Timer(v), nullptr);
+  EXPECT_EQ(steps::count("Test::Panel::Create"), 1u) << "recorded under the name without the suffix";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // on each page and its keys, the keys the dialog consumes, the page switch
 // that ignores an index out of range, the wizard after a reset; page 1's
 // version and reset; page 2's property reads, writes and the out-of-range
-// value; page 3's pop-up, load option, erase rule and frequency region.
+// value; page 3's pop-up, load option, erase rule and frequency region, a
+// pop-up result without a focused button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -469,6 +470,30 @@ TEST_F(FactoryMenuTest, TheMapPopupClosesItself15SecondsAfterItsLastKey) {
   EXPECT_EQ(p3->Maps->Popup, nullptr);
   EXPECT_EQ(p3->Maps->MapId, 0) << "closed without a choice";
   EXPECT_EQ(kit_modal_top(), d);
+}
+
+// The region takes the pop-up's focused child as the pressed button: a result while no button of the pop-up has
+// the focus chooses nothing, and the pop-up stays open.
+TEST_F(FactoryMenuTest, AMapResultWithoutAFocusedButtonChoosesNothing) {
+  g_fmw.map_type = 2;
+  FactoryDialog* d = menu();
+  ASSERT_NE(d, nullptr);
+  go_to_page(d, 2);
+  FactoryMenu::LoadEraseRegion* r = static_cast<FactoryMenu::FactoryMenuPage03*>(d->Page)->Maps;
+  key(kKeyUp);
+  key(kKeyEnter);
+  auto* pop = kit_as<FactoryMenu::ChooseMapIDPopup>(r->Popup, FactoryMenu::ChooseMapIDPopupClass);
+  ASSERT_NE(pop, nullptr);
+  for (Core::View* focus : {static_cast<Core::View*>(nullptr), static_cast<Core::View*>(pop->Navigator)}) {
+    kit_group_focus(pop, focus);
+    ASSERT_EQ(pop->focus, focus);
+    steps::clear();
+    kit_raise(pop->OnResult, pop);
+    EXPECT_EQ(r->MapId, 2) << (focus ? "the navigator focused" : "nothing focused");
+    EXPECT_EQ(caption(r->MapButton->Caption), "2");
+    EXPECT_EQ(steps::count("TMW_GetChannelMapType"), 0u);
+    EXPECT_EQ(r->Popup, pop);
+  }
 }
 
 TEST_F(FactoryMenuTest, ReturningToAPageReadsItsValuesAfresh) {

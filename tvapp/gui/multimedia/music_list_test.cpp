@@ -253,6 +253,16 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",
                                       "Track: 3", "Duration: 00:00:30", "Bit rate: 128 kbps", "Size: 2.50 MB"}));
+  // The nine lines' boxes inside the floater: file, title, album, artist, year, track, duration, bit rate, size.
+  const kittest::Corners boxes[MultiMedia::kInfoLines] = {
+      {73, 21, 548, 41},   {73, 41, 548, 61},   {73, 61, 548, 81},    {73, 81, 548, 101},   {73, 101, 268, 121},
+      {73, 121, 338, 141}, {73, 140, 338, 160}, {376, 120, 586, 140}, {376, 140, 586, 160},
+  };
+  for (int32_t i = 0; i < MultiMedia::kInfoLines; ++i) {
+    ASSERT_NE(f->Lines[i], nullptr);
+    EXPECT_EQ(f->Lines[i]->parent, f);
+    EXPECT_EQ(kittest::corners(f->Lines[i]->bounds), boxes[i]) << "line " << i;
+  }
   key(kKeyDown);
   ASSERT_EQ(l->InfoFloater, f) << "the floater follows the current row";
   EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2);

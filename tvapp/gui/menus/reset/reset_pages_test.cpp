@@ -307,6 +307,15 @@ TEST_F(ResetPages, TheScreenSaverPageMovesWithoutWrapAndItsChoosersAndPreviewAnd
   EXPECT_EQ(stored("ScreenSaverColor"), "06017017017");
 }
 
+// The screen-saver reset writes through the application root's settings store: with no root there is no store, and
+// the confirmed reset writes nothing.
+TEST_F(ResetPages, TheScreenSaverResetWithoutTheApplicationsRootWritesNothing) {
+  guiapptest::g_nvm.bytes = "[ScreenSaverMinutes]=<30>\n";
+  ASSERT_EQ(MainApp::Root::Get(), nullptr);
+  VerifyPopup::ResetScreenSaverHandle::Execute(nullptr, nullptr);
+  EXPECT_EQ(guiapptest::g_nvm.bytes, "[ScreenSaverMinutes]=<30>\n");
+}
+
 // ---- the automatic scan's PIN --------------------------------------------------------------------
 
 TEST_F(ResetPages, TheAutomaticScanKeepsTheMapWhenTheAdditiveEntryHoldsOne) {
