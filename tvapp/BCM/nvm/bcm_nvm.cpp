@@ -99,7 +99,7 @@ struct NvmFile {
   uint32_t size = 0;         // bytes of the image
   uint32_t capacity = 0;
   bool dirty = false;    // the image differs from the file
-  uint32_t written = 0;  // the written size
+  uint32_t written = 0;  // the written size (on flash, or a /default file's as cut)
   uint64_t change = 0;   // the image's last change (g_changes)
 };
 
@@ -330,12 +330,14 @@ int32_t bcm_NvmSync(uint32_t id, std::unique_lock<std::mutex>& lock) {
   return BCM_SUCCESS;
 }
 
-// Sets the file's length; the caller holds the mutex (`lock`).
-int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length, std::unique_lock<std::mutex>& lock) {
+// Sets the file's length in its image (the NVM mutex held): the file takes
+// it at the next sync, or at the unmount. No flush here: the middleware cuts
+// its files under its API mutex, and a key waits for that.
+int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length) {
   if (!bcm_NvmOpen(id)) return BCM_SUCCESS;
   NvmFile& f = g_files[id];
   const char* path = kTable[id].path;
-  bcm_dbg_Print(BCM_DBG_DETAIL, "bcm_internal_NvmTruncate[%s]: %lu -> %lu", path, static_cast<unsigned long>(f.written),
+  bcm_dbg_Print(BCM_DBG_DETAIL, "bcm_internal_NvmTruncate[%s]: %lu -> %lu", path, static_cast<unsigned long>(f.size),
                 static_cast<unsigned long>(length));
   if (!is_default(path) && length != f.size) {
     if (!reserve(f, length)) return BCM_ERR_NVM;
@@ -343,8 +345,7 @@ int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length, std::unique_lock<
     f.size = length;
     changed(f);
   }
-  if (int32_t r = bcm_NvmSync(id, lock); r != BCM_SUCCESS) return r;
-  if (g_files[id].open) g_files[id].written = length;
+  if (f.stream) f.written = length;  // a /default file keeps its bytes: only the written size changes
   return BCM_SUCCESS;
 }
 
@@ -500,22 +501,18 @@ int32_t bcm_NvmFlush(uint32_t id) {
 
 int32_t bcm_NvmTruncate(uint32_t id, uint32_t length) {
   if (!valid_id(id) || length >= kTable[id].max_size) return BCM_ERR_NVM;
-  std::unique_lock<std::mutex> lock(g_nvm_mutex);
-  return bcm_internal_NvmTruncate(id, length, lock);
+  std::lock_guard<std::mutex> lock(g_nvm_mutex);
+  return bcm_internal_NvmTruncate(id, length);
 }
 
+// The size the file has once its image is written: answered from the image,
+// with no flush (a /default file's is its size on flash).
 uint32_t bcm_NvmSize(uint32_t id) {
   if (!valid_id(id)) return 0;
-  std::unique_lock<std::mutex> lock(g_nvm_mutex);
-  if (bcm_NvmOpen(id) && bcm_NvmSync(id, lock) == BCM_SUCCESS) {
-    struct stat st;
-    long file_size = stat_path(kTable[id].path, &st) ? static_cast<long>(st.st_size) : 0;
-    if (file_size != static_cast<long>(g_files[id].written)) {
-      bcm_dbg_Print(BCM_DBG_WARN, "bcm_NvmSize[%s]: file_size = %d, maximum written size = %lu", kTable[id].path,
-                    static_cast<int>(file_size), static_cast<unsigned long>(g_files[id].written));
-    }
-  }
-  return g_files[id].written;
+  std::lock_guard<std::mutex> lock(g_nvm_mutex);
+  if (!bcm_NvmOpen(id)) return 0;
+  const NvmFile& f = g_files[id];
+  return f.stream ? f.written : f.size;
 }
 
 uint32_t bcm_NvmFileSize(uint32_t id) {

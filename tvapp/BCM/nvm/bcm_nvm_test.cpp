@@ -34,7 +34,10 @@ struct FlushHold {
 } g_flush;
 }  // namespace
 
+std::atomic<int> g_fsyncs{0};  // every flush to flash
+
 VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
+  ++g_fsyncs;
   {
     std::unique_lock<std::mutex> l(g_flush.lock);
     if (g_flush.hold && std::this_thread::get_id() == g_flush.thread) {
@@ -117,12 +120,14 @@ TEST_F(BcmNvm, TransfersStayBelowTheMaximumSize) {
   EXPECT_EQ(BCM_NvmWrite(BCM_NVM_ID_TMW, 0xFFFFFFF0u, buf.data(), 0x20), 4);
   EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_TMW, 65536), 4);
   EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_TMW, 65535), 0);
-  EXPECT_EQ(std::filesystem::file_size(host("/mnt/nvram/TMW_NVRAM.dat")), 65535u);
   uint32_t size = 0;
   EXPECT_EQ(BCM_NvmSize(BCM_NVM_ID_TMW, &size), 0);
   EXPECT_EQ(size, 65535u);
+  EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_TMW), 0);
+  EXPECT_EQ(std::filesystem::file_size(host("/mnt/nvram/TMW_NVRAM.dat")), 65535u);
   // A truncation that lengthens fills with zeros.
   EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_RRT_US, 100), 0);
+  EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_RRT_US), 0);
   EXPECT_EQ(read_host("/mnt/nvram/RRT_US_NVRAM.dat"), Bytes(100, 0));
   // A write beyond the end leaves zeros in the gap.
   EXPECT_EQ(BCM_NvmWrite(BCM_NVM_ID_RRT_US, 200, "xy", 2), 0);
@@ -161,11 +166,13 @@ TEST_F(BcmNvm, AFileChangesOnFlashOnlyAtItsSyncAndWholly) {
   const Bytes part = pattern(72, 5);
   EXPECT_EQ(BCM_NvmWrite(BCM_NVM_ID_CM, 100, part.data(), 72), 0);
   EXPECT_EQ(BCM_NvmWrite(BCM_NVM_ID_CM, 600, part.data(), 72), 0);
-  // Not yet on flash; the written size is the file's until the sync.
+  // Not yet on flash; the size query answers from the image and flushes nothing.
   EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), old_map);
   uint32_t size = 0;
   EXPECT_EQ(BCM_NvmSize(BCM_NVM_ID_CM, &size), 0);
-  EXPECT_EQ(size, 672u);  // the size query syncs the file
+  EXPECT_EQ(size, 672u);
+  EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), old_map);
+  EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_CM), 0);
   Bytes expect = old_map;
   expect.resize(672, 0);
   std::copy(part.begin(), part.end(), expect.begin() + 100);
@@ -181,7 +188,7 @@ TEST_F(BcmNvm, AFileChangesOnFlashOnlyAtItsSyncAndWholly) {
   EXPECT_TRUE(exists_host("/mnt/nvram/APP_NVRAM.dat"));
 }
 
-// Writes the new content and flushes it, then truncates, in a child armed
+// Writes the new content and flushes it, then truncates and flushes, in a child armed
 // at its k-th file operation.
 int change_in_child(uint64_t k, const Bytes& content, uint32_t cut) {
   return vyrtest::run_in_child_status([&] {
@@ -189,6 +196,7 @@ int change_in_child(uint64_t k, const Bytes& content, uint32_t cut) {
     if (BCM_NvmWrite(BCM_NVM_ID_CM, 0, content.data(), static_cast<uint32_t>(content.size())) != 0) return 1;
     if (BCM_NvmFlush(BCM_NVM_ID_CM) != 0) return 2;
     if (BCM_NvmTruncate(BCM_NVM_ID_CM, cut) != 0) return 3;
+    if (BCM_NvmFlush(BCM_NVM_ID_CM) != 0) return 4;
     return 0;
   });
 }
@@ -429,6 +437,35 @@ TEST_F(BcmNvm, ASyncWaitsForTheWriteUnderWayThatCarriesItsBytes) {
   EXPECT_EQ(first.load(), 4) << "the held write failed";
   EXPECT_EQ(second.load(), 0);
   EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), (Bytes{'[', 'k', ']', '=', '<', '1', '>', '\n'}));
+}
+
+// A truncation cuts the image and a size query answers from it: neither flushes (the middleware calls both under its
+// API mutex, which every key waits for). The cut reaches flash whole at the next sync, or at the unmount that ends the
+// run.
+TEST_F(BcmNvm, ATruncationAndASizeQueryFlushNothingAndTheCutReachesFlashLater) {
+  const Bytes old_map = pattern(3000, 8);
+  write_host("/mnt/nvram/CM_NVRAM.dat", old_map);
+  const int before = g_fsyncs.load();
+  EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_CM, 1000), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(BCM_NvmSize(BCM_NVM_ID_CM, &size), 0);
+  EXPECT_EQ(size, 1000u);
+  EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_CM, 1200), 0);  // lengthened again: zeros after the cut
+  EXPECT_EQ(BCM_NvmSize(BCM_NVM_ID_CM, &size), 0);
+  EXPECT_EQ(size, 1200u);
+  EXPECT_EQ(g_fsyncs.load(), before) << "a flush in a truncation or a size query";
+  EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), old_map);
+  Bytes cut(old_map.begin(), old_map.begin() + 1000);
+  cut.resize(1200, 0);
+  EXPECT_EQ(BCM_NvmFlush(BCM_NVM_ID_CM), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), cut);
+  EXPECT_TRUE(side_files("/mnt/nvram/CM_NVRAM.dat").empty());
+  // A cut left dirty at the power-off's unmount is on flash when the run ends.
+  EXPECT_EQ(BCM_NvmTruncate(BCM_NVM_ID_CM, 10), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), cut);
+  EXPECT_EQ(BCM_NvmUmount(), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/CM_NVRAM.dat"), Bytes(old_map.begin(), old_map.begin() + 10));
+  ASSERT_EQ(BCM_NvmMount(), 0);
 }
 
 TEST_F(BcmNvm, TheUnmountWritesAndClosesEveryFileAndTheNextUseReopens) {

@@ -19,14 +19,19 @@
 #include "platform/fs/boardfs.h"
 #include "platform/fs/crash_points.h"
 #include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
+#include "tvapp/TMW/QE/testing/rrt_image_testing.h"
+#include "tvapp/TMW/ace/ace_crc.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 
-// Each flush to flash of the middleware's settings file and of the channel
-// maps' file (their copies written aside) counted, with whether another
-// thread held the API mutex meanwhile.
+// Each flush to flash of the middleware's settings file, of the channel
+// maps' file and of the rating table's file (their copies written aside)
+// counted, with whether another thread held the API mutex meanwhile.
 namespace {
 std::atomic<int> g_settings_flushes{0};
 std::atomic<int> g_map_flushes{0};
+std::atomic<int> g_rating_flushes{0};
 std::atomic<int> g_flushes_under_api_mutex{0};
 }  // namespace
 
@@ -37,14 +42,15 @@ VYR_STANDIN_NS(bfs, int, fsync, (int fd)) {
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
   const bool settings = n > 0 && std::strstr(target, "/TMW_NVRAM.dat");
   const bool maps = n > 0 && std::strstr(target, "/CM_NVRAM.dat");
-  if (settings || maps) {
+  const bool ratings = n > 0 && std::strstr(target, "/RRT_US_NVRAM.dat");
+  if (settings || maps || ratings) {
     bool free = false;
     std::thread other([&] {
       free = Ace_TryLockMutex(tmw_api_mutex()) == 0;
       if (free) tmw_api_unlock();
     });
     other.join();
-    ++(settings ? g_settings_flushes : g_map_flushes);
+    ++(settings ? g_settings_flushes : maps ? g_map_flushes : g_rating_flushes);
     if (!free) ++g_flushes_under_api_mutex;
   }
   return VYR_REAL(fsync)(fd);
@@ -167,5 +173,55 @@ TEST_F(ChannelAgentFrontEnd, ATunesSettingsFlushLeavesTheApiMutexFree) {
   tmw_api_unlock();
   EXPECT_GE(g_map_flushes.load(), 1) << "the flush, once the mutex is free";
   EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
+
+  // The settings file cut to a length under the mutex (a write pending, its
+  // size asked, then the cut): the file keeps its length until the mutex is
+  // free.
+  const uint32_t cut = static_cast<uint32_t>(after.size() / 2);
+  g_settings_flushes = 0;
+  tmw_api_lock();
+  ASSERT_EQ(Ace_NvmWriteBuffer(0, &after[0], 1), 0);
+  ASSERT_EQ(Ace_NvmCut(cut), 0);
+  ASSERT_EQ(Ace_NvmFlush(), 0);
+  EXPECT_EQ(g_settings_flushes.load(), 0) << "no flush while the mutex is held";
+  EXPECT_EQ(file(), after);
+  tmw_api_unlock();
+  EXPECT_GE(g_settings_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
+  EXPECT_EQ(file(), std::vector<char>(after.begin(), after.begin() + cut));
+}
+
+// A region table the PSIP engine delivers under the API mutex is written to
+// its file and flushed once the mutex is let go: {length, CRC-16, image}.
+TEST_F(ChannelAgentFrontEnd, ARatingTablesFlushLeavesTheApiMutexFree) {
+  char host[PATH_MAX];
+  ASSERT_EQ(bfs::resolve("/mnt/nvram/RRT_US_NVRAM.dat", host, sizeof host), 0);
+  auto file = [&] {
+    std::ifstream in(host, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  ratingstest::Image image(2048);
+  image.build("U.S. (50 states + possessions)", ratingstest::kRegionFive);
+  const std::vector<uint8_t> before = file();
+  g_rating_flushes = 0;
+  g_flushes_under_api_mutex = 0;
+
+  tmw_api_lock();
+  psip_agent_rrt_updated(0, image.used(), image.data());
+  EXPECT_EQ(g_rating_flushes.load(), 0) << "no flush while the mutex is held";
+  EXPECT_EQ(file(), before);
+  tmw_api_unlock();
+
+  EXPECT_GE(g_rating_flushes.load(), 1) << "the flush, once the mutex is free";
+  EXPECT_EQ(g_flushes_under_api_mutex.load(), 0);
+  const std::vector<uint8_t> now = file();
+  ASSERT_EQ(now.size(), 8u + image.used());
+  uint32_t head[2] = {};
+  std::memcpy(head, now.data(), sizeof head);
+  EXPECT_EQ(head[0], image.used());
+  EXPECT_EQ(head[1], Ace_Crc16(now.data() + 8, image.used()));
+  tmw_api_lock();
+  psip_agent_clear_rrt();
+  tmw_api_unlock();
 }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_crc.h"
 #include "tvapp/TMW/ace/ace_mss.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {
@@ -97,19 +98,21 @@ void free_image(void*& image) {
 // ---- File 7 and file 8 ---------------------------------------------------------------------------
 
 // Writes {length, CRC-16, image} and flushes; a CRC that does not read back
-// is written again. 0, or 1 when the file cannot hold the image (the file
-// keeps what it had) or a write fails.
+// is written again. Under the API mutex the flush is noted and runs once the
+// mutex is let go (a failed one keeps the file dirty for the next flush).
+// 0, or 1 when the file cannot hold the image (the file keeps what it had)
+// or a write or a flush fails.
 int32_t write_file(const void* image, uint32_t length) {
   if (length > image_limit(BCM_NVM_ID_RRT_US)) return 1;
   const uint32_t crc = Ace_Crc16(image, length);
   if (BCM_NvmWrite(BCM_NVM_ID_RRT_US, 0, &length, 4) != 0 ||
       BCM_NvmWrite(BCM_NVM_ID_RRT_US, kHead, image, length) != 0 || BCM_NvmWrite(BCM_NVM_ID_RRT_US, 4, &crc, 4) != 0 ||
-      BCM_NvmFlush(BCM_NVM_ID_RRT_US) != 0) {
+      Ace_NvmFlushFile(BCM_NVM_ID_RRT_US) != 0) {
     return 1;
   }
   uint32_t back = 0;
   if (BCM_NvmRead(BCM_NVM_ID_RRT_US, 4, &back, 4) != 0 || back != crc) {
-    if (BCM_NvmWrite(BCM_NVM_ID_RRT_US, 4, &crc, 4) != 0 || BCM_NvmFlush(BCM_NVM_ID_RRT_US) != 0) return 1;
+    if (BCM_NvmWrite(BCM_NVM_ID_RRT_US, 4, &crc, 4) != 0 || Ace_NvmFlushFile(BCM_NVM_ID_RRT_US) != 0) return 1;
   }
   return 0;
 }
@@ -126,6 +129,7 @@ void* read_file(BcmNvmId id, uint32_t* length_out) {
   if (BCM_NvmRead(id, kHead, image, length) != 0 || Ace_Crc16(image, length) != head[1]) {
     VyrCore_MemFree(image);
     BCM_NvmTruncate(id, 0);
+    Ace_NvmFlushFile(id);
     return nullptr;
   }
   *length_out = length;
@@ -273,6 +277,7 @@ void psip_agent_load_rrt() {
   if (image && psip_rrt_relocate(image, length) != 0) {
     free_image(image);
     BCM_NvmTruncate(BCM_NVM_ID_RRT_US, 0);
+    Ace_NvmFlushFile(BCM_NVM_ID_RRT_US);
   }
   if (image) {
     g_rrt.image = image;
@@ -289,6 +294,7 @@ void psip_agent_clear_rrt() {
   const uint32_t zero = 0;
   BCM_NvmWrite(BCM_NVM_ID_RRT_US, 0, &zero, sizeof zero);
   BCM_NvmTruncate(BCM_NVM_ID_RRT_US, sizeof zero);
+  Ace_NvmFlushFile(BCM_NVM_ID_RRT_US);
 }
 
 // ---- The API's questions --------------------------------------------------------------------------

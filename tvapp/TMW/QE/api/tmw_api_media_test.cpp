@@ -142,6 +142,29 @@ TEST_F(Media, TheScanMountsAnUnmountedMediumFirst) {
   EXPECT_EQ(steps::count("ddm_agent_start_scan"), 2u);
 }
 
+// A mount reads the medium's file system (long on a big card): every key's dispatch waits for the API mutex, so the
+// mount runs with it free, and the scan starts under it once the mount is done.
+TEST_F(Media, TheScansMountRunsWithTheApiMutexFree) {
+  medium(0, 4, 1);
+  bool free_meanwhile = false;
+  std::atomic<bool> taken{false};
+  std::thread other;
+  guidetest::g_during_mount = [&] {
+    other = std::thread([&] {
+      tmw_api_lock();
+      tmw_api_unlock();
+      taken = true;
+    });
+    free_meanwhile = vyrtest::wait_until([&] { return taken.load(); }, "the API mutex during the scan's mount");
+  };
+  EXPECT_EQ(TMW_StartMediaScan(3), 0);
+  other.join();
+  EXPECT_TRUE(free_meanwhile);
+  EXPECT_EQ(recorded({"BCM_Mount", "ddm_agent_start_scan"}),
+            (std::vector<std::string>{"BCM_Mount", "ddm_agent_start_scan"}));
+  EXPECT_EQ(last_words("ddm_agent_start_scan"), (Words{3}));
+}
+
 TEST_F(Media, DirectoryCopiesStopAtTheManagersPathLength) {
   char longest[256];
   std::memset(longest, 'a', sizeof longest);

@@ -278,21 +278,31 @@ int32_t TMW_QueryPanDirections(int32_t id, uint8_t* directions) {
 // ---- The scan ---------------------------------------------------------------------------------
 
 int32_t TMW_StartMediaScan(uint32_t media_types) {
-  AceMutexGuard lock(tmw_api_mutex());
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  int32_t status = -1;
-  ddm_agent_get_active_media_status(&status);
-  if (status != -1) {
-    int32_t id = 0;
-    ddm_agent_get_active_media_id(&id);
-    uint32_t state = 0;
-    BCM_GetMediaStatus(static_cast<uint32_t>(id), &state);
-    if (state != BCM_MEDIA_MOUNTED_STATE && BCM_Mount(static_cast<uint32_t>(id)) != 0) {
-      tmw_console("############Mount Failed !!!!: Media not supported\n");
-      tmw_post_event(0, TMW_EVENT_MEDIA_NOT_SUPPORTED, 0, nullptr);
-      return TMW_MEDIA_NOT_MOUNTED;
+  int32_t id = 0;
+  bool mount = false;
+  {
+    AceMutexGuard lock(tmw_api_mutex());
+    if (!tmw_is_ready()) return TMW_NOT_READY;
+    int32_t status = -1;
+    ddm_agent_get_active_media_status(&status);
+    if (status != -1) {
+      ddm_agent_get_active_media_id(&id);
+      uint32_t state = 0;
+      BCM_GetMediaStatus(static_cast<uint32_t>(id), &state);
+      mount = state != BCM_MEDIA_MOUNTED_STATE;
     }
   }
+  // The mount reads the medium's file system: it runs with the mutex let go,
+  // as every key's dispatch waits for it (board control's media mutex keeps
+  // the mount whole). The scan itself checks that its medium is mounted.
+  const bool refused = mount && BCM_Mount(static_cast<uint32_t>(id)) != 0;
+  AceMutexGuard lock(tmw_api_mutex());
+  if (refused) {
+    tmw_console("############Mount Failed !!!!: Media not supported\n");
+    tmw_post_event(0, TMW_EVENT_MEDIA_NOT_SUPPORTED, 0, nullptr);
+    return TMW_MEDIA_NOT_MOUNTED;
+  }
+  if (!tmw_is_ready()) return TMW_NOT_READY;
   tmw_console("############Calling scan media type=%x\n", static_cast<unsigned>(media_types));
   return ddm_agent_start_scan(media_types);
 }

@@ -131,7 +131,9 @@ int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
     if (temporary_mute) streaming_agent_mute_audio(path, OUTPUT_PRIMARY | OUTPUT_SECONDARY, 0, 0);
     return bcm_failed(r, __LINE__, "BCM_SetPathProperty(bcmPath, Property, Value)");
   }
-  if (locked(board_path) && volume && mute_before == 0) {
+  // The lock is read again for the volume alone: board control's read may
+  // wait out the tuner's retries, and every key waits for this mutex.
+  if (volume && locked(board_path) && mute_before == 0) {
     VyrCore_Sleep(200);
     streaming_agent_mute_audio(path, OUTPUT_PRIMARY | OUTPUT_SECONDARY, 0, 0);
   }

@@ -183,6 +183,29 @@ TEST_F(System, VolumePropertyWaitsAroundTheWriteOnALockedPath) {
   EXPECT_EQ(calls("VyrCore_Sleep").size(), 1u);
 }
 
+// Board control's lock read can wait out the tuner's retries (over a second on a lost signal) and the entry holds the
+// API mutex every key's dispatch waits for: a property other than the volume, the guide's window among them, writes
+// without reading the lock at all.
+TEST_F(System, OnlyTheVolumePropertyReadsTheLock) {
+  struct Case {
+    uint32_t property;
+    int32_t value;
+    size_t reads;
+  };
+  const Case cases[] = {{KOVA_PROP_VIDEO_SET_WINDOW, 0, 0},
+                        {KOVA_PROP_VIDEO_SET_WINDOW, 1, 0},
+                        {KOVA_PROP_AUDIO_BASS, 40, 0},
+                        {KOVA_PROP_AUDIO_TUREVOL, 40, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property * 10 + static_cast<uint32_t>(c.value));
+    restart();
+    out("BCM_GetLockStatus", 1, uint32_t{1});
+    EXPECT_EQ(TMW_SetPathProperty(0, c.property, c.value), TMW_OK);
+    EXPECT_EQ(last_words("BCM_SetPathProperty"), (Words{0, c.property, static_cast<uint32_t>(c.value)}));
+    EXPECT_EQ(steps::count("BCM_GetLockStatus"), c.reads);
+  }
+}
+
 // The guide's picture window ends (property 63 to anything but 1): after board control's write the main window is
 // applied again from the stream manager's own rectangle, unless the viewer's custom window (view mode 6) is the one
 // board control has just put back; the preview itself and the second window's path leave the windows alone.

@@ -69,6 +69,7 @@ VYR_STANDIN(int32_t, edm_agent_get_current_cc_services,
 // ---- Board control ---------------------------------------------------------------------------
 
 VYR_STANDIN(int32_t, BCM_Mount, (uint32_t id)) {
+  if (guidetest::g_during_mount) guidetest::g_during_mount();
   return step("BCM_Mount", id);
 }
 VYR_STANDIN(int32_t, BCM_GetMediaStatus, (uint32_t id, uint32_t* status)) {

@@ -39,6 +39,7 @@ void reset() {
   s.services = {};
   g_files.clear();
   g_during_nvm_flush = nullptr;
+  g_during_mount = nullptr;
 }
 
 std::vector<uint8_t>& file(uint32_t id) { return g_files[id]; }

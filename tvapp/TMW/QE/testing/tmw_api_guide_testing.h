@@ -31,6 +31,8 @@ void reset();
 std::vector<uint8_t>& file(uint32_t id);
 // Called on the flush's thread as the stand-in of board control's NVM flush begins (none by default; reset clears it).
 inline std::function<void()> g_during_nvm_flush;
+// Called as the stand-in of board control's mount begins (none by default; reset clears it).
+inline std::function<void()> g_during_mount;
 void set_source(int32_t path, int32_t type, int32_t source_id = 0);
 
 // The next event query answers `result` with the chain (a VyrCore_MemAlloc
