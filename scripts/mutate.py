@@ -1190,6 +1190,27 @@ def load_results(path):
     return results
 
 
+def in_turn(queue, costs, done):
+    """The queue's mutants, the groups' in turn: next always the cheapest of
+    the group with the fewest results so far (those that built), the groups'
+    mutants planned and done counted alike."""
+    counts = defaultdict(int)
+    for r in done.values():
+        if r["status"] not in ("interrupted", "not_built"):
+            counts[r["group"]] += 1
+    by_group = defaultdict(list)
+    for m in sorted(queue, key=lambda m: costs[m["id"]]):
+        by_group[m["group"]].append(m)
+    ordered = []
+    while by_group:
+        group = min(by_group, key=lambda g: (counts[g], costs[by_group[g][0]["id"]]))
+        ordered.append(by_group[group].pop(0))
+        counts[group] += 1
+        if not by_group[group]:
+            del by_group[group]
+    return ordered
+
+
 def campaign(work, plan, graph, times):
     done = load_results(work.results_path)
     # Interrupted mutants run again, and so do those left unfinished by the
@@ -1197,13 +1218,14 @@ def campaign(work, plan, graph, times):
     again = ("survived", "unfinished") if work.args.again else ()
     queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] in ("interrupted",) + again
              or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
-    # The cheapest first (the least time of entries to run in all), so that
-    # a campaign stopped early has the most mutants of every group done.
+    # The groups in turn, the group with the fewest mutants done first, and
+    # in each the cheapest first (the least time of entries to run in all),
+    # so that a campaign stopped early has the most mutants of every group.
     costs = {}
     for m in queue:
         names = select_entries(work, graph, m)[0]
         costs[m["id"]] = sum(times[n]["time"] for n in names)
-    queue.sort(key=lambda m: costs[m["id"]])
+    queue = in_turn(queue, costs, done)
     work.say("%d mutants, %d to run" % (len(plan), len(queue)))
     lock = threading.Lock()
 
