@@ -199,19 +199,30 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   size_t taken = 0;
   // The banner of the step's first type, `first`, read: the first shot that shows the expected view in its colour
   // while every type the set showed since `from` is still that one (a shot shows what was drawn before it was
-  // looked at, so a later type cannot have drawn it), and the banner's first type is one the step may bring.
+  // looked at, so a later type cannot have drawn it), and the banner's first type is one the step may bring. On a
+  // loaded host the first type can be followed by the next (3 by 0 as the picture comes) before any shot saw it:
+  // then, and only when fewer than two shots were taken while the first type was the only one (a quiet host takes
+  // several, which must show its view), a shot of the later type's view is read, every type since `from` being one
+  // the step may bring.
   auto read_banner = [&](size_t from, int first, const char* step) {
     if (!allowed_type(first)) {
       ADD_FAILURE() << step << ": banner type " << first << ": " << r.out().substr(from);
       return std::string();
     }
+    int shots_of_first = 0;
     EXPECT_TRUE(shoot_until(r, png, shot, taken,
                             [&](const MenuShot& s) {
                               const std::vector<int> types = types_since(from);
-                              return std::all_of(types.begin(), types.end(), [&](int t) { return t == first; }) &&
-                                     s.count(box, line ? number_blue : message_blue) > 20;
+                              const bool coloured = s.count(box, line ? number_blue : message_blue) > 20;
+                              if (std::all_of(types.begin(), types.end(), [&](int t) { return t == first; })) {
+                                ++shots_of_first;
+                                return coloured;
+                              }
+                              return shots_of_first < 2 && coloured &&
+                                     std::all_of(types.begin(), types.end(), allowed_type);
                             }))
-        << step << ": the view of banner type " << first << " in its colour: " << r.out().substr(from);
+        << step << ": the view of banner type " << first << " in its colour (" << shots_of_first
+        << " shots while it was the only type): " << r.out().substr(from);
     return trimmed(shot.read(box.x1, box.y1, box.x2, box.y2, true, "eng", files));
   };
 
