@@ -304,6 +304,22 @@ TEST(VbiSlicers, GemStarRunInsOfTwoAndThreeEvents) {
   EXPECT_EQ(locGemstarRunIn(x.data(), 0, nullptr, nullptr), 4);
 }
 
+TEST(VbiSlicers, AGemStarTroughBelowTheFloorForOneSampleLiesThere) {
+  // The 28-sample sum S rises to 2800 (samples 100 to 127: a crest at 113),
+  // falls by 30 a sample to 1960 and by 70 twice to 1820, below the floor
+  // 2800 - 2800 / 3 = 1867 only at sample 157 (a trough at 143), then rises
+  // again to 2800 at sample 185 (a crest at 171). The trough lies 30 samples
+  // after the crest, the second crest 28 after the trough: all three count.
+  std::vector<uint8_t> x(400, 0);
+  for (int i = 100; i < 128; ++i) x[i] = 100;
+  for (int i = 128; i < 156; ++i) x[i] = 70;
+  for (int i = 158; i < 186; ++i) x[i] = 100;
+  int32_t reference = 0, last = 0;
+  EXPECT_EQ(locGemstarRunIn(x.data(), 0, &reference, &last), 3);
+  EXPECT_EQ(reference, 113) << "the first crest; the second is not lower";
+  EXPECT_EQ(last, 171);
+}
+
 // ---- Teletext ----------------------------------------------------------------------------------
 
 TEST(VbiSlicers, TeletextOnlySetsBitsAndNeedsItsBuffer) {

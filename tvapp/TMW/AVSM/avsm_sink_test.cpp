@@ -185,10 +185,13 @@ TEST_F(AvsmSink, TheDigitalSpdifBranchIsMadeOnceAndUnwoundWithTheTvSound) {
     EXPECT_EQ(ctx.graph.digital.spdifPlayback->stopped, 1u);
     EXPECT_EQ(ctx.graph.digital.spdifDecode->apSettings.inputStreamType, 0x400100u);
     EXPECT_EQ(ctx.graph.digital.spdifDecode->apSettings.outputStreamType, 0x800000u);
+    EXPECT_EQ(ctx.graph.digital.spdifDecode->apSettings.syncEnabled, 1u) << "synchronisation on";
     const AVSM_DIGITAL_AUDIO_DECODE& decode = gpAVSM->digitalAudioDecode[AVSM_AUDIO_DECODE_1];
     avsmtest::expect_in_order(
         avsmtest::calls(),
         {{"HwlSi_SetDataTransform", {avsmtest::word(gpAVSM->spdifDecode.hSi), 1}},
+         {"HwlAp_SetStreamType", {avsmtest::word(gpAVSM->spdifDecode.hAp), 0x400100, 0x800000}},
+         {"HwlAp_SetSyncControl", {avsmtest::word(gpAVSM->spdifDecode.hAp), 1}},
          {"HwlStc_Connect", {avsmtest::word(decode.hSTC), HWL_AP, avsmtest::word(gpAVSM->spdifDecode.hAp)}}});
     steps::clear();
     {

@@ -302,6 +302,13 @@ TEST_F(Sources, NoSourceClearsThePathAndInvalidatesItsTransaction) {
   dual_pip();
   AceMutexGuard lock(tmw_api_mutex());
   EXPECT_EQ(tmw_switch_source(APP_PIPPOP, -1), TMW_OK);
+  // The input cleared, the path set to the external input and configured
+  // for it, then its destinations dropped.
+  EXPECT_EQ(among({"source_agent_set_input_record", "source_agent_set_input_path", "source_agent_configure_path",
+                   "source_agent_set_destination"}),
+            (Names{"source_agent_set_input_record", "source_agent_set_input_path", "source_agent_configure_path",
+                   "source_agent_set_destination"}));
+  EXPECT_EQ(last_words("source_agent_configure_path"), (Words{1}));
   EXPECT_EQ(last_words("source_agent_set_input_record"), (Words{1, 0xFFFFFFFF, 0xFFFFFFFF}));
   EXPECT_EQ(last_words("source_agent_set_input_path"), (Words{1, 2}));
   EXPECT_EQ(last_words("source_agent_set_destination")[1], 0u);

@@ -131,7 +131,7 @@ TEST_F(VdecTune, ParametersReadBackWhatWasSet) {
   // clang-format off
   const Row rows[] = {
       {0, 0},   {0, 1},    {0, 2},     {0, 3},  {0, 10},  {0, 11},  {0, 12},   {29, 1},  {32, 0},  {33, 1},
-      {31, 0x1234}, {34, 0}, {34, 1}, {34, 2}, {35, 3},  {36, 0},  {36, 1},   {36, 2},  {37, 5},  {38, 2},
+      {31, 0x1234}, {34, 0}, {34, 1}, {34, 2}, {35, 3}, {35, 20}, {35, 38}, {36, 0},  {36, 1},   {36, 2},  {37, 5},  {38, 2},
       {39, 0x3FF}, {40, 0x155}, {41, 0}, {41, 1}, {41, 2}, {41, 3}, {41, 4},  {42, 0x7FFF}, {43, 1}, {44, 0x200},
       {46, 7},  {47, 9},   {48, 0x1FF}, {49, 3}, {50, 0},  {50, 1},  {51, 0},   {51, 1},  {52, 0xA}, {60, 1},
       {61, 1},  {67, 1},   {76, 1},    {69, 1}, {69, 0},  {74, 0},  {78, 0x7F}, {79, 1}, {79, 0},  {80, 1},
@@ -139,6 +139,10 @@ TEST_F(VdecTune, ParametersReadBackWhatWasSet) {
   };
   // clang-format on
   for (const Row& r : rows) EXPECT_EQ(set_and_read(r.param, r.value), r.value) << "parameter " << r.param;
+
+  // Parameter 35 keeps the low 16 bits of v x 1716: 39 x 1716 = 66924 leaves 1388.
+  set_and_read(35, 39);
+  EXPECT_EQ(field(reg(0xA250), 16, 31), 1388u);
 
   // Read-only parameters.
   state().activeStandard = 15;

@@ -336,6 +336,30 @@ TEST_F(DispVbi, TheResamplerPhaseOfEveryStartAndRounding) {
   }
 }
 
+TEST_F(DispVbi, TheInsertionSetUpsOfQueues5And6WriteTheLineBufferFields) {
+  set_mode(58);  // a 625-line mode
+  struct Row {
+    uint32_t queue_flag;
+    uint32_t first_line, h_start, last_line, h_end, line_count;
+  };
+  const Row rows[] = {{0x10, 10, 481, 43, 3365, 16}, {0x40, 30, 609, 31, 3275, 0}};
+  for (const Row& r : rows) {
+    // Every bit set first: the fields change, the bits around them stay.
+    for (uint32_t reg : {0x1B28u, 0x1B2Cu, 0x1B54u}) chip::reg_poke(reg, 0xFFFFFFFFu);
+    ASSERT_EQ(Disp_SetupVbiDataInsertion(in2_, r.queue_flag), HWL_OK) << r.queue_flag;
+    EXPECT_EQ(field(0x1B28, 16, 11), r.first_line) << r.queue_flag;
+    EXPECT_EQ(field(0x1B28, 0, 14), r.h_start) << r.queue_flag;
+    EXPECT_EQ(field(0x1B2C, 16, 11), r.last_line) << r.queue_flag;
+    EXPECT_EQ(field(0x1B2C, 0, 14), r.h_end) << r.queue_flag;
+    EXPECT_EQ(field(0x1B54, 16, 11), r.line_count) << r.queue_flag;
+    EXPECT_EQ(field(0x1B54, 0, 12), 752u) << r.queue_flag;
+    for (uint32_t reg : {0x1B28u, 0x1B2Cu, 0x1B54u}) {
+      EXPECT_EQ(field(reg, 14, 2), 3u) << "bits 14-15 of " << reg;
+      EXPECT_EQ(field(reg, 27, 5), 31u) << "bits 27-31 of " << reg;
+    }
+  }
+}
+
 TEST_F(DispVbi, TheWindowOperationsRefuseDisplay1AndOtherModes) {
   uint32_t a, b, c, d;
   EXPECT_EQ(Disp_ProgramVbiPassWindow(54, 1, 1, 2, 3, 4), 1);

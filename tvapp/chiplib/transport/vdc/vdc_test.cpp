@@ -901,6 +901,30 @@ TEST_P(VdcReadout, ALockedPictureReadsBackPlanarAndPackedInBothTilingModes) {
   EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_UNLOCK_FRAME});
 }
 
+TEST_P(VdcReadout, ALockThatCannotBeSentAnswersTheResetFrameInformation) {
+  HwlVdcFrameInfo info{};
+  ASSERT_EQ(lock_next(picture_, 1, 0, &info), 0);
+  ASSERT_EQ(info.width, picture_.w);
+  ASSERT_EQ(HwlVdc_UnlockFrame(h_), 0);
+  // Every reply slot of the decoder taken: the request is never sent.
+  const uint32_t component = HkdMsgComponent(VdcMessageWord(0, VDC_LOCK_FRAME, 0, false));
+  uint32_t& slots = context_->frame->reply_slots[component];
+  const uint32_t slots_before = slots;
+  slots = 0x7FFF;
+  info = {7, 7, 7, 7, 7};
+  const int result = HwlVdc_LockFrame(h_, &info);
+  slots = slots_before;
+  EXPECT_EQ(result, HWL_ERROR_OUT_OF_RESOURCE);
+  // No frame: word 0, width 0, height 0, code 0, buffer index 255.
+  EXPECT_EQ(info.code, 0u);
+  EXPECT_EQ(info.word, 0u);
+  EXPECT_EQ(info.buffer_index, 255u);
+  EXPECT_EQ(info.width, 0u);
+  EXPECT_EQ(info.height, 0u);
+  std::vector<uint8_t> out(518'400);
+  EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, out.data(), 518'400), HWL_VDC_ERROR_NO_FRAME);
+}
+
 TEST_P(VdcReadout, AReadoutAfterATimedOutLockFindsNoPicture) {
   HwlVdcFrameInfo info{};
   ASSERT_EQ(lock_next(picture_, 1, 0, &info), 0);
