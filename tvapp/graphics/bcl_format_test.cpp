@@ -54,10 +54,13 @@ TEST_F(BclFormatTest, TheTableHoldsTheMixedThenTheKindConfigurations) {
     EXPECT_EQ(t[21 + i].totalCount, 1) << i;
   }
   EXPECT_EQ(t[30].depthFormat, 0x803u);
-  EXPECT_EQ(t[31].format506, 0x608u);
-  EXPECT_EQ(t[31].count506, 2);
-  EXPECT_EQ(t[34].format506, 0x609u);
-  EXPECT_EQ(t[34].count506, 1);
+  // The kind-0x506 table: 0x608 with 2 or 1 buffers, 0x609 with 2 or 1.
+  const uint32_t formats506[4] = {0x608, 0x608, 0x609, 0x609};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(t[31 + i].format506, formats506[i]) << i;
+    EXPECT_EQ(t[31 + i].count506, 2 - i % 2) << i;
+    EXPECT_EQ(t[31 + i].totalCount, 2 - i % 2) << i;
+  }
   EXPECT_EQ(t[37].format503, 0x60Au);
   uint32_t v = 1;
   EXPECT_EQ(bclGetConfigAttribute(&t[0], kBclDepthBits, &v), 0);
@@ -90,6 +93,9 @@ TEST_F(BclFormatTest, TheSearchesFindTheirConfigurationsInTableOrder) {
       {"any colour format, one buffer", {0x304, 0, 0x500, 0x501, E}, {21, 22, 23, 24, 25, 26, 27, 28, 29}},
       {"two 0x608 buffers of kind 0x506", {0x304, 0, 0x500, 0x506, 0x600, 0x608, 0x701, 2, E}, {31}},
       {"one 0x609 buffer of kind 0x506", {0x304, 0, 0x500, 0x506, 0x600, 0x609, E}, {34}},
+      {"two 0x609 buffers of kind 0x506", {0x304, 0, 0x500, 0x506, 0x600, 0x609, 0x701, 2, E}, {33}},
+      {"any format of kind 0x506, two buffers", {0x304, 0, 0x500, 0x506, 0x701, 2, E}, {31, 33}},
+      {"any format of kind 0x506, one buffer", {0x304, 0, 0x500, 0x506, E}, {32, 34}},
       {"the 0x502 kind", {0x304, 0, 0x500, 0x502, E}, {30}},
       {"the 0x502 kind at 8 bits", {0x304, 0, 0x500, 0x502, 0x801, 8, E}, {}},
       {"the 0x503 kind", {0x304, 0, 0x500, 0x503, 0x600, 0x604, E}, {36}},

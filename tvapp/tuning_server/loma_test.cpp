@@ -71,6 +71,45 @@ class Loma : public TuningMachine {
     frame->insert(frame->end(), bytes, bytes + sizeof p);
     frame->insert(frame->end(), sent, 0);
   }
+  // A TCP client with small buffers that sends the largest frames (a version
+  // call with one record that fills it: its echo is as large) and reads none
+  // of the replies, until the connection takes no more and the server says
+  // it waits for the client: its socket, -1 when it never got there.
+  int stalled_client() {
+    uint16_t udp = 0, tcp = 0;
+    LOMA_HostPorts(&udp, &tcp);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    const int small = 4096;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(tcp);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::fcntl(s, F_SETFL, O_NONBLOCK) != 0) {
+      ::close(s);
+      return -1;
+    }
+    std::vector<uint8_t> frame = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
+    add_record(&frame, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
+    size_t at = 0;
+    const bool stalled = vyrtest::wait_until(
+        [&] {
+          for (;;) {
+            const ssize_t n = ::send(s, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            at = (at + static_cast<size_t>(n)) % frame.size();
+          }
+          return errno == EAGAIN && printed(" reads none of its replies: nothing more is read from it until it does\n");
+        },
+        "the client's window full and the server waiting for it");
+    if (!stalled) {
+      ::close(s);
+      return -1;
+    }
+    return s;
+  }
   static std::string hex(const std::vector<uint8_t>& b) {
     std::string s;
     char two[3];
@@ -538,6 +577,9 @@ TEST_F(Loma, TheRecordingFolderIsBoundedAsAWholeAndItsNamesAreChecked) {
       {"csi\xC2\x9B[2J.rec", "\"csi\\xC2\\x9B[2J.rec\" is no file name of the recording folder"},
       {"raw\x9B[2J.rec", "\"raw\\x9B[2J.rec\" is no file name of the recording folder"},
       {"nel\xC2\x85.rec", "\"nel\\xC2\\x85.rec\" is no file name of the recording folder"},
+      // A lead byte whose continuation is missing: every byte after the lead counts.
+      {"cut\xC3(.rec", "\"cut\\xC3(.rec\" is no file name of the recording folder"},
+      {"cut\xE2(\xA1.rec", "\"cut\\xE2(\\xA1.rec\" is no file name of the recording folder"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.line);
@@ -783,42 +825,8 @@ TEST_F(Loma, ANewConnectionTakesOverAndDropsTheOldClientsUnfinishedFrame) {
 
 TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
   start_server();
-  uint16_t udp = 0, tcp = 0;
-  LOMA_HostPorts(&udp, &tcp);
-  // Small buffers on the client's side: its window is soon full.
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(s, 0);
-  const int small = 4096;
-  ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(tcp);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::fcntl(s, F_SETFL, O_NONBLOCK), 0);
-  // The largest frame, a version call with one record that fills it: its echo is as large.
-  std::vector<uint8_t> frame = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
-  add_record(&frame, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
-  size_t at = 0;
-  int frames = 0;
-  // Frames sent and never read, until the connection takes no more and the
-  // server says it waits for the client.
-  const bool stalled = vyrtest::wait_until(
-      [&] {
-        for (;;) {
-          const ssize_t n = ::send(s, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
-          if (n <= 0) break;
-          at += static_cast<size_t>(n);
-          if (at == frame.size()) {
-            at = 0;
-            ++frames;
-          }
-        }
-        return errno == EAGAIN && printed(" reads none of its replies: nothing more is read from it until it does\n");
-      },
-      "the client's window full and the server waiting for it");
-  ASSERT_TRUE(stalled) << frames << " frames sent\n" << out();
+  const int s = stalled_client();
+  ASSERT_GE(s, 0) << out();
   Tool tool;
   // Each answer within a second while the client stays stalled (a server
   // that waited for it would answer none); the slowest is recorded.
@@ -829,17 +837,34 @@ TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     slowest = std::max(slowest, took);
     EXPECT_EQ(r.bytes(), 96) << command << ": " << r.line;
+    EXPECT_EQ(r.number("length"), 96) << command << ": its own reply, none of the stalled client's";
     EXPECT_EQ(r.status(), 0) << command;
+    EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word()) << command;
     EXPECT_LT(took, 1.0) << command;
   };
   for (int k = 0; k < 3; ++k) timed("udp call DTT_GetVersion 1");
   uint8_t byte;
   EXPECT_EQ(::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the client is still served, its replies wait";
-  // A second client is taken and answered: it takes the first one's place.
+  // A second client is taken and answered: it takes the first one's place,
+  // and no byte the first one left unread reaches it (its replies follow
+  // one another whole).
+  timed("tcp call DTT_GetVersion 1");
   timed("tcp call DTT_GetVersion 1");
   EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f")) << out();
   timed("udp call DTT_GetVersion 1");
   RecordProperty("slowest_round_trip_ms", static_cast<int>(slowest * 1000));
+  ::close(s);
+}
+
+// A loop that ends while its client reads nothing keeps none of the
+// client's replies for whoever takes them next.
+TEST_F(Loma, AnEndedLoopKeepsNoReplyOfItsStalledClient) {
+  start_server();
+  const int s = stalled_client();
+  ASSERT_GE(s, 0) << out();
+  stop_server();
+  uint8_t rest[256];
+  EXPECT_EQ(LOMA_TcpTakeReplies(rest, sizeof rest), 0u);
   ::close(s);
 }
 

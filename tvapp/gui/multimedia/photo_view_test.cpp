@@ -1300,6 +1300,13 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   ASSERT_NE(s, nullptr) << out_ << kit_dump();
   EXPECT_EQ(s->focus, s->Buttons[0]);
   key(kKeyDown);
+  ASSERT_EQ(s->focus, s->Buttons[1]);
+  // Only a focus gain restarts the time-out and picks the button: a loss leaves both.
+  const uint64_t speed_due = s->InactivityTimer->due_ns;
+  wait(500);
+  MultiMedia::SlideshowSpeedPopup::OnFocusChanged(s, 0);
+  EXPECT_EQ(s->InactivityTimer->due_ns, speed_due) << "a focus loss restarts nothing";
+  EXPECT_EQ(s->focus, s->Buttons[1]) << "a focus loss moves no button";
   key(kKeyEnter);
   EXPECT_EQ(ascii(MediaSettingsClass::GetSlideshowSpeed(MediaSettingsClass::Get())), "long");
   EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Long");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channels_testing.h"
@@ -140,6 +141,29 @@ TEST_F(ChannelToolPages, DigitsOnTheMasterListOpenOneJumpBoxAndNoTimeOutComesUnt
   EXPECT_NE(manager(), nullptr);
   run_ms(200);
   EXPECT_EQ(manager(), nullptr) << "15,000 ms after the last restart";
+}
+
+// Only the update event of code 3 (the jump box's typed number) moves the
+// master list to a channel; an update of another code is the base page's.
+TEST_F(ChannelToolPages, OnlyTheJumpTextUpdateMovesTheMasterListToItsChannel) {
+  MenuSystem::MasterListMenu* p = master();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->AllButton->focused);
+  ASSERT_EQ(p->List->Current, 0);
+  auto update = [](uint16_t code) {
+    auto* e = static_cast<Events::PostUpdateEvent*>(kit_new(&Events::PostUpdateEventClass, nullptr));
+    e->Code = code;
+    e->Text = kit_string_c("10.3");
+    return e;
+  };
+  for (uint16_t code : {0, 2, 4}) {
+    kit_handle(p, update(code));
+    EXPECT_TRUE(p->AllButton->focused) << "code " << code;
+    EXPECT_EQ(p->List->Current, 0) << "code " << code;
+  }
+  EXPECT_EQ(kit_handle(p, update(3)), 1) << "handled";
+  EXPECT_TRUE(p->List->focused);
+  EXPECT_EQ(p->List->Current, 2) << "10.3";
 }
 
 // The timer a key restarted ran on after the page had lost the focus and closed the menu 15 s later under a

@@ -1,11 +1,13 @@
 // The caption list and its choice pages in the real menu manager of the main
 // screen (menus_testing.h), driven by the remote's keys: the walk from the
 // main page into the caption list and each page, OK on a row keeping the menu
-// open with the row switched on. The middleware is not started here (its
-// caption entries answer 4, not ready): what the pages write and read on the
-// started middleware is setup_pages_fe_test.cpp's.
+// open with the row switched on; each choice page's bounds and rows. The
+// middleware is not started here (its caption entries answer 4, not ready):
+// what the pages write and read on the started middleware is
+// setup_pages_fe_test.cpp's.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "tvapp/gui/app/gui_keys.h"
@@ -75,6 +77,39 @@ TEST_F(ChoiceListKeys, EachCaptionPageTakesOkOnEveryRowAndTheMenuStaysOpen) {
     }
     press(kKeyLeft);
     ASSERT_TRUE(list->focused) << "LEFT back to the list";
+  }
+}
+
+// Each choice page's bounds and rows: 250 x 30 at x 15-265, 30 apart, the
+// first at the page's own y.
+TEST_F(ChoiceListKeys, EveryChoicePageLaysItsRowsDownFromItsFirstRowsY) {
+  ASSERT_NE(begin(), nullptr);
+  struct Case {
+    Menu::MenuKitClass* cls;
+    int32_t width;
+    int32_t rows;
+    int32_t first_y;
+  };
+  const Case cases[] = {
+      {&MenuSystem::LanguageMenuClass, 300, 3, 68},      {&MenuSystem::CCModeMenuClass, 290, 3, 68},
+      {&MenuSystem::AnalogCaptionMenuClass, 290, 8, 65}, {&MenuSystem::DTVCaptionMenuClass, 290, 6, 65},
+      {&MenuSystem::CCPreferenceMenuClass, 290, 3, 65},  {&MenuSystem::UnratedShowMenuClass, 290, 2, 68},
+  };
+  using Corners = std::array<int32_t, 4>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls->name);
+    auto* p = kit_as<MenuSystem::ChoiceListPage>(kit_new(c.cls, nullptr), *c.cls);
+    ASSERT_NE(p, nullptr);
+    kit_add_root(p);
+    EXPECT_EQ((Corners{p->bounds.x1, p->bounds.y1, p->bounds.x2, p->bounds.y2}), (Corners{0, 0, c.width, 350}));
+    ASSERT_EQ(p->Count, c.rows);
+    for (int32_t i = 0; i < c.rows; ++i) {
+      ASSERT_NE(p->Rows[i], nullptr) << "row " << i;
+      const KitRect& b = p->Rows[i]->bounds;
+      const int32_t top = c.first_y + 30 * i;
+      EXPECT_EQ((Corners{b.x1, b.y1, b.x2, b.y2}), (Corners{15, top, 265, top + 30})) << "row " << i;
+    }
+    kit_remove_root(p);
   }
 }
 
