@@ -474,8 +474,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     EXPECT_EQ(trimmed(number_read(shot)), "10.1");
-    const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
-    EXPECT_NE(name.find("KULX"), std::string::npos) << name;
+    EXPECT_EQ(shows(r, guide_name, "KULX", "info-10.1-name"), "KULX") << "the TVCT's short name of 10.1";
     // The time banner's line: the STT's time as dvbinfo reads it from the stream, in the chosen zone, its minute or
     // (the set's clock running on from the STT, a shot may come after the minute's end) the next.
     const SystemTime stt = dvbinfo_stt(stream);
