@@ -1215,9 +1215,11 @@ def campaign(work, plan, graph, times):
     done = load_results(work.results_path)
     # Interrupted mutants run again, and so do those left unfinished by the
     # entries' selection of before the coverage build.
-    again = ("survived", "unfinished") if work.args.again else ()
-    queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] in ("interrupted",) + again
-             or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
+    if work.args.again:
+        queue = [m for m in plan if m["id"] in done and done[m["id"]]["status"] in ("survived", "unfinished")]
+    else:
+        queue = [m for m in plan if m["id"] not in done or done[m["id"]]["status"] == "interrupted"
+                 or (done[m["id"]]["status"] == "unfinished" and "selection" not in done[m["id"]])]
     # The groups in turn, the group with the fewest mutants done first, and
     # in each the cheapest first (the least time of entries to run in all),
     # so that a campaign stopped early has the most mutants of every group.
@@ -1418,7 +1420,7 @@ def parse_args(argv):
     p.add_argument("--reuse-coverage", action="store_true",
                    help="for a tree of no coverage yet, take the last one made (while tests are being added)")
     p.add_argument("--again", action="store_true",
-                   help="run the survivors and the unfinished again, on the tree as it is now")
+                   help="run only the survivors and the unfinished again, on the tree as it is now")
     args = p.parse_args(argv)
     args.tree = os.path.abspath(args.tree)
     args.work = args.work or os.path.join(args.tree, "build", "mutation")
