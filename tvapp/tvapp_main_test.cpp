@@ -54,6 +54,9 @@ using namespace tvapp_testing;
 namespace {
 
 TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
+  {
+    std::ofstream(dir_ + "/plain") << "a file, no folder";
+  }
   struct Case {
     std::string args;
     int status;
@@ -70,6 +73,7 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
       {"--board-root " + dir_ + "/b --power-on-reason 256", 2,
        "tvapp: --power-on-reason takes a number from 0 to 255, not \"256\"\n"},
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
+      {"--board-root " + dir_ + "/plain", 1, "tvapp: the board root " + dir_ + "/plain is not a folder\n"},
       {"--board-root " + dir_ + "/b --screenshot " + dir_ + "/no/such/shot.png", 2,
        "tvapp: --screenshot takes a file name in an existing folder, not \"" + dir_ + "/no/such/shot.png\"\n"},
       {"--board-root " + dir_ + "/b --antenna " + dir_ + "/no/stream.ts", 2,

@@ -390,6 +390,19 @@ TEST_F(BclDraw, UploadsGoStraightOrThroughTheEngineAsTheStateNeeds) {
   EXPECT_EQ(bclDrawPixels(c_, -1, 0, 1, 1, block.data()), kBclBadAttribute);
 }
 
+// A read-back block reaching past the surface's right edge gets the
+// surface's own pixels only: the rest of each caller row is left alone.
+TEST_F(BclDraw, AReadBackPastTheRightEdgeCopiesOnlyTheSurfacesColumns) {
+  const uint32_t corner[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+  ASSERT_EQ(bclDrawPixels(c_, 62, 46, 2, 2, corner), 0);  // the 64 x 48 surface's last two columns and rows
+  constexpr uint32_t kUntouched = 0x12345678;
+  std::vector<uint32_t> back(4 * 2, kUntouched);
+  ASSERT_EQ(bclReadPixels(c_, 62, 46, 4, 2, back.data()), 0);
+  const std::vector<uint32_t> expected = {corner[0], corner[1], kUntouched, kUntouched,
+                                          corner[2], corner[3], kUntouched, kUntouched};
+  EXPECT_EQ(back, expected);
+}
+
 TEST_F(BclDraw, CirclesAndEllipses) {
   // The outline form: a polygon of n vertices, n = isqrt(r) x 2274 / 1024
   // + 8 up to a divisor of 360, drawn by the draw mode: filled in mode 0

@@ -139,6 +139,18 @@ TEST_F(ModeDetect, EveryTelevisionRowIsReportedAfterThe32ndEqualReading) {
   }
 }
 
+// The heartbeat steps both ports: a row on port 1 alone is found there.
+TEST_F(ModeDetect, TheHeartbeatDetectsOnPortOneToo) {
+  const HFW_MODE_TABLE_ROW& row = LUT_HDTV[0];
+  start(HFW_MD_INPUT_HDMI, input_of(row), 1);
+  const auto& r = until_report();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].port, 1u);
+  EXPECT_EQ(r[0].kind, HFW_MD_DETECTED);
+  EXPECT_EQ(r[0].info.dwModeId, row.dwModeId);
+  EXPECT_EQ(state(1), HFW_MD_LOCKED);
+}
+
 // Row 49 (1680 x 1050) shares its vertical total, sync and rate with row 47
 // (1440 x 1050) and neither is compared by its horizontal sync: the earlier
 // row is reported for both.

@@ -291,7 +291,11 @@ TEST_F(Cleanup, AStreamInterfaceInstanceGivesBackItsElementsAtItsLastReferenceAn
   EXPECT_EQ(fr.at(kHwlFramexSiElementCount), 6u) << "the element stays with the reference left";
   EXPECT_EQ(fr.at(kHwlFramexSiElementUsed, 13), 1u);
   EXPECT_EQ(fr.at(rec, kHwlSiAssignedNameWord), 10u) << "a reference is left";
+  // The last stream-interface instance clears the eight client-map registers.
+  const uint32_t client_maps[] = {0x3420, 0x3424, 0x3428, 0x342C, 0x3430, 0x3434, 0x3504, 0x3518};
+  for (uint32_t r : client_maps) chip::reg_poke(r, 0x0D0D0D0D);
   run(lld_si_cleanup, 10, 1, kForced);
+  for (uint32_t r : client_maps) EXPECT_EQ(chip::reg_peek(r), 0u) << std::hex << r;
   EXPECT_EQ(fr.at(kHwlFramexSiElementCount), 5u);
   EXPECT_EQ(fr.at(kHwlFramexSiElementUsed, 13), 0u);
   EXPECT_EQ(fr.at(rec, kHwlSiAssignedNameWord), 0u);

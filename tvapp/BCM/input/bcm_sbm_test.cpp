@@ -573,6 +573,12 @@ TEST_F(SbmLink, TheFirmwareVersionJoinsTheFlashVariableAndTheControllersVersion)
     EXPECT_EQ(BCM_GetFirmwareVersion(text), 0);
     EXPECT_STREQ(text, c.expected);
   }
+  // The answer byte 0xB7: high nibble 11, low nibble 7.
+  const uint8_t answer[8] = {0, 0xB7};
+  sim::set_answer(SBM_REQ_GET_VERSION, answer);
+  sim::set_reply(SBM_REQ_GET_VERSION, sim::Reply::kAck);
+  EXPECT_EQ(BCM_GetFirmwareVersion(text), 0);
+  EXPECT_STREQ(text, "Version: KV-2.40.T11.07\nS/N: 3QR.61.22.04");
   uint32_t word = 7;
   EXPECT_EQ(BCM_GetVersionWord(&word), 2) << "no VER0";
   ASSERT_EQ(bcm_sysinfo_Set("VER0", "0x1A2B"), 0);

@@ -259,12 +259,18 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
   EXPECT_EQ(last_words("TMW_RenderMp3Picture"),
             (std::vector<uint32_t>{2, static_cast<uint32_t>(player->bounds.y1 + window.y1),
                                    static_cast<uint32_t>(player->bounds.x1 + window.x1), 120, 120}));
-  player->CurrentSong = -1;
-  for (int i = 0; i < 10 && g_pas.viewMode != 6; ++i) key(kKeyView);
   steps::clear();
-  key(kKeyView);  // mode 0: no blanking
+  key(kKeyView);  // mode 0: no blanking, and the song's picture is not drawn again
   EXPECT_EQ(steps::count("TMW_SetPictureMute"), 0u);
   EXPECT_EQ(last_words("TMW_SetViewMode"), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u) << "only the custom mode over music draws it";
+  // Without a current song the custom mode blanks the picture and draws none.
+  player->CurrentSong = -1;
+  for (int i = 0; i < 10 && g_pas.viewMode != 5; ++i) key(kKeyView);
+  ASSERT_EQ(g_pas.viewMode, 5);
+  steps::clear();
+  key(kKeyView);  // mode 6
+  EXPECT_EQ(last_words("TMW_SetPictureMute"), (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u);
 }
 

@@ -67,38 +67,11 @@ double ffmpeg_cpu_seconds(const std::string& file) {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-// The elementary stream of video PES packets of unbounded length.
-std::vector<uint8_t> es_of(const std::vector<uint8_t>& b) {
-  std::vector<uint8_t> es;
-  for (size_t i = 0; i + 9 <= b.size();) {
-    const size_t data = i + 9 + b[i + 8];
-    size_t end = data;
-    while (end + 4 <= b.size() && !(b[end] == 0 && b[end + 1] == 0 && b[end + 2] == 1 && b[end + 3] == 0xE0)) ++end;
-    if (end + 4 > b.size()) end = b.size();
-    if (data < end)
-      es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(data), b.begin() + static_cast<std::ptrdiff_t>(end));
-    i = end;
-  }
-  return es;
-}
-
 // The host codec alone on the same pictures, in this process (the same
 // 32-bit library the model decodes with): each unit from the headers after
 // a picture's slices to the end of its own slices.
 double codec_cpu_seconds(const std::vector<uint8_t>& es, uint32_t* frames) {
-  std::vector<size_t> cuts{0};
-  bool slices = false;
-  for (size_t i = 0; i + 4 <= es.size(); ++i) {
-    if (es[i] || es[i + 1] || es[i + 2] != 1) continue;
-    const uint8_t c = es[i + 3];
-    if (c >= 1 && c <= 0xAF) {
-      slices = true;
-    } else {
-      if (slices) cuts.push_back(i);
-      slices = false;
-    }
-  }
-  cuts.push_back(es.size());
+  const std::vector<size_t> cuts = tsdata::picture_units(es);
   *frames = 0;
   const double cpu0 = process_cpu_seconds();
   codec::VideoFrame f;
@@ -126,7 +99,7 @@ int main() {
   const uint8_t end[] = {0, 0, 1, 0xE0, 0, 0, 0x80, 0, 0, 0, 0, 1, 0xB7};
   pes.insert(pes.end(), end, end + sizeof end);
   pes.insert(pes.end(), 4096, 0);
-  const std::vector<uint8_t> es = es_of(pes);
+  const std::vector<uint8_t> es = tsdata::video_es(pes);
   char dir[] = "/tmp/mpeg_bench_XXXXXX";
   if (!mkdtemp(dir)) return 1;
   const std::string es_file = std::string(dir) + "/video.m2v";

@@ -125,6 +125,8 @@ TEST_F(Ratings, AUSTVCellStretchesItsLockAndOKLeavesItsLockedByte) {
   ASSERT_NE(cell->cellLook, nullptr);
   ASSERT_NE(cell->Lock, nullptr);
   EXPECT_EQ(rect_text(cell->bounds), "(0, 0, 250, 160)");
+  EXPECT_EQ(cell->Lock->ColorNormal, 0xFF3B3B3Bu) << "the lock's grey, focused or not";
+  EXPECT_EQ(cell->Lock->ColorFocused, 0xFF3B3B3Bu);
   kit_set_bounds(cell, {20, 20, 90, 60});
   EXPECT_EQ(rect_text(cell->Lock->bounds), "(0, 0, 70, 40)");
   EXPECT_EQ(rect_text(cell->cellLook->Frame->bounds), "(0, 0, 70, 40)");
