@@ -3,10 +3,13 @@
 #include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -212,10 +215,26 @@ __attribute__((no_sanitize("address"))) bool wake_wait(sem_t* w, uint64_t deadli
   return r == 0;
 }
 
+namespace {
+std::atomic<bool> g_nice_refused{false};  // kernel-shared: one line for the whole machine
+}  // namespace
+
+bool set_thread_nice(pid_t tid, int nice) {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid != 0 ? tid : gettid()), nice) == 0) return true;
+  const int e = errno;
+  if (!g_nice_refused.exchange(true)) {
+    std::fprintf(stderr, "host: the set's threads keep the host's own priority (setpriority: %s)\n", std::strerror(e));
+  }
+  return false;
+}
+
+bool host_refused_nice() { return g_nice_refused.load(); }
+
 std::thread* start_running_thread(void (*body)()) {
   sem_t running;
   sem_init(&running, 0, 0);
   auto* t = new std::thread([body, &running] {
+    set_thread_nice(0, kMachineNice);
     sem_post(&running);
     thread_started();
     body();

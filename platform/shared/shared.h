@@ -80,11 +80,26 @@ uint64_t monotonic_ns();
 // library): kept per thread, forgotten in a forked child.
 pid_t self_pid();
 
+// The host priority of the set's threads, as a nice value of the host's
+// scheduler (lower comes first; never a real-time policy, which a busy
+// thread could hold the host with). The machine's threads get
+// kMachineNice, above every task of the set's programs, as a chip's
+// interrupt handlers, tasklets and DMA come before user space.
+inline constexpr int kMachineNice = -10;
+// Gives host thread `tid` (0: the caller) the nice value `nice`; answers
+// whether the host took it. Where the host refuses (no CAP_SYS_NICE), the
+// machine's first refusal says so in one line on stderr and the thread
+// runs on as it was.
+bool set_thread_nice(pid_t tid, int nice);
+// True once the host has refused a thread's priority in this machine.
+bool host_refused_nice();
+
 // Starts a thread of the host machine and answers once the thread runs its
 // body: a process forked while a thread is still starting could inherit a
 // lock that the starting thread holds (the loader's, under the sanitizer)
 // and hang in its first thread. The thread is counted among the machine's
-// threads that a fork brings to rest (fork_gate.h) until its body returns.
+// threads that a fork brings to rest (fork_gate.h) until its body returns,
+// and runs at kMachineNice.
 std::thread* start_running_thread(void (*body)());
 // The same for any callable body, answering the thread by value.
 template <typename F>
@@ -92,6 +107,7 @@ std::thread start_running(F body) {
   sem_t running;
   sem_init(&running, 0, 0);
   std::thread t([&running, body]() mutable {
+    set_thread_nice(0, kMachineNice);
     sem_post(&running);
     thread_started();
     body();

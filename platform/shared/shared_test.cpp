@@ -1,6 +1,8 @@
 // Shared kernel memory: the kernel section and the arena are seen by forked
 // children; robust locks survive a holder that dies.
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -192,6 +195,63 @@ TEST(SharedMemory, BlocksOfAnEndedProcessThatNothingRefersToAreReclaimed) {
   EXPECT_EQ(hs::arena_reclaim(ended), 112u) << "nothing refers to it any more";
   EXPECT_EQ(hs::arena_bytes_in_use(), before);
   hs::arena_free(g_root);
+}
+
+// ---- The machine's threads' host priority ----
+
+std::atomic<int> g_nice_of_thread{100};
+void note_own_nice() { g_nice_of_thread = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
+// Both ways of starting a machine's thread give it nice -10, ten steps before
+// a program's default; the thread that starts them keeps its own.
+TEST(HostPriority, TheMachinesThreadsComeBeforeThePrograms) {
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  std::atomic<int> seen{100};
+  std::thread t = hs::start_running([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+  t.join();
+  std::thread* u = hs::start_running_thread(note_own_nice);
+  u->join();
+  delete u;
+  if (hs::host_refused_nice()) GTEST_SKIP() << "this host refuses raised priorities";
+  EXPECT_EQ(seen.load(), -10);
+  EXPECT_EQ(g_nice_of_thread.load(), -10);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own);
+}
+
+// Without CAP_SYS_NICE: one line says so, and the threads run on at the
+// priority they had.
+TEST(HostPriority, ARefusingHostIsToldInOneLineAndTheThreadsRunOn) {
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              const bool told_before = hs::host_refused_nice();
+              __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+              __user_cap_data_struct data[2] = {};
+              if (syscall(SYS_capget, &header, data) != 0) return 1;
+              data[0].effective &= ~(1u << CAP_SYS_NICE);
+              if (syscall(SYS_capset, &header, data) != 0) return 2;
+              FILE* said = std::tmpfile();
+              if (!said || dup2(fileno(said), 2) < 0) return 3;
+              const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+              if (hs::set_thread_nice(0, own - 5)) return 4;
+              std::atomic<int> seen{100};
+              for (int i = 0; i < 2; ++i) {
+                std::thread t =
+                    hs::start_running([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+                t.join();
+                if (seen.load() != own) return 5;
+              }
+              if (!hs::host_refused_nice()) return 6;
+              std::fflush(stderr);
+              std::rewind(said);
+              int lines = 0, about = 0;
+              char line[256];
+              while (std::fgets(line, sizeof line, said)) {
+                ++lines;
+                about += std::strstr(line, "keep the host's own priority") != nullptr ? 1 : 0;
+              }
+              const int expected = told_before ? 0 : 1;
+              return lines == expected && about == expected ? 0 : 7;
+            }),
+            0);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <semaphore.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+
+#include "platform/shared/shared.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ struct TaskRecord {
   std::atomic<pthread_t> tid{0};
   std::atomic<int> state{kRunning};
   std::atomic<int> priority{kNoPriority};
+  std::atomic<pid_t> host_tid{0};  // the host's id of the thread (0: not known)
   // The entry of a thread the layer created, until the thread has ended
   // (null for a thread it only dealt with).
   std::atomic<VyrCore_TaskEntry> entry{nullptr};
@@ -66,6 +70,7 @@ TaskRecord* find_record(pthread_t tid) {
 void release_record(TaskRecord* r) {
   std::lock_guard<std::mutex> guard(g_tasks_lock);
   r->priority.store(kNoPriority);
+  r->host_tid.store(0);
   r->state.store(kRunning);
   r->entry.store(nullptr);
   r->tid.store(0, std::memory_order_release);
@@ -89,6 +94,7 @@ TaskRecord* take_record(pthread_t tid) {
     if (r.tid.compare_exchange_strong(expected, tid)) {
       r.state.store(kRunning);
       r.priority.store(kNoPriority);
+      r.host_tid.store(0);
       r.entry.store(nullptr);
       return &r;
     }
@@ -99,6 +105,7 @@ TaskRecord* take_record(pthread_t tid) {
 TaskRecord* take_own_record() {
   if (t_own.record && t_own.record->tid.load() == pthread_self()) return t_own.record;
   t_own.record = take_record(pthread_self());
+  if (t_own.record) t_own.record->host_tid.store(gettid());
   return t_own.record;
 }
 
@@ -170,6 +177,7 @@ struct StartBlock {
   VyrCore_TaskEntry entry;
   void* arg;
   TaskRecord* record;
+  pid_t host_tid;
   sem_t running;  // the thread runs (its start-up in the C library is over)
   sem_t go;       // the creator has recorded it
 };
@@ -181,6 +189,7 @@ void* trampoline(void* p) {
   int cancel_state = PTHREAD_CANCEL_ENABLE;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
   StartBlock* start = static_cast<StartBlock*>(p);
+  start->host_tid = gettid();
   sem_post(&start->running);
   while (sem_wait(&start->go) != 0 && errno == EINTR) {
   }
@@ -212,6 +221,8 @@ int VyrCore_TaskPriorityOfCode(uint32_t code) {
   return param.sched_priority;
 }
 
+int VyrCore_HostNiceOfPriority(int priority) { return -(priority / 11); }
+
 int VyrCore_TaskSetPriority(VyrCore_TaskId id, uint32_t priority_code) {
   pthread_t tid = tid_of(id);
   int priority = VyrCore_TaskPriorityOfCode(priority_code);
@@ -223,13 +234,18 @@ int VyrCore_TaskSetPriority(VyrCore_TaskId id, uint32_t priority_code) {
   }
   TaskRecord* r = pthread_equal(tid, pthread_self()) ? take_own_record() : take_record(tid);
   if (r) r->priority.store(priority);
+  // Without the real-time policy the host's scheduler still orders the
+  // tasks by their priorities, through a nice value; a refusal leaves the
+  // thread as it was.
+  const pid_t host_tid = r ? r->host_tid.load() : 0;
+  if (!g_real_time.load() && host_tid != 0) hs::set_thread_nice(host_tid, VyrCore_HostNiceOfPriority(priority));
   return 0;
 }
 
 VyrCore_TaskId VyrCore_TaskCreate(VyrCore_TaskEntry entry, void* arg, uint32_t priority_code) {
   if (!entry) return nullptr;
   install_handlers();
-  StartBlock* start = new StartBlock{entry, arg, nullptr, {}, {}};
+  StartBlock* start = new StartBlock{entry, arg, nullptr, 0, {}, {}};
   sem_init(&start->running, 0, 0);
   sem_init(&start->go, 0, 0);
   pthread_t tid;
@@ -247,7 +263,10 @@ VyrCore_TaskId VyrCore_TaskCreate(VyrCore_TaskEntry entry, void* arg, uint32_t p
   // The new thread waits at its start until its record and priority are
   // set, so that it is known to the layer before its entry runs.
   start->record = take_record(tid);
-  if (start->record) start->record->entry.store(entry);
+  if (start->record) {
+    start->record->entry.store(entry);
+    start->record->host_tid.store(start->host_tid);
+  }
   VyrCore_TaskSetPriority(reinterpret_cast<VyrCore_TaskId>(static_cast<uintptr_t>(tid)), priority_code);
   sem_post(&start->go);
   return reinterpret_cast<VyrCore_TaskId>(static_cast<uintptr_t>(tid));

@@ -8,9 +8,13 @@
 // On the host the mapped priority is recorded per thread and reported by
 // VyrCore_HostTaskPriority; it is applied to the scheduler (SCHED_FIFO) only
 // after VyrCore_HostSetRealTimeScheduling(true), because a busy FIFO thread
-// of a privileged process can starve the host machine. The range check of
-// the FIFO policy (1..99) applies in both modes, so a refused priority gives
-// the same result either way.
+// of a privileged process can starve the host machine. Until then the
+// thread gets the host nice value VyrCore_HostNiceOfPriority gives (0 for
+// the lowest priority down to -9 for the highest, all after the machine's
+// own threads, hs::kMachineNice), so that a busy host still runs the
+// program's tasks in their order. The range check of the FIFO policy
+// (1..99) applies in both modes, so a refused priority gives the same
+// result either way.
 //
 // Suspending a thread pauses that thread alone (a stop signal would stop the
 // whole process): the thread is asked with a real-time signal that it
@@ -53,8 +57,12 @@ bool VyrCore_TaskIsCaller(VyrCore_TaskId id);
 
 // ---- Host settings and queries ------------------------------------------------
 
-// Off by default: priorities are recorded but not given to the scheduler.
+// Off by default: priorities are recorded but not given to the scheduler as
+// real-time priorities, only as nice values.
 void VyrCore_HostSetRealTimeScheduling(bool on);
+// The host nice value that stands for a priority (1..99) while real-time
+// scheduling is off.
+int VyrCore_HostNiceOfPriority(int priority);
 bool VyrCore_HostRealTimeScheduling();
 // The priority last set for a thread (null: the caller): 0, or 2 when none
 // was recorded.

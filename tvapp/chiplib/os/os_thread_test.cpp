@@ -2,12 +2,14 @@
 #include "tvapp/chiplib/os/os_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
 
 namespace {
@@ -49,6 +51,47 @@ TEST(OsThread, EachPriorityCodeIsRecordedAsItsPriority) {
     int prio = -1;
     EXPECT_EQ(VyrCore_HostTaskPriority(id, &prio), 0) << std::hex << c.code;
     EXPECT_EQ(prio, c.priority) << std::hex << c.code;
+    g.release = true;
+    EXPECT_EQ(VyrCore_TaskDelete(id), 0);
+  }
+}
+
+struct HostNiceGate {
+  std::atomic<pid_t> host_tid{0};
+  std::atomic<bool> release{false};
+};
+
+void note_host_tid(void* p) {
+  HostNiceGate* g = static_cast<HostNiceGate*>(p);
+  g->host_tid = gettid();
+  while (!g->release.load()) std::this_thread::sleep_for(200us);
+}
+
+int host_nice_of(pid_t tid) { return getpriority(PRIO_PROCESS, static_cast<id_t>(tid)); }
+
+// With real-time scheduling off, the host's scheduler orders the tasks by
+// nice values: 0 for the lowest priority, one step higher per 11 priority
+// steps, -9 at the top (still after the machine's own threads at -10), from
+// the creation on and after a later change.
+TEST(OsThread, EachPriorityGetsItsHostNiceWithoutRealTimeScheduling) {
+  // clang-format off
+  const CodeCase cases[] = {{0x2000000, -9}, {0x10000, -8}, {0x100000, -6}, {0x400000, -3}, {0x800000, -1},
+                            {0xFF0000, 0},   {10, 0},       {11, -1},       {55, -5},       {98, -8}};
+  // clang-format on
+  ASSERT_FALSE(VyrCore_HostRealTimeScheduling());
+  for (const CodeCase& c : cases) {
+    HostNiceGate g;
+    VyrCore_TaskId id = VyrCore_TaskCreate(note_host_tid, &g, c.code);
+    ASSERT_NE(id, nullptr);
+    ASSERT_TRUE(eventually([&] { return g.host_tid.load() != 0; }));
+    if (hs::host_refused_nice()) {
+      g.release = true;
+      VyrCore_TaskDelete(id);
+      GTEST_SKIP() << "this host refuses raised priorities";
+    }
+    EXPECT_EQ(host_nice_of(g.host_tid), c.priority) << std::hex << c.code;
+    EXPECT_EQ(VyrCore_TaskSetPriority(id, VYRCORE_PRIO_70), 0);
+    EXPECT_EQ(host_nice_of(g.host_tid), -6) << "changed after " << std::hex << c.code;
     g.release = true;
     EXPECT_EQ(VyrCore_TaskDelete(id), 0);
   }
