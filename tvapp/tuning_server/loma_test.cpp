@@ -1070,13 +1070,19 @@ TEST_F(LomaSerial, AFrameThatStopsHalfwayHoldsNoOneElse) {
 // starts at a frame's beginning, so a whole frame is answered and nothing of
 // it is taken for bytes before a header.
 TEST_F(LomaSerial, AServerStartedAgainForgetsTheHalfFrameOfTheOneBefore) {
-  EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1 0:v:1"), "held 58");
   const int board_end = ::open(board::serial_board_end(2), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(board_end, 0);
   const auto unread = [board_end] {
     int n = -1;
     return ::ioctl(board_end, FIONREAD, &n) == 0 ? n : -1;
   };
+  // The half frame waits whole at the board end before a server reads it:
+  // the line's relay hands it over later than the tool answers, so only
+  // then does an empty board end mean that the server took it.
+  stop_server();
+  EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1 0:v:1"), "held 58");
+  ASSERT_TRUE(vyrtest::wait_until([&] { return unread() == 50; }, "the half frame at the board end"));
+  start_server("/dev/ttyS2");
   ASSERT_TRUE(vyrtest::wait_until([&] { return unread() == 0; }, "the server taking the half frame"));
   stop_server();
   start_server("/dev/ttyS2");
