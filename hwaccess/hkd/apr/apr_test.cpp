@@ -158,6 +158,13 @@ class Apr : public vyrtest::DeviceTest {
     IntsOff off;
     EXPECT_EQ(HkiApr_ParseMsg(info(), word, payload.data()), 0u);
   }
+  // What the destination's reader takes next, at most `bytes` (0xEE where it takes nothing).
+  static std::vector<uint8_t> read(uint32_t bytes) {
+    std::vector<uint8_t> out(bytes, 0xEE);
+    uint32_t raise4[4] = {};
+    out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
+    return out;
+  }
   void open_instance(uint32_t i, uint32_t src, uint32_t dst) {
     msg(apr_word(APR_CMD_INIT, i));
     msg(apr_word(APR_CMD_CONNECT_SRC, i, 0, 1), {src});
@@ -283,12 +290,6 @@ TEST_F(Apr, TheFirstBlockGoesAQuarterBufferAheadOfTheReaderOfAStreamingDestinati
   open_instance(0, kSrc0, kDst);
   ASSERT_EQ(start(0), 1u);
   tasklet();  // nothing to write yet
-  auto read = [](uint32_t bytes) {
-    std::vector<uint8_t> out(bytes, 0xEE);
-    uint32_t raise4[4] = {};
-    out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
-    return out;
-  };
   ASSERT_EQ(read(5000).size(), 5000u) << "the reader runs on its own";
   std::memset(hk_phys_to_virt(dst[0]), 0x55, 16384);  // what an earlier lap left
   auto pcm = stereo16(512, 4);
@@ -330,12 +331,6 @@ TEST_F(Apr, AReaderOutOfStepWithTheWritingIsMetAgain) {
     i2s_input(kSrc0, 2);
     open_instance(0, kSrc0, kDst);
     ASSERT_EQ(start(0), 1u);
-    auto read = [](uint32_t bytes) {
-      std::vector<uint8_t> out(bytes, 0xEE);
-      uint32_t raise4[4] = {};
-      out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
-      return out;
-    };
     ASSERT_EQ(read(5000).size(), 5000u);
     std::memset(hk_phys_to_virt(dst[0]), 0x55, 16384);  // what an earlier lap left
     const uint32_t lead = 16384 / 4;
@@ -372,12 +367,6 @@ TEST_F(Apr, ALatePassGoesOnInTimeFromTheReadersPlace) {
   i2s_input(kSrc0, 2);
   open_instance(0, kSrc0, kDst);
   ASSERT_EQ(start(0), 1u);
-  auto read = [](uint32_t bytes) {
-    std::vector<uint8_t> out(bytes, 0xEE);
-    uint32_t raise4[4] = {};
-    out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
-    return out;
-  };
   ASSERT_EQ(read(5000).size(), 5000u);
   const uint32_t lead = 16384 / 4;
   auto pcm = stereo16(512 + 1536 + 256, 8);
