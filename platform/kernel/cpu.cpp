@@ -360,7 +360,7 @@ void reclaim_held() {
     hs::RefRange pages[kMaxHeld];
     bool referenced[kMaxHeld];
     std::memcpy(pages, g_held, sizeof(pages[0]) * static_cast<size_t>(n));
-    hs::find_referenced(pages, n, referenced, g_held, sizeof g_held);
+    hk_internal::find_named_pages(pages, n, referenced);
     g_held_count = 0;
     for (int i = 0; i < n; ++i) {
       if (!referenced[i])
@@ -1173,6 +1173,10 @@ void note_held_pages(uint32_t phys, uint32_t count) {
   uintptr_t view = reinterpret_cast<uintptr_t>(hk_phys_to_virt(phys));
   uint32_t bytes = count << HK_PAGE_SHIFT;
   g_held[g_held_count++] = {view, view ? view + bytes : 0, phys, phys + bytes};
+}
+
+void find_named_pages(const hs::RefRange* runs, int count, bool* named) {
+  hs::find_referenced(runs, count, named, g_held, sizeof g_held);
 }
 
 void forget_held_pages(uint32_t phys) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/kernel/hostkernel.h"
+#include "platform/shared/shared.h"
 
 namespace hk_internal {
 
@@ -29,6 +30,11 @@ int sleeper_pids(pid_t* out, int max);
 // nothing refers to (see cpu.cpp).
 void note_held_pages(uint32_t phys, uint32_t count);
 void forget_held_pages(uint32_t phys);
+// Marks which of the runs some word of kernel data names, by address or by
+// number (the list of pages in hand aside): the runs a dead holder's end
+// keeps. The scan is conservative, so a word that merely equals a number
+// names its run too.
+void find_named_pages(const hs::RefRange* runs, int count, bool* named);
 // False once the process has ended (a zombie has ended too).
 bool process_alive(pid_t pid);
 

@@ -27,6 +27,7 @@
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/kernel/kernel_internal.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/child.h"
@@ -870,6 +871,26 @@ TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
     unwritten = hk_kmalloc(64);
     ASSERT_EQ(unwritten, earlier) << "the same place again";
   }
+  // The run the dying process will take (first fit: the place a run taken
+  // and given back here had) at page numbers that no word of kernel data
+  // holds. The scan is conservative: a word that merely equals a page's
+  // number (a clock reading of the chip's first millisecond, say) keeps the
+  // page, so runs some word names are set aside first.
+  std::vector<uint32_t> set_aside;
+  for (;;) {
+    const uint32_t run = hk_alloc_page_run(3);
+    ASSERT_NE(run, 0u);
+    const auto view = reinterpret_cast<uintptr_t>(hk_phys_to_virt(run));
+    const hs::RefRange range{view, view + 3 * HK_PAGE_SIZE, run, run + 3 * HK_PAGE_SIZE};
+    bool named = false;
+    hk_internal::find_named_pages(&range, 1, &named);
+    if (!named) {
+      hk_free_page_run(run, 3);
+      break;
+    }
+    set_aside.push_back(run);
+    ASSERT_LT(set_aside.size(), 16u) << "every run is named by some word of kernel data";
+  }
   const size_t arena = hs::arena_bytes_in_use();
   const uint32_t pages = hk_nr_free_pages();
   ASSERT_TRUE(kill_inside([] {
@@ -887,6 +908,7 @@ TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
   EXPECT_EQ(hs::arena_bytes_in_use(), arena);
   hk_kfree(unwritten);
   hk_free_page_run(first, 1);
+  for (uint32_t run : set_aside) hk_free_page_run(run, 3);
 }
 
 // ---- Fork fan-out ----
