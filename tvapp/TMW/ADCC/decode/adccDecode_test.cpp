@@ -470,6 +470,19 @@ TEST_F(Decoder, ClosingEndsBothThreadsBeforeTheStateGoes) {
   EXPECT_NE(d_->input_task, nullptr);
 }
 
+// A byte of line 21 with its odd parity in bit 7.
+constexpr uint8_t odd(uint8_t code) {
+  return static_cast<uint8_t>(code | (__builtin_popcount(code) % 2 == 0 ? 0x80 : 0));
+}
+
+// Erase Displayed Memory (the control code 0x14 0x2C of the first data
+// channel, 0x1C 0x2C of the second; 0x15 and 0x1D on field 2), each sent
+// twice as control codes are: field 1's CC1 and CC2, then field 2's CC3 and CC4.
+const std::vector<std::vector<uint8_t>> kEraseBurst = {
+    {odd(0x14), odd(0x2C), odd(0x14), odd(0x2C), odd(0x1C), odd(0x2C), odd(0x1C), odd(0x2C)},
+    {odd(0x15), odd(0x2C), odd(0x15), odd(0x2C), odd(0x1D), odd(0x2C), odd(0x1D), odd(0x2C)},
+};
+
 TEST_F(Decoder, StoppingWithInjectionOnErasesTheLine21OutputUntilItIsRead) {
   struct Case {
     const char* what;
@@ -487,6 +500,7 @@ TEST_F(Decoder, StoppingWithInjectionOnErasesTheLine21OutputUntilItIsRead) {
     g_cc.send_result = c.send_result;
     g_cc.unread_looks = c.unread_looks;
     g_cc.sends = g_cc.looks = 0;
+    g_cc.sent.clear();
     g_cc.scripted = true;
     ASSERT_EQ(adcc_decode_injection_on(inst_), 0);
     EXPECT_EQ(inst_->injection_608, 1u);
@@ -494,6 +508,7 @@ TEST_F(Decoder, StoppingWithInjectionOnErasesTheLine21OutputUntilItIsRead) {
     ASSERT_EQ(ADCC_StopDecode(handle_), 0);
     EXPECT_GE(adcctest::slept_ms() - before, c.paused_ms) << "the erase burst's pause";
     EXPECT_EQ(g_cc.sends.load(), 2u) << "one burst, to each field";
+    EXPECT_EQ(g_cc.sent, kEraseBurst) << "Erase Displayed Memory twice on each channel of each field";
     EXPECT_EQ(g_cc.looks.load(), c.looks);
     g_cc.scripted = false;
     // The next case on an instance of its own.
