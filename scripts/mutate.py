@@ -33,8 +33,9 @@ digest of the uncommitted change, if any), made again only for a new tree.
 An entry that fails unmutated is left out.
 
 For each mutant: the entries that ran its line unmutated run one by one,
-fastest first, each after ninja has rebuilt just its binaries, until one
-fails; a line that no entry runs survives at once, unbuilt. A line that
+those whose test sources share the most folders with the changed file
+first, fastest first among equals, each after ninja has rebuilt just its
+binaries, until one fails; a line that no entry runs survives at once, unbuilt. A line that
 holds no code gcov counts (a table's row, a constant, a declaration) runs
 the entries whose binaries link the file instead (from ninja's graph: the
 inputs of each test binary, its dependency log for headers), those whose
@@ -1063,12 +1064,14 @@ def entry_bound(work, name, graph, times):
 
 
 def select_entries(work, graph, m):
-    """The entries a mutant runs, fastest first, and how they were chosen:
-    those that ran its line unmutated ("coverage"); or, where the line holds
-    no code the coverage build counts (a table's row, a constant, a
-    declaration), the entries that link its file, those whose test sources
-    lie nearest it first, at most --link-entries of them ("link"). Answers
-    (names, how, how many link the file)."""
+    """The entries a mutant runs, and how they were chosen: those that ran
+    its line unmutated ("coverage"), those whose test sources lie nearest it
+    first (a line the whole running set runs is run by hundreds of entries,
+    more than a mutant's bound lets run), fastest first among equals; or,
+    where the line holds no code the coverage build counts (a table's row, a
+    constant, a declaration), the entries that link its file, the nearest
+    --link-entries of them, fastest first ("link"). Answers (names, how, how
+    many link the file)."""
     times = graph["times"]
 
     def passing(n):
@@ -1078,16 +1081,17 @@ def select_entries(work, graph, m):
     linked = [n for n in entries_for(graph, rel)[0] if passing(n)]
     if line in set(graph["code"].get(rel, ())):
         names = [graph["names"][k] for k in graph["lines"].get(rel, {}).get(str(line), ())]
-        names = sorted((n for n in names if passing(n)), key=lambda n: (times[n]["time"], n))
+        names = sorted((n for n in names if passing(n)), key=lambda n: (-nearness(graph, n, rel), times[n]["time"], n))
         return names, "coverage", len(linked)
-    linked.sort(key=lambda n: (-nearness(graph, n, rel), times[n]["time"], n))
+    linked.sort(key=lambda n: (times[n]["time"], n))
     near = linked[:work.args.link_entries]
     return sorted(near, key=lambda n: (times[n]["time"], n)), "link", len(linked)
 
 
 def run_mutant(work, w, m, graph, times):
-    """Builds and runs the mutant's entries one at a time, fastest first,
-    each entry's binaries just before it runs, until one fails."""
+    """Builds and runs the mutant's entries one at a time, in the order
+    select_entries gives, each entry's binaries just before it runs, until
+    one fails."""
     result = {k: m[k] for k in ("id", "file", "line", "op", "col", "before", "after", "group")}
     log = os.path.join(work.root, "logs", m["id"] + ".log")
     if os.path.exists(log):

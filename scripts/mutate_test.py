@@ -10,7 +10,8 @@ of a line no entry runs survives once it compiles, and one in code no test links
 an item of the report's hand-kept list turns its survivor into an equivalent
 one and is carried into the new report; with --again the survivors run once
 more, a test written for one since catching it. Every file is restored after its
-mutant, and after a run stopped by Ctrl-C in the middle of one."""
+mutant, and after a run stopped by Ctrl-C in the middle of one. The entries
+of a line many run go nearest first."""
 import json
 import os
 import shutil
@@ -65,7 +66,33 @@ def mutate(scratch, only, **popen):
     return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **popen)
 
 
+def check_order():
+    """A line run by many entries: those whose tests lie beside the changed
+    file run first, the fastest first among them."""
+    sys.path.insert(0, HERE)
+    import mutate as run
+    graph = {
+        "entries": {"far_fast": {"uses": ["a"]}, "near_slow": {"uses": ["b"]}, "near_fast": {"uses": ["c"]},
+                    "failing": {"uses": ["b"]}},
+        "near": {"a": ["other/place"], "b": ["lib/part"], "c": ["lib/part", "lib"]},
+        "holders": {"lib/part/code.cpp": ["a", "b", "c"]},
+        "code": {"lib/part/code.cpp": [5]},
+        "names": {"0": "far_fast", "1": "near_slow", "2": "near_fast", "3": "failing"},
+        "lines": {"lib/part/code.cpp": {"5": ["0", "1", "2", "3"]}},
+        "times": {"far_fast": {"time": 1.0, "passed": True}, "near_slow": {"time": 30.0, "passed": True},
+                  "near_fast": {"time": 2.0, "passed": True}, "failing": {"time": 0.5, "passed": False}},
+    }
+
+    class Work:
+        skip = None
+
+    names, how, _ = run.select_entries(Work(), graph, {"file": "lib/part/code.cpp", "line": 5})
+    if (names, how) != (["near_fast", "near_slow", "far_fast"], "coverage"):
+        fail("the entries of a line run in the order %s (%s)" % (names, how))
+
+
 def main():
+    check_order()
     scratch = tempfile.mkdtemp(prefix="mutate-test-")
     try:
         tree = os.path.join(scratch, "tree")
