@@ -404,9 +404,18 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   const std::array<std::pair<int, int>, 6> guide_points = {
       {{200, 525}, {130, 440}, {450, 532}, {700, 532}, {830, 440}, {830, 530}}};
   std::array<uint32_t, 6> guide_colours{};
-  auto guide_seen = [&] {
+  // The guide's colours from a shot of its whole panel: each of its points lit (the panel's greys, not the dark plane
+  // of a muted picture beneath), as a loaded host's shot may show a redraw of part of it under way. Taken while the
+  // GUI's time-outs are held, before the guide may close by itself.
+  auto guide_seen = [&](TvappRun& r) {
+    const bool whole = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      for (const auto& [x, y] : guide_points)
+        if (near(s.at(x, y), 0, 0x20)) return false;
+      return true;
+    });
     for (size_t i = 0; i < guide_points.size(); ++i)
       guide_colours[i] = shot.at(guide_points[i].first, guide_points[i].second);
+    return whole;
   };
   auto guide_gone = [&](const MenuShot& s, const std::string& number) {
     int kept = 0;
@@ -504,9 +513,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_TRUE(read) << "\"" << lines[0] << "\" or \"" << lines[1] << "\" in the time banner, read: " << time;
     RecordProperty("time_banner", time);
     RecordProperty("time_banner_shots", time_shots);
+    ASSERT_TRUE(guide_seen(r)) << guide_left(shot) << r.out();
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
-    guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
         [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.1"); }); }))
@@ -568,8 +577,8 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT, as on 10.1
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
     EXPECT_EQ(trimmed(number_read(shot)), "10.2");
+    ASSERT_TRUE(guide_seen(r)) << guide_left(shot) << r.out();
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
-    guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
         [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }); }))
@@ -621,8 +630,8 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
+    ASSERT_TRUE(guide_seen(r)) << guide_left(shot) << r.out();
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
-    guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
         [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }); }))
