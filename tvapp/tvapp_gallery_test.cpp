@@ -684,13 +684,18 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
 // A step of the walk: a key (a factory port key word, or a remote code when
 // `code` is set), the console line that says the set took it, a text the
 // new screen shows once it is drawn (without a picture, the step's sign
-// waited for), and the picture's name ("": none).
+// waited for), and the picture's name ("": none). `held`: the GUI's
+// time-outs are held from the console line until the shot is taken, for a
+// screen that animates (the scan's running label steps every 700 ms, more
+// often than a loaded host takes a shot, so its list of texts never stands
+// still over two shots otherwise).
 struct Step {
   const char* word;
   int code;
   const char* line;
   const char* marker;
   const char* shot;
+  bool held = false;
 };
 
 // Each test's gallery folder is the start of its name up to "Screens"
@@ -925,7 +930,13 @@ class TvappGallery : public ::testing::Test {
         }
         continue;
       }
+      if (s.held) {
+        ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+      }
       const Screen screen = shoot(r, s);
+      if (s.held) {
+        ASSERT_TRUE(timeouts_held(r, false)) << r.out();
+      }
       EXPECT_TRUE(screen.came) << s.shot << ": the screen never showed \"" << s.marker << "\"";
       std::string list;
       for (const std::string& t : screen.placeholders) list += "\n  \"" + t + "\"";
@@ -1081,7 +1092,7 @@ TEST_F(TvappGallery, WizardScreensAreShotAndReadAndShowNoLooksPlaceholder) {
       {"", kEnter, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
       {"", kEnter, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
       {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
-      {"", kEnter, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
+      {"", kEnter, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning", true},
   };
   walk(r, wizard);
   ASSERT_TRUE(r.wait_for("Total scan time: ", 1, kScanMs)) << r.out();
