@@ -151,15 +151,22 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   // the screenshots between the keys can outlast on a loaded host.
   MenuShot typed;
   const bool entered = holding_timeouts(r, [&] {
-    // 4
+    // 4: the entry drawn with its digit, its field's black points alike in two shots in a row (a loaded host's shot
+    // may show the box half drawn, the dark picture still in part of its field).
     if (!remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) return false;
-    if (!until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; })) {
+    int four = -1;
+    if (!until_shown([&] {
+          if (inside() == 0u || !typed.load(shot)) return false;
+          const int points = channel_entry_text(typed);
+          const bool alike = points > 0 && points == four;
+          four = points;
+          return alike;
+        })) {
       ADD_FAILURE() << "the entry is drawn with its digit";
       return false;
     }
     EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
     // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
-    const int four = channel_entry_text(typed);
     if (!remote_key(r, root, 0xB0, [&] {
           return until_shown([&] { return typed.load(shot) && channel_entry_text(typed) > four; });
         })) {
