@@ -35,12 +35,11 @@ An entry that fails unmutated is left out.
 For each mutant: the entries that ran its line unmutated run one by one,
 those whose test sources share the most folders with the changed file
 first, fastest first among equals, each after ninja has rebuilt just its
-binaries, until one fails; a line that no entry runs survives at once, unbuilt. A line that
-holds no code gcov counts (a table's row, a constant, a declaration) runs
-the entries whose binaries link the file instead (from ninja's graph: the
-inputs of each test binary, its dependency log for headers), those whose
-test sources share the most folders with the changed file first, at most
---link-entries of them. A mutant is caught (by the first failing entry),
+binaries, until one fails; a line that no entry runs survives at once,
+unbuilt. A line that holds no code gcov counts (a table's row, a constant,
+a declaration) runs the entries whose binaries link the file instead (from
+ninja's graph: the inputs of each test binary, its dependency log for
+headers), the nearest --link-entries of them. A mutant is caught (by the first failing entry),
 caught by a time-out (an entry ran past its bound), survived (every entry
 passed, or no entry runs or links the code), unfinished (its builds and
 entries passed until --mutant-bound seconds were spent), did not build, or
@@ -1083,7 +1082,7 @@ def select_entries(work, graph, m):
         names = [graph["names"][k] for k in graph["lines"].get(rel, {}).get(str(line), ())]
         names = sorted((n for n in names if passing(n)), key=lambda n: (-nearness(graph, n, rel), times[n]["time"], n))
         return names, "coverage", len(linked)
-    linked.sort(key=lambda n: (times[n]["time"], n))
+    linked.sort(key=lambda n: (-nearness(graph, n, rel), times[n]["time"], n))
     near = linked[:work.args.link_entries]
     return sorted(near, key=lambda n: (times[n]["time"], n)), "link", len(linked)
 

@@ -68,7 +68,9 @@ def mutate(scratch, only, **popen):
 
 def check_order():
     """A line run by many entries: those whose tests lie beside the changed
-    file run first, the fastest first among them."""
+    file run first, the fastest first among them; a line without code runs
+    the nearest --link-entries of the entries that link its file, fastest
+    first."""
     sys.path.insert(0, HERE)
     import mutate as run
     graph = {
@@ -83,12 +85,19 @@ def check_order():
                   "near_fast": {"time": 2.0, "passed": True}, "failing": {"time": 0.5, "passed": False}},
     }
 
+    class Args:
+        link_entries = 2
+
     class Work:
         skip = None
+        args = Args()
 
     names, how, _ = run.select_entries(Work(), graph, {"file": "lib/part/code.cpp", "line": 5})
     if (names, how) != (["near_fast", "near_slow", "far_fast"], "coverage"):
         fail("the entries of a line run in the order %s (%s)" % (names, how))
+    names, how, linked = run.select_entries(Work(), graph, {"file": "lib/part/code.cpp", "line": 9})
+    if (names, how, linked) != (["near_fast", "near_slow"], "link", 3):
+        fail("the entries of a line without code are %s (%s, %d linked)" % (names, how, linked))
 
 
 def main():
