@@ -496,6 +496,16 @@ TEST(Queues, InterruptSubscriptionsAndTheExternalBusClaims) {
   EXPECT_EQ(take_bits(qa), -1);
   EXPECT_EQ(take_bits(qb), 0x2);
 
+  // A subscription on the client's last queue is served too.
+  int last = -1;
+  for (int i = 3; i < LLD_MSG_QUEUES_PER_CLIENT; ++i) {
+    last = create_queue(fd, 0);
+    ASSERT_GE(last, 0) << i;
+  }
+  ASSERT_EQ(subscribe(last, 5, 0x48, 0x4), 0);
+  push(5, 0x48, 0x4);
+  EXPECT_EQ(take_bits(last), 0x4);
+
   // 60 distinct pairs fit (one is in use already); a repeated pair only adds bits.
   for (uint32_t i = 1; i < 60; ++i) ASSERT_EQ(subscribe(qc, 3, 0x100 + 4 * i, 1), 0) << i;
   EXPECT_EQ(subscribe(qc, 3, 0x104, 2), 0);
