@@ -257,9 +257,13 @@ TEST(Queues, LoopbackPostPollWaitAndFlush) {
 TEST(Queues, ALoopbackReachesEveryClassTwoQueueOfEveryClient) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);
-  int a = hd::open(kDev, O_RDWR);
   int b = hd::open(kDev, O_RDWR);
   ASSERT_GE(b, 0);
+  int qb = create_queue(b, 2);
+  ASSERT_GE(qb, 0);
+  const size_t kernel_memory = hs::arena_bytes_in_use();
+  int a = hd::open(kDev, O_RDWR);
+  ASSERT_GE(a, 0);
   // Client a with as many queues as a client has, the last one too.
   int qa[LLD_MSG_QUEUES_PER_CLIENT];
   for (int& q : qa) {
@@ -267,13 +271,12 @@ TEST(Queues, ALoopbackReachesEveryClassTwoQueueOfEveryClient) {
     ASSERT_GE(q, 0);
   }
   EXPECT_LT(create_queue(a, 2), 0) << "one queue more than a client has";
-  int qb = create_queue(b, 2);
-  ASSERT_GE(qb, 0);
   EXPECT_EQ(kio(a, VYRHWIOC_MSGQ_POLL, qb), -EINVAL) << "a queue id of another client is invalid";
   ASSERT_EQ(post_loopback(a, 0x88086421, 7), 0);
   for (int q : qa) EXPECT_EQ(kio(a, VYRHWIOC_MSGQ_POLL, q), 0) << "queue " << q;
   EXPECT_EQ(kio(b, VYRHWIOC_MSGQ_POLL, qb), 0);
   hd::close(a);
+  EXPECT_EQ(hs::arena_bytes_in_use(), kernel_memory) << "a's queues, the last one too, go with it";
   EXPECT_EQ(kio(b, VYRHWIOC_MSGQ_POLL, qb), 0);
   hd::close(b);
 }
