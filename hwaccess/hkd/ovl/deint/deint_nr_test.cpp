@@ -139,11 +139,7 @@ class NrHd : public deinttest::DeintProgram {
     if (HasFatalFailure()) return;
     s_->LoopbackFeatureMask = 1u << 8;
     s_->DeintWords.ChosenNRHD = 1;
-    s_->DeintWords.SourceWidth = 1920;
-    s_->DeintWords.SourceHeight = 1080;
-    s_->DeintWords.InPitch = 3840;
-    fd_.Picture.display_width = 1920;
-    fd_.Picture.display_height = 1080;
+    source(1920, 1080, 3840);
     InitHDMFDTuningParams(r_->Hdmfd);
     int32_t* w = r_->NmTuningHD.Tuning;
     w[nmhd::ENABLE] = 1;
@@ -154,6 +150,14 @@ class NrHd : public deinttest::DeintProgram {
     w[nmhd::MODE] = 0;
   }
   uint32_t frame(uint32_t type = 3) { return run(NRHD, type); }
+  // The source's size and pitch, and the picture shown at that size.
+  void source(uint32_t width, uint32_t height, uint32_t pitch) {
+    s_->DeintWords.SourceWidth = width;
+    s_->DeintWords.SourceHeight = height;
+    s_->DeintWords.InPitch = pitch;
+    fd_.Picture.display_width = width;
+    fd_.Picture.display_height = height;
+  }
 };
 
 TEST_F(NrHd, TheMeasurementWindowWalksTheColumnsAndRowsAndWraps) {
@@ -230,11 +234,7 @@ TEST_F(NrHd, TheHdDeinterlacerMixesTheMissingLinesOfFields) {
   s_->LoopbackFeatureMask = 1u << 11;
   s_->DeintWords.ChosenNRHD = 0;
   s_->DeintWords.ChosenHdMFD = 1;
-  s_->DeintWords.SourceWidth = 720;
-  s_->DeintWords.SourceHeight = 240;
-  s_->DeintWords.InPitch = 1440;
-  fd_.Picture.display_width = 720;
-  fd_.Picture.display_height = 240;
+  source(720, 240, 1440);
   for (uint32_t type : {1u, 2u}) ASSERT_EQ(run(NRHD, type), 1u);
   EXPECT_EQ(count(0x20684D44), 0u) << "no max difference before two earlier fields";
   ASSERT_EQ(run(NRHD, 1), 1u);
@@ -269,11 +269,7 @@ TEST_F(NrHd, TheNoiseMeasurementReadsTheRawFieldThreeBack) {
   surface_.words[3] = 13;
   s_->LoopbackFeatureMask = 1u << 8 | 1u << 11;
   s_->DeintWords.ChosenHdMFD = 1;
-  s_->DeintWords.SourceWidth = 720;
-  s_->DeintWords.SourceHeight = 240;
-  s_->DeintWords.InPitch = 1440;
-  fd_.Picture.display_width = 720;
-  fd_.Picture.display_height = 240;
+  source(720, 240, 1440);
   r_->NrParam[64] = 0;  // a job on every call
   std::memset(&g_nm_args, 0, sizeof g_nm_args);
   for (uint32_t type : {1u, 2u, 1u}) ASSERT_EQ(run(NRHD, type), 1u);
@@ -297,11 +293,7 @@ TEST_F(NrHd, FormatThirteenFieldsAreReadInPlaceOnTheSetsOwnChips) {
   s_->DeintWords.ChosenHdMFD = 1;
   s_->DeintWords.HdFieldPair = 1;
   surface_.words[3] = 13;
-  s_->DeintWords.SourceWidth = 720;
-  s_->DeintWords.SourceHeight = 240;
-  s_->DeintWords.InPitch = 1024;
-  fd_.Picture.display_width = 720;
-  fd_.Picture.display_height = 240;
+  source(720, 240, 1024);
   fd_.FieldIndex = 5;
   ASSERT_EQ(run(NRHD, 2), 1u);
   EXPECT_EQ(emitted(), 0u) << "no copy: the decoder's picture is read where it is";
