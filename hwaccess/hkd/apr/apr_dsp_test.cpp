@@ -572,6 +572,58 @@ TEST(AprAgc, EachInstanceHasItsOwnDetectorAndGain) {
   EXPECT_EQ(b, c);
 }
 
+// ---- Every stage ------------------------------------------------------------------------
+
+// A block with no stride or no sample width is no block: each stage answers 0 and leaves the buffer as it was
+// (a stride of 0 would never step, a width of 0 would divide by zero), a changing tone setting too.
+TEST(AprStages, NoStrideOrNoSampleWidthLeavesTheBufferAlone) {
+  LOUDNESS_REC loud{};
+  LoudnessConfig(&loud, 1);
+  LRS_REC lrs{};
+  ASSERT_EQ(LRSInit(&lrs, 0, 0x7FFFFFFF, 0x7FFFFFFF), 0);
+  PEQ_BAND peq{};
+  PEQInit(&peq, kEq[0].type, kEq[0].fc, kEq[0].q10, kEq[0].gain, 0);
+  AGC_REC agc{};
+  AGC_Reset(&agc);
+  ASSERT_EQ(AGC_Config(&agc, -20, 4, 2, 20, 0), 0);
+  TONE_REC tone{}, changing{};
+  StereoToneCtrlInit(&tone, 6, -6, 0, 100, 10000);
+  StereoToneCtrlInit(&changing, 6, -6, 0, 100, 10000);
+  StereoToneCtrlInit(&changing, -6, 6, 0, 100, 10000);
+  using Proc = std::function<int32_t(void*, uint32_t bps, uint32_t stride)>;
+  const struct {
+    const char* stage;
+    Proc proc;
+    bool width_checked;  // the gain control reads any width but 2 as 4
+  } kStages[] = {
+      {"loudness", [&](void* b, uint32_t w, uint32_t s) { return LoudnessProc(&loud, b, b, 4096, w, 48000, s, 0, 0); },
+       true},
+      {"bass management", [&](void* b, uint32_t w, uint32_t s) { return LRSProc(&lrs, b, b, 4096, w, 48000, s, 0, 0); },
+       true},
+      {"equaliser", [&](void* b, uint32_t w, uint32_t s) { return PEQProc(&peq, b, b, 4096, w, 48000, s, 0, 0); },
+       true},
+      {"gain control", [&](void* b, uint32_t w, uint32_t s) { return AGC_Proc(&agc, b, b, 4096, w, 48000, s, 0, 0); },
+       false},
+      {"tone", [&](void* b, uint32_t w, uint32_t s) {
+         return StereoToneCtrlProcInt(&tone, b, b, 4096, w, 48000, s, 0, 0);
+       }, true},
+      {"changing tone", [&](void* b, uint32_t w, uint32_t s) {
+         return StereoToneCtrlProc(&changing, b, b, 4096, w, 48000, s, 0, 0);
+       }, true},
+  };
+  std::vector<int16_t> buf(2048);
+  for (size_t n = 0; n < buf.size(); ++n) buf[n] = static_cast<int16_t>(9000 * std::sin(n * 0.3));
+  for (const auto& st : kStages) {
+    for (const auto& [bps, stride] : {std::pair{0u, 2u}, std::pair{2u, 0u}, std::pair{0u, 0u}}) {
+      if (bps == 0 && !st.width_checked) continue;
+      SCOPED_TRACE(testing::Message() << st.stage << ", width " << bps << ", stride " << stride);
+      std::vector<int16_t> b = buf;
+      EXPECT_EQ(st.proc(b.data(), bps, stride), 0);
+      EXPECT_EQ(b, buf);
+    }
+  }
+}
+
 // ---- The surround kit's layer -------------------------------------------------------------
 
 TEST(AprSrs, KeepsItsWordsAndPassesAudioThrough) {
