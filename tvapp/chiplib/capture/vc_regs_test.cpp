@@ -3,6 +3,7 @@
 // conversion, per-type programming), the buffer slots, the memory priority
 // and protection, interrupt kinds, the buffer switch check, the colour-
 // conversion matrix, the line measurement and the default scaler filters.
+#include <array>
 #include <cstring>
 
 #include "platform/chip/models/video/capture_model.h"
@@ -406,6 +407,27 @@ TEST_F(VcRegisters, FieldRoutinesWriteTheirBitsOnlyAndRefuseAnOtherUnit) {
   VcSetVbiRectangle(0, 0, HWL_RECT{0, 5, 0, 100});
   EXPECT_EQ(reg(0x3B44), 0u);
   EXPECT_EQ(reg(0x3B48), 5u | 105u << 16);
+  // The VBI getter: height 0 when the last line equals the first, width the end less the first.
+  r = HWL_RECT{9, 9, 9, 9};
+  VcGetVbiRectangle(0, 0, &r);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.height, 0);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.width, 100);
+  VcSetVbiRectangle(0, 1, HWL_RECT{10, 8, 12, 704});
+  VcGetVbiRectangle(0, 1, &r);
+  EXPECT_EQ(r.top, 10);
+  EXPECT_EQ(r.height, 12);
+  EXPECT_EQ(r.left, 8);
+  EXPECT_EQ(r.width, 704);
+  // No unit 2, and no record to fill: the windows are left as they were.
+  HWL_RECT kept{1, 2, 3, 4};
+  VcGetVbiRectangle(0, 2, &kept);
+  VcGetVideoRectangle(0, 2, &kept);
+  EXPECT_EQ((std::array<uint16_t, 4>{kept.top, kept.left, kept.height, kept.width}),
+            (std::array<uint16_t, 4>{1, 2, 3, 4}));
+  VcGetVbiRectangle(0, 0, nullptr);
+  VcGetVideoRectangle(0, 0, nullptr);
   // Priority, capture clock, detected polarity.
   EXPECT_EQ(VcSetCapPortsPriority(0, 0, 3), 27);
   ASSERT_EQ(VcSetCapPortsPriority(0, 1, 2), 0);
