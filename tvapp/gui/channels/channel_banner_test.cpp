@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "tvapp/gui/app/persistent_data.h"
@@ -60,6 +61,34 @@ TEST_F(ChannelBannerTest, TheChannelLineOfTheCurrentChannelForThreeSeconds) {
   EXPECT_TRUE(shown(b_->NumberView) && shown(b_->NameView));
   EXPECT_FALSE(shown(b_->MessageView) || shown(b_->SourceView));
   EXPECT_EQ(lasts(10000), 3000);
+}
+
+// The views at their look's places, relative to the banner, in their colours; the message, which shows alone, takes
+// the source view's width (its look's box is narrower than its longest text).
+TEST_F(ChannelBannerTest, TheViewsStandAtTheirPlacesInTheirColours) {
+  ASSERT_NE(make(), nullptr);
+  const struct {
+    const char* view;
+    const Views::Text* text;
+    KitRect at;
+    uint32_t colour;
+  } kViews[] = {
+      {"name", b_->NameView, {140, 5, 202, 35}, 0xFFFFFFFF},
+      {"number", b_->NumberView, {39, 5, 81, 35}, 0xFF193EF4},
+      {"message", b_->MessageView, {15, 5, 260, 35}, 0xFF00C2FF},
+      {"source", b_->SourceView, {10, 5, 260, 35}, 0xFFFFFFFF},
+  };
+  for (const auto& v : kViews) {
+    SCOPED_TRACE(v.view);
+    ASSERT_NE(v.text, nullptr);
+    const KitRect& r = v.text->bounds;
+    EXPECT_EQ((std::array{r.x1, r.y1, r.x2, r.y2}), (std::array{v.at.x1, v.at.y1, v.at.x2, v.at.y2}));
+    EXPECT_EQ(v.text->Colour, v.colour);
+  }
+  ASSERT_NE(b_->Background, nullptr);
+  const KitRect& g = b_->Background->bounds;
+  EXPECT_EQ((std::array{g.x1, g.y1, g.x2, g.y2}), (std::array{0, 0, 380, 40})) << "the whole banner";
+  EXPECT_EQ(b_->Background->Opacity, 200);
 }
 
 TEST_F(ChannelBannerTest, TheTypesPeriodsWithAndWithoutAStoredBannerTime) {
