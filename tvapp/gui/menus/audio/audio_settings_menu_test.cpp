@@ -3,6 +3,7 @@
 // entries in memory (audio_testing.h).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/steps/step_journal.h"
@@ -90,6 +91,30 @@ TEST_F(AudioSettingsPage, TheRowsShowTheStoredValuesAndEachStepReachesTheMiddlew
   EXPECT_EQ(TMW_GetBalance(&balance), 0);
   EXPECT_EQ(balance, -50);
   EXPECT_EQ(m_, manager()) << "the menu stays open while the user adjusts";
+}
+
+// The rows' arrows (up, down, left, right): bass none up, balance none down, left on each, right never; the rows at
+// their places.
+TEST_F(AudioSettingsPage, EachRowsArrowsAndPlace) {
+  MenuSystem::AudioSettingsMenu* p = open_audio();
+  ASSERT_NE(p, nullptr);
+  const struct {
+    int32_t row;
+    std::array<uint8_t, 4> arrows;
+    int32_t top;
+  } kRows[] = {
+      {MenuSystem::kBass, {0, 1, 1, 0}, 68},
+      {MenuSystem::kTreble, {1, 1, 1, 0}, 102},
+      {MenuSystem::kBalance, {1, 0, 1, 0}, 136},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(testing::Message() << "row " << r.row);
+    const auto* row = p->Rows[r.row];
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((std::array<uint8_t, 4>{row->UpArrow, row->DownArrow, row->LeftArrow, row->RightArrow}), r.arrows);
+    EXPECT_EQ((std::array{row->bounds.x1, row->bounds.y1, row->bounds.x2, row->bounds.y2}),
+              (std::array{20, r.top, 290, r.top + 30}));
+  }
 }
 
 TEST_F(AudioSettingsPage, APresetTheSurroundOrOutputKindNineLeaveOnlyBalanceFocusable) {
