@@ -859,6 +859,30 @@ TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
   EXPECT_EQ((g_photos.cells[{0, 0}]), 5) << "rendered again";
 }
 
+// The edit dialog's members at their places: the four rectangles framing the picture's hole (85, 75)-(221, 211) in
+// the dialog's grey, the no-picture and left-out images, the two button forms.
+TEST_F(PhotoView, TheEditDialogsFramesImagesAndFormsStandAtTheirPlaces) {
+  ASSERT_NE(open_photos(numbered(3)), nullptr) << out_;
+  key(kKeyEnter);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  auto at = [](const Core::View* v) {
+    return v ? std::array{v->bounds.x1, v->bounds.y1, v->bounds.x2, v->bounds.y2} : std::array{-1, -1, -1, -1};
+  };
+  using R = std::array<int32_t, 4>;
+  const R kFrames[4] = {{32, 57, 274, 75}, {32, 211, 274, 361}, {32, 75, 85, 211}, {221, 75, 278, 211}};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    EXPECT_EQ(at(d->FrameRects[i]), kFrames[i]);
+    ASSERT_NE(d->FrameRects[i], nullptr);
+    EXPECT_EQ(d->FrameRects[i]->Colour, 0xFF3A3A3Au);
+  }
+  EXPECT_EQ(at(d->NoPicture), (R{85, 75, 225, 215}));
+  EXPECT_EQ(at(d->Buttons), (R{31, 285, 271, 335}));
+  EXPECT_EQ(at(d->Options), (R{63, 215, 233, 295}));
+  EXPECT_EQ(at(d->LeftOutMark), (R{180, 80, 212, 112}));
+}
+
 TEST_F(PhotoView, APhotoNotYetDecodedShowsNoPictureAndTheGridsNoThumbnailMark) {
   std::vector<Photo> photos = numbered(3);
   photos[1].decoded_width = 0;
