@@ -521,6 +521,14 @@ TEST_F(FrameEngine, ColourMatricesAboveEightAreMatrixOne) {
     d.ColConMatrixId = 8;
     s.ColConMap[8] = 5;
     EXPECT_EQ(GetColConSetting(&d, &s), &s.ColConSettings[5]);
+    d.ColConMatrixId = 9;
+    EXPECT_EQ(GetColConSetting(&d, &s), &s.ColConSettings[3]) << "9 is above eight";
+    // A map byte past the nine settings never reads beyond them: it takes the first.
+    d.ColConMatrixId = 8;
+    for (const auto& [byte, setting] : {std::pair{8u, 8u}, std::pair{9u, 0u}, std::pair{0xFFu, 0u}}) {
+      s.ColConMap[8] = byte;
+      EXPECT_EQ(GetColConSetting(&d, &s), &s.ColConSettings[setting]) << "map byte " << byte;
+    }
     return 0;
   });
 }
