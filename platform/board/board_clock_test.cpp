@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/board/board_testing.h"
 
@@ -75,6 +76,24 @@ TEST_F(BoardClock, OneAdvanceStepsThroughEverySleepOnTheWayInEveryProcess) {
   EXPECT_EQ(here.load(), start + 5 * kSec);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(BoardClock, AFullTableOfSleepersWakesEachAtItsOwnMoment) {
+  // 128 sleeps at once, every slot of the table: the i-th for i + 1 ms.
+  constexpr int kSleepers = 128;
+  const uint64_t start = pc::now_ns();
+  std::atomic<uint64_t> woke[kSleepers] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSleepers; ++i) {
+    threads.emplace_back([&, i] {
+      board::sleep_piece_us(static_cast<uint32_t>(1000 * (i + 1)));
+      woke[i] = pc::now_ns();
+    });
+  }
+  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == kSleepers; }));
+  pc::advance(kSleepers * kMs);
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kSleepers; ++i) EXPECT_EQ(woke[i].load(), start + (i + 1) * kMs) << "sleeper " << i;
 }
 
 TEST_F(BoardClock, TimeOfDayAndMonotonicTimeFollowTheClock) {
