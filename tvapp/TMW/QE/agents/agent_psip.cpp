@@ -727,10 +727,13 @@ int32_t psip_agent_event_handler(int32_t worker_path, uint32_t event, uint32_t l
       if (payload && length >= 8) switch_sources(path, static_cast<const uint32_t*>(payload));
       break;
     case PSIP_EVENT_CC_SERVICES: {
-      if (!payload || length < sizeof(SiCaptionRecord) - sizeof(SiCaptionRecord::entries)) break;
+      constexpr uint32_t kHeader = sizeof(SiCaptionRecord) - sizeof(SiCaptionRecord::entries);
+      if (!payload || length < kHeader) break;
       const auto* c = static_cast<const SiCaptionRecord*>(payload);
       if (c->transaction != qe_get_current_transaction_id(path)) break;
-      const uint32_t n = c->count < PSIP_CC_SERVICES ? c->count : PSIP_CC_SERVICES;
+      // At most the table's 32, and no more than the record carries.
+      uint32_t n = c->count < PSIP_CC_SERVICES ? c->count : PSIP_CC_SERVICES;
+      if (n > (length - kHeader) / PSIP_CC_SERVICE_BYTES) n = (length - kHeader) / PSIP_CC_SERVICE_BYTES;
       g_paths[path].cc_count = n;
       std::memcpy(g_paths[path].cc.data(), c->entries, n * PSIP_CC_SERVICE_BYTES);
       break;

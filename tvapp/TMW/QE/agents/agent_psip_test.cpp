@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -194,6 +195,43 @@ TEST_F(PsipAgent, CaptionServicesOfTheCurrentTuneAreKept) {
   psip_agent_event_handler(0, PSIP_EVENT_CC_SERVICES, sizeof record, &record);
   EXPECT_EQ(psip_agent_get_cc_services(0, nullptr, &count), 0);
   EXPECT_EQ(count, 2u) << "a stale record changes nothing";
+}
+
+// A record's count is held to the table's 32 services, and to the entries its length carries.
+TEST_F(PsipAgent, CaptionServicesAreHeldToTheTableAndToTheRecordsLength) {
+  constexpr uint32_t kHeader = sizeof(SiCaptionRecord) - sizeof(SiCaptionRecord::entries);
+  static_assert(sizeof(SiCaptionService) == PSIP_CC_SERVICE_BYTES);
+  steps::answer("qe_get_current_transaction_id", 5);
+  const struct {
+    uint32_t count;
+    uint32_t length;
+    uint32_t kept;
+  } kCases[] = {
+      {31, sizeof(SiCaptionRecord), 31}, {32, sizeof(SiCaptionRecord), 32}, {33, sizeof(SiCaptionRecord), 32},
+      {0xFFFFFFFF, sizeof(SiCaptionRecord), 32}, {40, sizeof(SiCaptionRecord) + 8 * PSIP_CC_SERVICE_BYTES, 32},
+      {3, kHeader + 2 * PSIP_CC_SERVICE_BYTES, 2},
+      {3, kHeader + 3 * PSIP_CC_SERVICE_BYTES - 1, 2}, {3, kHeader, 0},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "count " << k.count << ", " << k.length << " bytes");
+    // The record at the end of a block of its length, so that a read past the length is caught.
+    std::vector<uint8_t> block(k.length);
+    SiCaptionRecord record{};
+    record.transaction = 5;
+    record.count = k.count;
+    for (uint32_t i = 0; i < SI_MAX_CAPTION_SERVICES; ++i) record.entries[i].service_number = static_cast<uint8_t>(i + 1);
+    std::memcpy(block.data(), &record, std::min<size_t>(k.length, sizeof record));
+    psip_agent_event_handler(0, PSIP_EVENT_CC_SERVICES, k.length, block.data());
+    std::vector<uint8_t> table(PSIP_CC_SERVICE_BYTES * PSIP_CC_SERVICES);
+    uint32_t count = 99;
+    ASSERT_EQ(psip_agent_get_cc_services(0, table.data(), &count), 0);
+    EXPECT_EQ(count, k.kept);
+    if (count > 0 && count <= PSIP_CC_SERVICES) {
+      SiCaptionService last{};
+      std::memcpy(&last, &table[(count - 1) * PSIP_CC_SERVICE_BYTES], sizeof last);
+      EXPECT_EQ(last.service_number, count) << "the entries in their order";
+    }
+  }
 }
 
 TEST_F(PsipAgent, SwitchingTablesInStandbyOnlyMarksARescanThatRunsOnWakeUp) {
