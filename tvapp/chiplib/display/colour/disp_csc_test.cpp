@@ -3,6 +3,7 @@
 // fixed-point register words.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -134,6 +135,51 @@ TEST(DispCsc, UserWhitePointIsKeptOnTheLocus) {
     EXPECT_EQ(b.setup.white_x, c.x_after);
     EXPECT_EQ(b.setup.white_y, c.y_after);
     EXPECT_EQ(dispcsc::white_point(5)[1], c.y_after);
+  }
+}
+
+// Each control is held to its range (black level -20 to 100, brightness 0 to 100, contrast -100 to 100, hue -180 to
+// 180, saturation 0 to 100): a value past either end builds the matrix of that end, one inside it another (on an HD
+// mode, where a black level below 0 counts too).
+TEST(DispCsc, EachControlIsHeldToItsRange) {
+  constexpr uint32_t kHdMode = 46;
+  struct Controls {
+    int32_t black = 0;
+    float brightness = 50, contrast = 50, hue = 0, saturation = 50;
+  };
+  auto build = [&](const Controls& c) {
+    DispCscMatrix m{};
+    DispCscLimits limits{};
+    DispCscSetup setup{};
+    Disp_SetCscScale(1.0f);
+    EXPECT_EQ(Disp_BuildCscMatrix(kCscSource709, kHdMode, c.black, c.brightness, c.contrast, c.hue, c.saturation, 2,
+                                  0, 0, &m, &limits, kNeutralGain, kNeutralOffset, &setup),
+              0);
+    return m;
+  };
+  auto same = [](const DispCscMatrix& a, const DispCscMatrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const struct {
+    const char* control;
+    void (*set)(Controls&, float);
+    float low, high;
+  } kControls[] = {
+      {"black level", [](Controls& c, float v) { c.black = static_cast<int32_t>(v); }, -20, 100},
+      {"brightness", [](Controls& c, float v) { c.brightness = v; }, 0, 100},
+      {"contrast", [](Controls& c, float v) { c.contrast = v; }, -100, 100},
+      {"hue", [](Controls& c, float v) { c.hue = v; }, -180, 180},
+      {"saturation", [](Controls& c, float v) { c.saturation = v; }, 0, 100},
+  };
+  for (const auto& k : kControls) {
+    SCOPED_TRACE(k.control);
+    for (const auto& [edge, beyond, inside] :
+         {std::array{k.low, k.low - 1, k.low + 1}, std::array{k.high, k.high + 1, k.high - 1}}) {
+      Controls at, past, in;
+      k.set(at, edge);
+      k.set(past, beyond);
+      k.set(in, inside);
+      EXPECT_TRUE(same(build(past), build(at))) << beyond << " builds as " << edge;
+      EXPECT_FALSE(same(build(in), build(at))) << inside << " is a value of its own";
+    }
   }
 }
 
