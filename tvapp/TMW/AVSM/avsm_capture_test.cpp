@@ -470,6 +470,18 @@ TEST_F(AvsmCapture, ADigitalServiceGoingFrom1080iTo480iGetsStandardFrameStoresAn
     // A 480-line interlaced picture from the decoder takes the field line buffer.
     EXPECT_EQ(last("HwlOvl_LBSetBuffer").words[6], 0x409u);
     EXPECT_EQ(avsm_config_digital_video_buffers(0x05, &sd), AVSM_ERROR_BAD_HANDLE);
+    // No size, or a graph that is not the digital one: nothing is configured.
+    for (const bool digital : {true, false}) {
+      ctx.graphType = digital ? AVSM_GRAPH_DIGITAL : AVSM_GRAPH_ANALOG;
+      {
+        avsmtest::Watch watch;
+        steps::clear();
+        EXPECT_EQ(avsm_config_digital_video_buffers(h, digital ? nullptr : &hd), 0);
+      }
+      EXPECT_TRUE(avsmtest::calls().empty()) << avsmtest::calls()[0].name;
+      EXPECT_EQ(ctx.pictureBufferClass, 1u);
+    }
+    ctx.graphType = AVSM_GRAPH_DIGITAL;
   });
 }
 
