@@ -202,6 +202,24 @@ TEST_F(SoundTest, VolumeDownWhileMutedLowersAndStaysMutedThenVolumeUpUnmutesWith
   EXPECT_EQ(g_pas.volume, 30);
 }
 
+// The mute view follows the middleware's mute, whatever the bar shows.
+TEST_F(SoundTest, TheMuteViewShowsTheMiddlewaresMute) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  key(kKeyVolumeUp);
+  VolumeMute::VolumeMute* v = bar(a);
+  ASSERT_NE(v, nullptr);
+  for (const uint32_t mute : {1u, 0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "mute " << mute);
+    g_pas.mute = mute;
+    EXPECT_EQ(v->UpdateMuteView(), static_cast<int32_t>(mute));
+    EXPECT_EQ(kit_view_shown(v->MuteBox), mute == 1);
+    EXPECT_EQ(kit_view_shown(v->MuteIcon), mute == 1);
+    EXPECT_EQ(kit_view_shown(v->VolumeBox), mute == 0);
+    EXPECT_EQ(kit_view_shown(v->Slider), mute == 0);
+  }
+}
+
 TEST_F(SoundTest, TheVolumeHoldsAtItsEndsAndTheBarHidesFiveSecondsAfterTheLastKey) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
