@@ -455,6 +455,24 @@ TEST_F(VcRegisters, FieldRoutinesWriteTheirBitsOnlyAndRefuseAnOtherUnit) {
   EXPECT_EQ(reg(kCc0), cc);
 }
 
+// The down-scale ratios: a ratio r (1, 2 or 4) writes r / 2 into bits 19-20 (horizontal) or 21-22 (vertical); 0
+// leaves its field; no other bit changes.
+TEST_F(VcRegisters, DownScaleRatiosWriteHalfTheRatioIntoTheirOwnTwoBits) {
+  const struct {
+    uint32_t horizontal, vertical;
+    uint32_t field_h, field_v;  // what the fields hold after, from 3 in both
+  } kCases[] = {{1, 1, 0, 0}, {2, 4, 1, 2}, {4, 2, 2, 1}, {0, 2, 3, 1}, {4, 0, 2, 3}, {0, 0, 3, 3}};
+  constexpr uint32_t kFields = 0xFu << 19;
+  for (const uint32_t around : {0u, ~kFields}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.horizontal << " x " << c.vertical << ", around " << around);
+      set_reg(kCc0, around | kFields);
+      EXPECT_EQ(VcSetDownScaleRatio(0, 0, c.horizontal, c.vertical), 0);
+      EXPECT_EQ(reg(kCc0), around | c.field_h << 19 | c.field_v << 21);
+    }
+  }
+}
+
 TEST_F(VcRegisters, TheMemoryPriorityFavoursTheLargerVolumeWhileBothUnitsRun) {
   set_reg(0x3B34, 0 | 99u << 16);  // 100 lines
   set_reg(0x3B38, 720u << 16);
