@@ -3,6 +3,7 @@
 // computer signal, the picture-preset pop-up, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,9 @@ TEST_F(QuickPopUpTest, TheRowsCarryTheRowLookAndTheirArrows) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Opacity, 240);
   EXPECT_EQ(p->BackgroundColor, CyclingMenu::kPopupBackground);
+  EXPECT_EQ((std::array<uint8_t, 3>{p->TitleVisible, p->MessageVisible, p->FrameVisible}),
+            (std::array<uint8_t, 3>{0, 0, 0}))
+      << "no title, message or frame: the rows on the panel alone";
   for (int32_t k = 0; k < AspectPopUp::kRows; ++k) {
     SCOPED_TRACE(k);
     MenuItem::CyclingMenuItem* r = p->Rows[k];
