@@ -50,6 +50,13 @@ TEST_F(ChipModel, ReadyMadeBehaviours) {
   chip::make_self_clearing(sc, 0x80000000u);
   chip::write32(regs() + 0x108, 0x80000005u);
   EXPECT_EQ(chip::read32(regs() + 0x108), 0x5u);
+
+  // An address with no register behind it takes none of them.
+  constexpr uint32_t kNowhere = 0xFFFFFF00;
+  EXPECT_EQ(chip::make_read_only(kNowhere, 1), -1);
+  EXPECT_EQ(chip::make_write_one_to_clear(kNowhere), -1);
+  EXPECT_EQ(chip::make_self_clearing(kNowhere, 1), -1);
+  EXPECT_EQ(chip::set_unlocked_read(kNowhere, nullptr, nullptr), -1);
 }
 
 TEST_F(ChipModel, NarrowAccessesOfPlainRegisters) {
