@@ -224,10 +224,14 @@ TEST_F(Api, TheWakeUpWakesTheAgentsOnlyFromStandby) {
   apitest::set_word(41, 1);
   tmw_wakeup(2);
   EXPECT_EQ(apitest::word(41), 2) << "lock mode 1 becomes 2";
-  EXPECT_EQ(
-      recorded({"channel_agent_update_blocking", "standby_agent_standby", "BCM_SetDisplayPower"}),
-      (std::vector<std::string>{"channel_agent_update_blocking", "standby_agent_standby", "BCM_SetDisplayPower"}));
+  EXPECT_EQ(recorded({"channel_agent_update_blocking", "streaming_agent_mute_video", "standby_agent_standby",
+                      "BCM_SetDisplayPower"}),
+            (std::vector<std::string>{"channel_agent_update_blocking", "streaming_agent_mute_video",
+                                      "standby_agent_standby", "BCM_SetDisplayPower"}));
   EXPECT_EQ(last_words("channel_agent_update_blocking"), (Words{0, 1}));
+  // The main picture stays blank until its path has a picture again.
+  EXPECT_EQ(last_words("streaming_agent_mute_video"),
+            (Words{static_cast<uint32_t>(tmw_window_to_path(0)), OUTPUT_PRIMARY | OUTPUT_SECONDARY, 1}));
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].id, TMW_EVENT_WAKEUP);
   EXPECT_EQ(events()[0].word(), 2u);

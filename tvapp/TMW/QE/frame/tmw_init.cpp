@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
 #include "tvapp/TMW/QE/agents/agent_standby.h"
+#include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
@@ -208,7 +209,9 @@ int32_t tmw_wakeup_agents() {
   int32_t standby = 0;
   standby_agent_is_standby(&standby);
   if (!standby) return 5;
-  TMW_SetVideoMute(0, 1);
+  // The main picture stays blank until its path has a picture again: what TMW_SetVideoMute (window 0, on) does, asked
+  // of the streaming agent itself, since the API call answers "not ready" until the standby agent has woken.
+  streaming_agent_mute_video(tmw_window_to_path(0), OUTPUT_PRIMARY | OUTPUT_SECONDARY, 1);
   standby_agent_standby();
   BcmOutputConfig output{};
   BCM_GetOutputConfig(1, &output);
