@@ -156,6 +156,41 @@ TEST_F(Decoder, TheContextIsSharedOnlyForTheSamePortsAndDecoder) {
   EXPECT_NE(adcc_decode_get_context(0, 2, 0, &c), 0);
 }
 
+// Entries given nothing to work on: 14 for a missing argument, 5 for an instance without its decode state; nothing
+// is touched.
+TEST_F(Decoder, MissingArgumentsAndAMissingDecodeStateAreRefused) {
+  AdccInstance bare{};
+  ADCC_INSTANCE_CONFIG config{};
+  const uint8_t record[8] = {};
+  const struct {
+    const char* entry;
+    int32_t result;
+    int32_t want;
+  } kCases[] = {
+      {"get_context, no result", adcc_decode_get_context(0, 1, 0, nullptr), ADCC_DECODE_ARGUMENT},
+      {"open, no instance", adcc_decode_open(nullptr, &config, nullptr), ADCC_DECODE_ARGUMENT},
+      {"open, no record", adcc_decode_open(&bare, nullptr, nullptr), ADCC_DECODE_ARGUMENT},
+      {"start, no instance", adcc_decode_start(nullptr, nullptr), ADCC_DECODE_ARGUMENT},
+      {"start, no state", adcc_decode_start(&bare, nullptr), ADCC_DECODE_NO_STATE},
+      {"stop, no instance", adcc_decode_stop(nullptr), ADCC_DECODE_ARGUMENT},
+      {"stop, no state", adcc_decode_stop(&bare), ADCC_DECODE_NO_STATE},
+      {"render on, no state", adcc_decode_render_on(&bare), ADCC_DECODE_NO_STATE},
+      {"render off, no state", adcc_decode_render_off(&bare), ADCC_DECODE_NO_STATE},
+      {"apply service, no state", adcc_decode_apply_service(&bare), ADCC_DECODE_NO_STATE},
+      {"injection on, no state", adcc_decode_injection_on(&bare), ADCC_DECODE_NO_STATE},
+      {"injection off, no state", adcc_decode_injection_off(&bare), ADCC_DECODE_NO_STATE},
+      {"inject pair, no state", adcc_decode_inject_pair(&bare, 1, 0x14, 0x2C), ADCC_DECODE_NO_STATE},
+      {"inject pair, field 0", adcc_decode_inject_pair(inst_, 0, 0x14, 0x2C), ADCC_DECODE_ARGUMENT},
+      {"inject pair, field 3", adcc_decode_inject_pair(inst_, 3, 0x14, 0x2C), ADCC_DECODE_ARGUMENT},
+      {"inject user data, no state", adcc_decode_inject_user_data(&bare, record, 0, 0), ADCC_DECODE_NO_STATE},
+      {"inject user data, no record", adcc_decode_inject_user_data(inst_, nullptr, 0, 0), ADCC_DECODE_ARGUMENT},
+      {"programme info, no state", adcc_decode_get_program_info(&bare), ADCC_DECODE_NO_STATE},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.result, c.want) << c.entry;
+  EXPECT_EQ(bare.decode, nullptr);
+  EXPECT_EQ(bare.handle, 0u) << "a refused open fills nothing";
+}
+
 TEST_F(Decoder, FrameRateCodesMapToRates) {
   const uint32_t rates[] = {30, 24, 24, 25, 30, 30, 50, 60, 60};
   for (uint32_t code = 0; code < 9; ++code) {
