@@ -198,7 +198,10 @@ TEST_F(AvsmCapture, Interlaced480UsesEightPlanarBuffersAndTheFieldLineBufferOrSi
     EXPECT_EQ(capture_record()->VideoBufferCount, 8u) << "the capture took the whole set";
     // The VBI blocks: 20 lines of 1440 bytes each, one per buffer.
     EXPECT_EQ(capture_record()->VbiBufferCount, 8u);
-    EXPECT_EQ(capture_record()->VbiBuffers[1] - capture_record()->VbiBuffers[0], 20u * 1440);
+    EXPECT_GE(capture_record()->VbiBuffers[0], p.o2 + p.s1) << "above the chroma plane";
+    for (uint32_t i = 1; i < 8; ++i) {
+      EXPECT_EQ(capture_record()->VbiBuffers[i] - capture_record()->VbiBuffers[i - 1], 20u * 1440) << "block " << i;
+    }
     // The picture starts below the VBI lines; the port settings are the input's.
     HWL_RECT rect{};
     ASSERT_EQ(HwlVc_GetVideoRectangle(capture()->hVcConnected, &rect), 0);
