@@ -153,6 +153,19 @@ TEST_F(ParentalBranch, TwoDifferentPinsShowTheMismatchAndStartOver) {
   EXPECT_TRUE(gate->FirstEntry->focused) << "Up and Down do nothing";
 }
 
+// A PIN record with no settings store behind it is not given to the gate: its PIN could be neither stored nor
+// checked, so the gate's accepting it would open the parental menu unguarded.
+TEST_F(ParentalBranch, AGateWithoutASettingsStoreTakesNoRecord) {
+  ASSERT_NE(begin(), nullptr);
+  started_ = true;
+  auto* pin = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
+  ASSERT_NE(pin, nullptr);
+  ASSERT_EQ(pin->Store, nullptr);
+  auto* gate = kit_as<MenuSystem::NewPINMenu>(MenuSystem_NewPINMenu_Create(pin), MenuSystem::NewPINMenuClass);
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->PinRecord, nullptr);
+}
+
 TEST_F(ParentalBranch, WithAStoredPinOnlyEnterShowsAndAWrongOneIsRefused) {
   ASSERT_NE(begin(), nullptr);
   started_ = true;
