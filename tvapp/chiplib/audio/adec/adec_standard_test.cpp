@@ -345,10 +345,14 @@ TEST_F(AdecStandard, SetUpDetails) {
   // Standards 17 and 18 refill the blocks: a pair the host changed is gone.
   e->stdParams[17][0] = 999;
   e->stdParams[5][2] = 999;
+  e->stdParams[0][0] = 999;   // the first block, zero in the table
+  e->stdParams[20][13] = 999;  // the last block's last word the table fills
   e->identMode = 2;
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 17), kAdecOk); });
   EXPECT_EQ(e->stdParams[17][0], 512u);
   EXPECT_EQ(e->stdParams[5][2], 144u);
+  EXPECT_EQ(e->stdParams[0][0], 0u);
+  EXPECT_EQ(e->stdParams[20][13], 0u);
   EXPECT_EQ(e->identMode, 0u);
 }
 
