@@ -51,6 +51,7 @@ TEST_F(DispCrtc, Timing0200ThroughCrtc0) {
   chip::reg_poke(CRTC1_INIT_CNTL, 0x5555u);
   chip::reg_poke(CRTC0_RESYNC_DELAY_CNTL, 3u << 24);
   chip::reg_poke(DTO0_VCLK_DENOMIN, 0x7E000000u);
+  chip::reg_poke(CRTC0_BACKEND_INIT_CNTL, 0xFFFFFFFFu);  // every field written over, the bits between them kept
   const DispTiming t = derived(0x0200, 5);
   chip::display::log(true);
   Disp_ProgramCrtc0(0, &t);
@@ -74,7 +75,8 @@ TEST_F(DispCrtc, Timing0200ThroughCrtc0) {
   EXPECT_EQ(chip::reg_peek(CRTC1_INIT_CNTL), 0xC0001234u);
   EXPECT_EQ(chip::reg_peek(CRTC0_INIT_CNTL), 0x1234u);
   EXPECT_EQ(chip::reg_peek(CRTC0_RESYNC_DELAY_CNTL), 257u);
-  EXPECT_EQ(chip::reg_peek(CRTC0_BACKEND_INIT_CNTL), 3079u | 744u << 16 | 1u << 31);
+  constexpr uint32_t kBackendKept = 3u << 14 | 3u << 27 | 1u << 30;
+  EXPECT_EQ(chip::reg_peek(CRTC0_BACKEND_INIT_CNTL), kBackendKept | 3079u | 744u << 16 | 1u << 31);
   // The DTO: denominator, the increments, and the strobe last of all.
   EXPECT_EQ(chip::reg_peek(DTO0_VCLK_INC), 0x2AAAAAABu);
   EXPECT_EQ(chip::reg_peek(DTO0_VCLK_INC_CORR), 0x2AAAAAAAu);
