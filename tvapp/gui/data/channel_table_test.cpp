@@ -69,6 +69,21 @@ TEST_F(ChannelTable, ScanLoadsSortByKeyAndAReloadedChannelReplacesItsRecordLeavi
   EXPECT_EQ(table_->Word1Count, 0u);
 }
 
+// An event holds at most its 100 channels, whatever count it gives.
+TEST_F(ChannelTable, AScanEventIsReadNoFurtherThanItsHundredChannels) {
+  std::vector<Key> hundred;
+  for (int32_t i = 0; i < static_cast<int32_t>(Events::kScanChannels); ++i) hundred.push_back({i / 10 + 2, i % 10 + 1});
+  for (const uint32_t count : {Events::kScanChannels, Events::kScanChannels + 1, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    Structures::TMW_Channels::Clear(table_, 0);
+    Events::ChannelScanProgressEvent* e = scan_event(hundred);
+    ASSERT_EQ(e->ChannelCount, Events::kScanChannels);
+    e->ChannelCount = count;
+    Structures::TMW_Channels::LoadFromScanEvent(table_, e);
+    EXPECT_EQ(table_->Count, Events::kScanChannels);
+  }
+}
+
 TEST_F(ChannelTable, TheCountersTakeTheKindOfEachChannelAndTheSixtiethScanWord) {
   struct Case {
     Key key;
