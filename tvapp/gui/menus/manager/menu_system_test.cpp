@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
@@ -42,6 +43,15 @@
 #include "tvapp/gui/menus/setup/setup_menus.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
 #include "tvapp/gui/menus/parental/pin_menus.h"
+
+// The heap refusing the objects of one class, for the tests of what a failed allocation leaves.
+namespace {
+const KitClass* g_refused_class = nullptr;
+}  // namespace
+VYR_STANDIN(XObject*, kit_new, (KitClass* cls, XObject* owner)) {
+  if (cls && cls == g_refused_class) return nullptr;
+  return VYR_REAL(kit_new)(cls, owner);
+}
 
 namespace {
 
@@ -114,6 +124,18 @@ TEST_F(MenuManager, MenuOpensTheMainPageOnSetUpWithTheSetupPagesAtTheirPanesOver
   EXPECT_EQ(m->LeftPage->OnItemFocus.method, MenuSystem::MenuSystem::OnItemHighlight);
   EXPECT_EQ(m->LeftPage->OnItemSelect.method, MenuSystem::MenuSystem::OnItemAction);
   EXPECT_EQ(kit_tree_check(), "");
+}
+
+// MENU while the heap cannot make the main page: the menu stays closed, and the next MENU opens it.
+TEST_F(MenuManager, AMainPageTheHeapCannotMakeLeavesTheMenuClosed) {
+  ASSERT_NE(begin(), nullptr);
+  g_refused_class = &MenuSystem::MainMenuSTBClass;
+  MenuSystem::MenuSystem* m = open_menu();
+  g_refused_class = nullptr;
+  ASSERT_NE(m, nullptr) << "the manager stands";
+  EXPECT_EQ(m->MainPage, nullptr);
+  ASSERT_NE(open_menu(), nullptr);
+  EXPECT_TRUE(is(main_page(), MenuSystem::MainMenuSTBClass));
 }
 
 TEST_F(MenuManager, TheMainPagesRowsLinesAndNavigator) {
