@@ -138,6 +138,16 @@ TEST_F(Bridge, AScanRecordPointsAtItsOwnEntriesAndAShortOneIsRefused) {
   EXPECT_EQ(word(m, 8), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<uint32_t*>(m->params) + 9)));
   gui_message_free(m);
 
+  // A count above the 100 entries a record carries needs those 100 only.
+  record[7] = 150;
+  tmwEventCallback(nullptr, 12, record.data(), 36 + 8 * 100);
+  m = nullptr;
+  ASSERT_EQ(wait(5, &m), 0) << "the record of 100 entries came through";
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->event, 6u);
+  EXPECT_EQ(m->size, 36u + 8 * 100);
+  gui_message_free(m);
+
   testing::internal::CaptureStdout();
   const uint32_t shorts[][2] = {{5, 8}, {3, 36 + 8 * 2}, {150, 36 + 8 * 99}};
   for (const auto& s : shorts) {
@@ -149,6 +159,7 @@ TEST_F(Bridge, AScanRecordPointsAtItsOwnEntriesAndAShortOneIsRefused) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("short payload of 8 bytes refused"), std::string::npos) << log;
   m = next();
+  ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->event, 10u) << "only the whole record came through";
   EXPECT_EQ(word(m, 8), 0xDEAD0000u) << "no entries: the word stays";
   gui_message_free(m);
