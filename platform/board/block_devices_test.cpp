@@ -28,6 +28,7 @@
 #include "platform/board/board.h"
 #include "platform/board/board_testing.h"
 #include "platform/board/disk_images_testing.h"
+#include "platform/board/medium_files.h"
 #include "platform/board/mounts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/exchange_testing.h"
@@ -61,6 +62,31 @@ VYR_STANDIN_NS(bfs, int, remove_all_at, (int dirfd, const char* name, const std:
     }
   }
   return VYR_REAL(remove_all_at)(dirfd, name, go_on);
+}
+
+// A medium's copy held at its third file until the mount layer's stop is set, while a test says so: the stop then
+// comes while the copy is under way, however late a loaded host runs the thread that asks for it.
+namespace {
+struct CopyHold {
+  std::atomic<bool> on{false};
+  std::atomic<int> files{0};
+  std::atomic<const std::atomic<bool>*> stop{nullptr};
+  std::atomic<std::thread::id> copier{};
+} g_copy_hold;
+}  // namespace
+
+VYR_STANDIN_NS(board, int, copy_fat_files, (const board::MediumCopy& m, int into)) {
+  g_copy_hold.stop = m.stop;
+  g_copy_hold.copier = std::this_thread::get_id();
+  return VYR_REAL(copy_fat_files)(m, into);
+}
+
+VYR_STANDIN_NS(bfs, int, create_file_at, (int dirfd, const char* name, int flags, int mode)) {
+  if (g_copy_hold.on && std::this_thread::get_id() == g_copy_hold.copier.load() && ++g_copy_hold.files > 2) {
+    const std::atomic<bool>* stop = g_copy_hold.stop.load();
+    vyrtest::wait_until([stop] { return stop && stop->load(); }, "the stop, for the held copy");
+  }
+  return VYR_REAL(create_file_at)(dirfd, name, flags, mode);
 }
 
 namespace {
@@ -611,6 +637,8 @@ TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
     SCOPED_TRACE(power_off ? "the power-off" : "stop_mounts");
     ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
     ASSERT_EQ(bfs::write_file("/mnt/sda1/kept.txt", "kept", 4), 0);
+    g_copy_hold.files = 0;
+    g_copy_hold.on = true;
     {
       // The photos staged, looked at while the mount runs: the stop comes long before the last.
       auto staged = [&] { return disktest::staged_files(root_, "Photos"); };
@@ -638,6 +666,7 @@ TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
       EXPECT_EQ(mounting.error, EINTR);
       EXPECT_LT(most.load(), kPhotos) << "the copy went on to its end";
     }
+    g_copy_hold.on = false;
     EXPECT_EQ(shown("/mnt/sda1"), std::vector<std::string>{"kept.txt"});
     // The stopped copy goes on the reaper's thread (the power-off stops that too, and removes a small copy itself).
     EXPECT_TRUE(vyrtest::wait_until([&] { return !fs::exists(host("/host/stage")); }, "the stopped copy removed"));
