@@ -604,12 +604,12 @@ TEST(AprStages, NoStrideOrNoSampleWidthLeavesTheBufferAlone) {
        true},
       {"gain control", [&](void* b, uint32_t w, uint32_t s) { return AGC_Proc(&agc, b, b, 4096, w, 48000, s, 0, 0); },
        false},
-      {"tone", [&](void* b, uint32_t w, uint32_t s) {
-         return StereoToneCtrlProcInt(&tone, b, b, 4096, w, 48000, s, 0, 0);
-       }, true},
-      {"changing tone", [&](void* b, uint32_t w, uint32_t s) {
-         return StereoToneCtrlProc(&changing, b, b, 4096, w, 48000, s, 0, 0);
-       }, true},
+      {"tone",
+       [&](void* b, uint32_t w, uint32_t s) { return StereoToneCtrlProcInt(&tone, b, b, 4096, w, 48000, s, 0, 0); },
+       true},
+      {"changing tone",
+       [&](void* b, uint32_t w, uint32_t s) { return StereoToneCtrlProc(&changing, b, b, 4096, w, 48000, s, 0, 0); },
+       true},
   };
   std::vector<int16_t> buf(2048);
   for (size_t n = 0; n < buf.size(); ++n) buf[n] = static_cast<int16_t>(9000 * std::sin(n * 0.3));

@@ -207,10 +207,14 @@ TEST_F(PsipAgent, CaptionServicesAreHeldToTheTableAndToTheRecordsLength) {
     uint32_t length;
     uint32_t kept;
   } kCases[] = {
-      {31, sizeof(SiCaptionRecord), 31}, {32, sizeof(SiCaptionRecord), 32}, {33, sizeof(SiCaptionRecord), 32},
-      {0xFFFFFFFF, sizeof(SiCaptionRecord), 32}, {40, sizeof(SiCaptionRecord) + 8 * PSIP_CC_SERVICE_BYTES, 32},
+      {31, sizeof(SiCaptionRecord), 31},
+      {32, sizeof(SiCaptionRecord), 32},
+      {33, sizeof(SiCaptionRecord), 32},
+      {0xFFFFFFFF, sizeof(SiCaptionRecord), 32},
+      {40, sizeof(SiCaptionRecord) + 8 * PSIP_CC_SERVICE_BYTES, 32},
       {3, kHeader + 2 * PSIP_CC_SERVICE_BYTES, 2},
-      {3, kHeader + 3 * PSIP_CC_SERVICE_BYTES - 1, 2}, {3, kHeader, 0},
+      {3, kHeader + 3 * PSIP_CC_SERVICE_BYTES - 1, 2},
+      {3, kHeader, 0},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(testing::Message() << "count " << k.count << ", " << k.length << " bytes");
@@ -219,7 +223,8 @@ TEST_F(PsipAgent, CaptionServicesAreHeldToTheTableAndToTheRecordsLength) {
     SiCaptionRecord record{};
     record.transaction = 5;
     record.count = k.count;
-    for (uint32_t i = 0; i < SI_MAX_CAPTION_SERVICES; ++i) record.entries[i].service_number = static_cast<uint8_t>(i + 1);
+    for (uint32_t i = 0; i < SI_MAX_CAPTION_SERVICES; ++i)
+      record.entries[i].service_number = static_cast<uint8_t>(i + 1);
     std::memcpy(block.data(), &record, std::min<size_t>(k.length, sizeof record));
     psip_agent_event_handler(0, PSIP_EVENT_CC_SERVICES, k.length, block.data());
     std::vector<uint8_t> table(PSIP_CC_SERVICE_BYTES * PSIP_CC_SERVICES);

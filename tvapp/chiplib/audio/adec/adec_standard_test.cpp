@@ -345,7 +345,7 @@ TEST_F(AdecStandard, SetUpDetails) {
   // Standards 17 and 18 refill the blocks: a pair the host changed is gone.
   e->stdParams[17][0] = 999;
   e->stdParams[5][2] = 999;
-  e->stdParams[0][0] = 999;   // the first block, zero in the table
+  e->stdParams[0][0] = 999;    // the first block, zero in the table
   e->stdParams[20][13] = 999;  // the last block's last word the table fills
   e->identMode = 2;
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 17), kAdecOk); });

@@ -152,8 +152,8 @@ TEST(DispCsc, EachControlIsHeldToItsRange) {
     DispCscLimits limits{};
     DispCscSetup setup{};
     Disp_SetCscScale(1.0f);
-    EXPECT_EQ(Disp_BuildCscMatrix(kCscSource709, kHdMode, c.black, c.brightness, c.contrast, c.hue, c.saturation, 2,
-                                  0, 0, &m, &limits, kNeutralGain, kNeutralOffset, &setup),
+    EXPECT_EQ(Disp_BuildCscMatrix(kCscSource709, kHdMode, c.black, c.brightness, c.contrast, c.hue, c.saturation, 2, 0,
+                                  0, &m, &limits, kNeutralGain, kNeutralOffset, &setup),
               0);
     return m;
   };
