@@ -639,6 +639,9 @@ TEST_F(BlockDevices, AStopEndsAMountUnderWayAndItsFolderKeepsWhatItHeld) {
     ASSERT_EQ(bfs::write_file("/mnt/sda1/kept.txt", "kept", 4), 0);
     g_copy_hold.files = 0;
     g_copy_hold.on = true;
+    struct HoldEnds {
+      ~HoldEnds() { g_copy_hold.on = false; }  // on every way out, a failed assertion's too
+    } hold_ends;
     {
       // The photos staged, looked at while the mount runs: the stop comes long before the last.
       auto staged = [&] { return disktest::staged_files(root_, "Photos"); };
