@@ -398,34 +398,26 @@ TEST_F(VcRegisters, FieldRoutinesWriteTheirBitsOnlyAndRefuseAnOtherUnit) {
   VcSetVideoRectangle(0, 1, HWL_RECT{20, 8, 480, 720});
   EXPECT_EQ(reg(0x3BA4), 20u | 499u << 16);
   EXPECT_EQ(reg(0x3BA8), 8u | 720u << 16);
+  using Window = std::array<uint16_t, 4>;  // top, left, height, width
+  auto window = [](const HWL_RECT& w) { return Window{w.top, w.left, w.height, w.width}; };
   HWL_RECT r{};
   VcGetVideoRectangle(0, 1, &r);
-  EXPECT_EQ(r.top, 20);
-  EXPECT_EQ(r.height, 480);
-  EXPECT_EQ(r.left, 8);
-  EXPECT_EQ(r.width, 720);
+  EXPECT_EQ(window(r), (Window{20, 8, 480, 720}));
   VcSetVbiRectangle(0, 0, HWL_RECT{0, 5, 0, 100});
   EXPECT_EQ(reg(0x3B44), 0u);
   EXPECT_EQ(reg(0x3B48), 5u | 105u << 16);
   // The VBI getter: height 0 when the last line equals the first, width the end less the first.
   r = HWL_RECT{9, 9, 9, 9};
   VcGetVbiRectangle(0, 0, &r);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.height, 0);
-  EXPECT_EQ(r.left, 5);
-  EXPECT_EQ(r.width, 100);
+  EXPECT_EQ(window(r), (Window{0, 5, 0, 100}));
   VcSetVbiRectangle(0, 1, HWL_RECT{10, 8, 12, 704});
   VcGetVbiRectangle(0, 1, &r);
-  EXPECT_EQ(r.top, 10);
-  EXPECT_EQ(r.height, 12);
-  EXPECT_EQ(r.left, 8);
-  EXPECT_EQ(r.width, 704);
+  EXPECT_EQ(window(r), (Window{10, 8, 12, 704}));
   // No unit 2, and no record to fill: the windows are left as they were.
   HWL_RECT kept{1, 2, 3, 4};
   VcGetVbiRectangle(0, 2, &kept);
   VcGetVideoRectangle(0, 2, &kept);
-  EXPECT_EQ((std::array<uint16_t, 4>{kept.top, kept.left, kept.height, kept.width}),
-            (std::array<uint16_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(window(kept), (Window{1, 2, 3, 4}));
   VcGetVbiRectangle(0, 0, nullptr);
   VcGetVideoRectangle(0, 0, nullptr);
   // Priority, capture clock, detected polarity.
